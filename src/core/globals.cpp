@@ -1,0 +1,19 @@
+// The process-wide objects, defined in one translation unit so that they are built in this order.
+// Each line is added by the subsystem that owns the object, in its slot.
+
+// 1-9: world and protocol objects (houses, map, null tile, minimap, message modes, shaders,
+//      sprites, thing types, towns)
+// 10: worker-thread dispatcher
+// 11: g_configs
+// 12: g_dispatcher
+// 13: g_app
+// 14: g_logger
+// 15: g_modules
+// 16: g_resources
+// 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
+// 22-23: network I/O context, output buffer pool
+// 24-25: g_window, g_sounds
+// 26: process start time of the time utilities
+// 27: g_ui
+// 28: g_crypt
+// zero-initialised: g_clock, g_lua
