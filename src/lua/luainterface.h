@@ -1,0 +1,139 @@
+// The script engine: one Lua state, its stack, native functions, classes and script loading.
+#pragma once
+
+#include "lua/declarations.h"
+#include "lua/luaexception.h"
+
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+class LuaInterface
+{
+public:
+    constexpr LuaInterface() = default;
+    LuaInterface(const LuaInterface&) = delete;
+    LuaInterface& operator=(const LuaInterface&) = delete;
+
+    void init();
+    void terminate();
+    void collectGarbage();
+
+    // Registration; a named table must exist before functions are stored in it.
+    void registerClass(const std::string& className, const std::string& baseClass = "LuaObject");
+    void registerClassFunction(const std::string& className, const std::string& functionName, LuaCallable function);
+    void registerGlobalFunction(const std::string& functionName, LuaCallable function);
+    void registerSingletonClass(const std::string& name);
+    void pushCppFunction(LuaCallable function);
+
+    // Running code. Script files are virtual paths; relative ones are taken from the running script's directory.
+    void loadBuffer(std::string_view buffer, const std::string& source);
+    void loadScript(const std::string& fileName);
+    bool runScript(const std::string& fileName);
+    void runDirectoryScripts(const std::string& directory, bool recursive = false, const std::string& contains = std::string());
+    int protectedCall(int numArgs = 0, int numRets = 0);
+    int callEventHandler(int numArgs = 0, int numRets = 0);
+    void evaluateExpression(const std::string& expression, const std::string& source = "lua expression");
+    void loadFunction(const std::string& buffer, const std::string& source = "lua function buffer");
+    std::string getCurrentSourcePath(int level = 0);
+    std::string traceback(const std::string& message = std::string(), int level = 0);
+
+    // Calls the handler in global[field] with the values' script forms; the results are dropped.
+    template<typename... T>
+    void callGlobalField(std::string_view global, std::string_view field, const T&... args);
+
+    // Environments of script modules.
+    int newSandbox();
+    bool setEnv(int index = -2);
+    void setGlobalEnvironment(int envRef);
+    void clearTable(int index = -1);
+
+    // Registry references (negative means none) and weak references by id.
+    int ref();
+    void unref(int ref);
+    void getRef(int ref);
+    int weakRef();
+    void getWeakRef(int id);
+
+    // Objects; pushObject wants a non-null object, toObject gives null for anything but an engine object.
+    void pushObject(const LuaObjectPtr& object);
+    LuaObjectPtr toObject(int index = -1);
+
+    // Stack of the running frame; indexes are Lua stack indexes, negative from the top.
+    int stackSize();
+    void pop(int n = 1);
+    void insert(int index);
+    void remove(int index);
+    void pushValue(int index = -1);
+    void pushNil();
+    void pushBoolean(bool v);
+    void pushInteger(int v);
+    void pushNumber(double v);
+    void pushString(std::string_view v);
+    void createTable(int arraySize, int hashSize);
+    void newTable();
+    void getField(std::string_view key, int index = -1);
+    void setField(std::string_view key, int index = -2);
+    void getGlobal(std::string_view name);
+    void getGlobalField(std::string_view global, std::string_view field);
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
+    bool next(int index = -2);
+
+    bool isNil(int index = -1);
+    bool isBoolean(int index = -1);
+    bool isNumber(int index = -1);
+    bool isString(int index = -1);
+    bool isTable(int index = -1);
+    bool isFunction(int index = -1);
+    bool isUserdata(int index = -1);
+
+    bool toBoolean(int index = -1);
+    int toInteger(int index = -1);
+    double toNumber(int index = -1);
+    std::string toString(int index = -1);
+    std::string popString();
+    int popInteger();
+    std::string typeName(int index = -1);
+
+    // Native functions entered from scripts that have not returned yet.
+    int getNativeCallDepth() const { return m_nativeCallDepth; }
+    bool isInitialized() const { return m_luaState != nullptr; }
+
+private:
+    friend class LuaObject;
+    class FrameGuard;
+
+    void createLuaState();
+    void pushObject(LuaObject* object);
+    void pushClassMetatable(const LuaObject* object);
+    // Pushes the handler found for object.field by the "__index" order, then the object; nothing when it is nil.
+    bool pushObjectFieldCall(LuaObject* object, std::string_view field);
+    void pushErrorHandler();
+    std::string functionSourceDir();
+
+    static int callNativeFunction(lua_State* L);
+    static int collectNativeFunction(lua_State* L);
+    static int errorHandler(lua_State* L);
+    static int scriptLoader(lua_State* L);
+    static int luaDofile(lua_State* L);
+    static int luaDofiles(lua_State* L);
+    static int luaLoadfile(lua_State* L);
+
+    static int objectIndexHandler(LuaInterface* lua);
+    static int objectNewIndexHandler(LuaInterface* lua);
+    static int objectEqualHandler(LuaInterface* lua);
+    static int objectGcHandler(LuaInterface* lua);
+
+    lua_State* m_luaState = nullptr;
+    int m_weakTableRef = -1;
+    int m_nativeCallDepth = 0;
+    int m_globalEnvRef = -1;
+    int m_errorHandlerRef = -1;
+    bool m_collecting = false;
+};
+
+extern LuaInterface g_lua;
+
+#include "lua/luavaluecasts.h"
