@@ -14,6 +14,8 @@
 // 22-23: network I/O context, output buffer pool
 // 24-25: g_window, g_sounds
 // 26: process start time of the time utilities
+#include "stdext/time.h"
+const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
 // 27: g_ui
 // 28: g_crypt
 // zero-initialised: g_clock, g_lua
