@@ -4,12 +4,22 @@
 // 1-9: world and protocol objects (houses, map, null tile, minimap, message modes, shaders,
 //      sprites, thing types, towns)
 // 10: worker-thread dispatcher
+#include "core/asyncdispatcher.h"
+AsyncDispatcher g_asyncDispatcher;
 // 11: g_configs
+#include "core/configmanager.h"
+ConfigManager g_configs;
 // 12: g_dispatcher
+#include "core/eventdispatcher.h"
+EventDispatcher g_dispatcher;
 // 13: g_app
 // 14: g_logger
+#include "core/logger.h"
+Logger g_logger;
 // 15: g_modules
 // 16: g_resources
+#include "core/resourcemanager.h"
+ResourceManager g_resources;
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
 // 24-25: g_window, g_sounds
@@ -18,4 +28,10 @@
 const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
 // 27: g_ui
 // 28: g_crypt
+#include "core/crypt.h"
+Crypt g_crypt;
 // zero-initialised: g_clock, g_lua
+#include "core/clock.h"
+Clock g_clock;
+#include "platform/platform.h"
+Platform g_platform;

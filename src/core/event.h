@@ -1,0 +1,26 @@
+// A callable that runs once unless it is cancelled.
+#pragma once
+
+#include <functional>
+
+#include "stdext/sharedobject.h"
+
+class Event;
+using EventPtr = stdext::shared_object_ptr<Event>;
+using EventCallback = std::function<void()>;
+
+class Event : public stdext::shared_object {
+public:
+    explicit Event(EventCallback callback) : m_callback(std::move(callback)) {}
+
+    virtual void execute();
+    void cancel();
+
+    bool isCanceled() const { return m_canceled; }
+    bool isExecuted() const { return m_executed; }
+
+protected:
+    EventCallback m_callback;
+    bool m_canceled = false;
+    bool m_executed = false;
+};

@@ -1,0 +1,164 @@
+// The event dispatcher's polling, ordering rules and shutdown.
+#include "core/eventdispatcher.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "stdext/exception.h"
+
+namespace {
+
+constexpr int kMaxPasses = 51;
+constexpr int64_t kOverflowWarningInterval = 100;
+// An event that always queues another would keep shutdown polling for ever.
+constexpr int kMaxShutdownPolls = 100;
+
+// The heap keeps the earliest due time at the front.
+struct LaterDue {
+    bool operator()(const ScheduledEventPtr& a, const ScheduledEventPtr& b) const { return a->ticks() > b->ticks(); }
+};
+
+} // namespace
+
+// Built during static initialisation, so on the main thread.
+EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id())
+{
+}
+
+EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
+{
+    EventPtr event(new Event(std::move(callback)));
+    if(m_disabled.load(std::memory_order_relaxed))
+        return event;
+    if(pushFront) {
+        m_eventList.push_front(event);
+        // A pass under way runs it too.
+        ++m_pollEventsSize;
+    } else {
+        m_eventList.push_back(event);
+    }
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEvent(EventCallback callback, int32_t delay)
+{
+    ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 1));
+    if(!m_disabled.load(std::memory_order_relaxed)) {
+        m_scheduledEvents.push_back(event);
+        std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+    }
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::cycleEvent(EventCallback callback, int32_t delay)
+{
+    ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 0));
+    if(!m_disabled.load(std::memory_order_relaxed)) {
+        m_scheduledEvents.push_back(event);
+        std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+    }
+    return event;
+}
+
+void EventDispatcher::postEvent(EventCallback callback)
+{
+    if(std::this_thread::get_id() == m_mainThread) {
+        addEvent(std::move(callback));
+        return;
+    }
+    std::lock_guard lock(m_postedMutex);
+    if(m_disabled.load(std::memory_order_relaxed))
+        return;
+    m_posted.push_back(std::move(callback));
+    m_hasPosted.store(true, std::memory_order_release);
+}
+
+void EventDispatcher::takePostedEvents()
+{
+    std::vector<EventCallback> posted;
+    {
+        std::lock_guard lock(m_postedMutex);
+        posted.swap(m_posted);
+        m_hasPosted.store(false, std::memory_order_relaxed);
+    }
+    for(EventCallback& callback : posted)
+        addEvent(std::move(callback));
+}
+
+// A failing callback is reported and the poll goes on with the next event.
+void EventDispatcher::execute(Event& event)
+{
+    try {
+        event.execute();
+    } catch(const stdext::exception& e) {
+        g_logger.error(std::string("Event callback failed: ") + e.what());
+    }
+}
+
+void EventDispatcher::poll()
+{
+    const std::size_t due = m_scheduledEvents.size();
+    for(std::size_t i = 0; i < due && !m_scheduledEvents.empty(); ++i) {
+        const ScheduledEventPtr& front = m_scheduledEvents.front();
+        if(static_cast<int32_t>(static_cast<uint32_t>(front->dueTicks() - g_clock.millis())) > 0)
+            break;
+        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+        ScheduledEventPtr event = std::move(m_scheduledEvents.back());
+        m_scheduledEvents.pop_back();
+        execute(*event);
+        if(event->nextCycle()) {
+            m_scheduledEvents.push_back(std::move(event));
+            std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+        }
+    }
+
+    if(m_hasPosted.load(std::memory_order_acquire))
+        takePostedEvents();
+
+    for(int pass = 0;; ++pass) {
+        m_pollEventsSize = static_cast<int32_t>(m_eventList.size());
+        if(m_pollEventsSize == 0)
+            return;
+        if(pass == kMaxPasses)
+            break;
+        for(int32_t i = 0; i < m_pollEventsSize && !m_eventList.empty(); ++i) {
+            EventPtr event = std::move(m_eventList.front());
+            m_eventList.pop_front();
+            execute(*event);
+        }
+    }
+
+    // The list is not getting empty; the first overflow only starts the timer.
+    if(!m_overflowTimerStarted) {
+        m_overflowTimerStarted = true;
+        m_overflowTimerStart = g_clock.millis();
+    } else if(g_clock.millis() - m_overflowTimerStart > kOverflowWarningInterval) {
+        g_logger.error("ATTENTION the event list is not getting empty, this could be caused by some bad code");
+        m_overflowTimerStart = g_clock.millis();
+    }
+}
+
+void EventDispatcher::shutdown()
+{
+    for(int i = 0; i < kMaxShutdownPolls && (!m_eventList.empty() || m_hasPosted.load(std::memory_order_acquire)); ++i)
+        poll();
+
+    while(!m_scheduledEvents.empty()) {
+        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+        m_scheduledEvents.back()->cancel();
+        m_scheduledEvents.pop_back();
+    }
+
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_disabled.store(true, std::memory_order_relaxed);
+        m_posted.clear();
+        m_hasPosted.store(false, std::memory_order_relaxed);
+    }
+    // What an endless producer left behind never runs.
+    for(const EventPtr& event : m_eventList)
+        event->cancel();
+    m_eventList.clear();
+    m_pollEventsSize = 0;
+}

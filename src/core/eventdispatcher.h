@@ -1,0 +1,54 @@
+// The main thread's queue of deferred work: plain events for the next poll and a heap of timed ones.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/event.h"
+#include "core/scheduledevent.h"
+
+class EventDispatcher {
+public:
+    EventDispatcher();
+
+    // Main thread only, like every operation below except postEvent.
+    EventPtr addEvent(EventCallback callback, bool pushFront = false);
+    ScheduledEventPtr scheduleEvent(EventCallback callback, int32_t delay);
+    ScheduledEventPtr cycleEvent(EventCallback callback, int32_t delay);
+
+    void poll();
+    // Runs out the queue, cancels every timed event and refuses new events from then on.
+    void shutdown();
+
+    // Safe from any thread: the callback joins the back of the event list at the
+    // next poll. No event is handed back, because reference counts belong to the
+    // main thread.
+    void postEvent(EventCallback callback);
+
+    bool isDisabled() const { return m_disabled.load(std::memory_order_relaxed); }
+    std::size_t pendingEvents() const { return m_eventList.size(); }
+    std::size_t scheduledEvents() const { return m_scheduledEvents.size(); }
+
+private:
+    void takePostedEvents();
+    void execute(Event& event);
+
+    std::deque<EventPtr> m_eventList;
+    int32_t m_pollEventsSize = 0;
+    std::atomic<bool> m_disabled{false};
+    std::vector<ScheduledEventPtr> m_scheduledEvents;
+
+    bool m_overflowTimerStarted = false;
+    int64_t m_overflowTimerStart = 0;
+
+    std::thread::id m_mainThread;
+    std::mutex m_postedMutex;
+    std::vector<EventCallback> m_posted;
+    std::atomic<bool> m_hasPosted{false};
+};
+
+extern EventDispatcher g_dispatcher;

@@ -1,0 +1,48 @@
+// Timed and cyclic events.
+#include "core/scheduledevent.h"
+
+#include "core/clock.h"
+
+ScheduledEvent::ScheduledEvent(EventCallback callback, int32_t delay, int32_t maxCycles)
+    : Event(std::move(callback)), m_ticks(g_clock.millis() + delay), m_delay(delay), m_maxCycles(maxCycles)
+{
+}
+
+void ScheduledEvent::execute()
+{
+    if(m_canceled || !m_callback || !hasCycleLeft()) {
+        m_callback = nullptr;
+        ++m_cyclesExecuted;
+        return;
+    }
+    // The cycle counts even when the callback throws, so a failing one-shot event
+    // is not run again; the callback is held aside while it runs so that it may
+    // cancel its own event safely.
+    struct Restore {
+        ScheduledEvent& self;
+        EventCallback callback;
+        ~Restore() {
+            ++self.m_cyclesExecuted;
+            if(!self.m_canceled && !self.m_callback && self.hasCycleLeft())
+                self.m_callback = std::move(callback);
+        }
+    } restore{*this, std::move(m_callback)};
+    m_callback = nullptr;
+    m_executed = true;
+    restore.callback();
+}
+
+bool ScheduledEvent::nextCycle()
+{
+    if(m_callback && !m_canceled && hasCycleLeft()) {
+        m_ticks += m_delay;
+        return true;
+    }
+    m_callback = nullptr;
+    return false;
+}
+
+int32_t ScheduledEvent::remainingTicks() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(m_ticks - g_clock.millis()));
+}

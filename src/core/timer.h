@@ -1,0 +1,18 @@
+// Elapsed milliseconds measured on the clock snapshot, so time only advances between iterations.
+#pragma once
+
+#include <cstdint>
+
+#include "core/clock.h"
+
+class Timer {
+public:
+    Timer() { restart(); }
+
+    void restart() { m_start = g_clock.millis(); }
+    int64_t startTicks() const { return m_start; }
+    int64_t elapsedMillis() const { return g_clock.millis() - m_start; }
+
+private:
+    int64_t m_start;
+};

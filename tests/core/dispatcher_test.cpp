@@ -1,0 +1,283 @@
+// Ordering, cycles, overflow, shutdown and cross-thread hand-over of the event dispatcher.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "stdext/exception.h"
+#include "stdext/time.h"
+
+namespace {
+
+// Number of history lines that equal the given text.
+int countLogged(const std::string& message)
+{
+    int count = 0;
+    g_logger.setOnLog([&](Fw::LogLevel, const std::string& text, int64_t) { count += text == message; });
+    g_logger.fireOldMessages();
+    g_logger.setOnLog(nullptr);
+    return count;
+}
+
+void advance(uint32_t ms)
+{
+    stdext::millisleep(ms);
+    g_clock.update();
+}
+
+class DispatcherTest : public testing::Test {
+protected:
+    void SetUp() override { g_clock.update(); }
+    EventDispatcher dispatcher;
+    std::vector<std::string> order;
+};
+
+} // namespace
+
+TEST_F(DispatcherTest, PushFrontRunsInTheSamePassAndPushBackInTheNext)
+{
+    int pass = 0;
+    auto note = [&](const std::string& name) { order.push_back(name + std::to_string(pass)); };
+    dispatcher.addEvent([&] {
+        note("A");
+        dispatcher.addEvent([&] { note("B"); }, true);
+        dispatcher.addEvent([&] {
+            note("C");
+            dispatcher.addEvent([&] { note("D"); });
+        });
+    });
+    dispatcher.addEvent([&] {
+        note("X");
+        ++pass;
+    });
+    dispatcher.poll();
+    EXPECT_EQ(order, (std::vector<std::string>{"A0", "B0", "X0", "C1", "D1"}));
+    EXPECT_EQ(dispatcher.pendingEvents(), 0u);
+}
+
+TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
+{
+    auto late = dispatcher.scheduleEvent([&] { order.push_back("late"); }, 40);
+    dispatcher.scheduleEvent([&] { order.push_back("zero"); }, 0);
+    dispatcher.scheduleEvent([&] { order.push_back("negative"); }, -5);
+    EXPECT_GT(late->remainingTicks(), 0);
+
+    dispatcher.poll();
+    EXPECT_EQ(order, (std::vector<std::string>{"negative", "zero"}));
+    EXPECT_EQ(dispatcher.scheduledEvents(), 1u);
+
+    advance(50);
+    EXPECT_LT(late->remainingTicks(), 0);
+    dispatcher.poll();
+    EXPECT_EQ(order.back(), "late");
+    EXPECT_EQ(late->cyclesExecuted(), 1);
+    EXPECT_TRUE(late->isExecuted());
+    EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
+}
+
+TEST_F(DispatcherTest, ZeroDelayCycleRunsAtMostOncePerHeapEntry)
+{
+    int runs = 0;
+    auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 0);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 1);
+
+    // Three events in the heap on entry allow three pops, all of them the due cycle.
+    dispatcher.scheduleEvent([] {}, 100000);
+    dispatcher.scheduleEvent([] {}, 100000);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 4);
+
+    cycle->cancel();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(dispatcher.scheduledEvents(), 2u);
+}
+
+TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
+{
+    int runs = 0;
+    auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
+    const int64_t firstDue = cycle->dueTicks();
+    advance(35);
+    // Fallen behind: due at every poll until it has caught up, one run per poll here.
+    dispatcher.poll();
+    dispatcher.poll();
+    dispatcher.poll();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(cycle->dueTicks(), firstDue + 30);
+    cycle->cancel();
+
+    int limited = 0;
+    ScheduledEventPtr three(new ScheduledEvent([&] { ++limited; }, 5, 3));
+    for(int i = 0; i < 5; ++i) {
+        three->execute();
+        if(!three->nextCycle())
+            break;
+    }
+    EXPECT_EQ(limited, 3);
+    EXPECT_EQ(three->cyclesExecuted(), 3);
+    EXPECT_FALSE(three->nextCycle());
+}
+
+TEST_F(DispatcherTest, CanceledEventsNeverRun)
+{
+    int runs = 0;
+    auto listed = dispatcher.addEvent([&] { ++runs; });
+    auto scheduled = dispatcher.scheduleEvent([&] { ++runs; }, 0);
+    listed->cancel();
+    scheduled->cancel();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(listed->isCanceled());
+    EXPECT_FALSE(listed->isExecuted());
+    EXPECT_EQ(dispatcher.pendingEvents(), 0u);
+    EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
+
+    // Running an event again does nothing.
+    auto once = dispatcher.addEvent([&] { ++runs; });
+    dispatcher.poll();
+    once->execute();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DispatcherTest, CallbackMayCancelItsOwnEventWhileRunning)
+{
+    // The captured text must stay alive while the callback that cancels it runs.
+    ScheduledEventPtr cycle;
+    std::string seen;
+    cycle = dispatcher.cycleEvent([&, text = std::string(100, 'x')] {
+        cycle->cancel();
+        seen = text;
+    }, 0);
+    dispatcher.poll();
+    EXPECT_EQ(seen, std::string(100, 'x'));
+    EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
+    cycle = nullptr;
+}
+
+TEST_F(DispatcherTest, CallbackReleasedAfterItsRun)
+{
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = token;
+    auto event = dispatcher.scheduleEvent([token] {}, 0);
+    token.reset();
+    EXPECT_FALSE(watch.expired());
+    dispatcher.poll();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePollGoesOn)
+{
+    int runs = 0;
+    dispatcher.addEvent([] { throw stdext::exception("list boom"); });
+    dispatcher.addEvent([&] { ++runs; });
+    auto once = dispatcher.scheduleEvent([] { throw stdext::exception("timer boom"); }, 0);
+    auto cycle = dispatcher.cycleEvent([&] {
+        ++runs;
+        throw stdext::exception("cycle boom");
+    }, 0);
+    dispatcher.poll();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(once->cyclesExecuted(), 1);
+    EXPECT_EQ(countLogged("ERROR: Event callback failed: list boom"), 1);
+    EXPECT_EQ(countLogged("ERROR: Event callback failed: timer boom"), 1);
+    EXPECT_GE(countLogged("ERROR: Event callback failed: cycle boom"), 2);
+    cycle->cancel();
+}
+
+TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
+{
+    const std::string warning = "ERROR: ATTENTION the event list is not getting empty, this could be caused by some bad code";
+    const int before = countLogged(warning);
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        dispatcher.addEvent(again);
+    };
+    dispatcher.addEvent(again);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 51);
+    EXPECT_EQ(dispatcher.pendingEvents(), 1u);
+    EXPECT_EQ(countLogged(warning), before);
+
+    const int64_t start = stdext::millis();
+    while(stdext::millis() - start < 350) {
+        advance(2);
+        dispatcher.poll();
+    }
+    const int warnings = countLogged(warning) - before;
+    EXPECT_GE(warnings, 2);
+    EXPECT_LE(warnings, 3);
+    // Shutdown is bounded even with an endless producer.
+    dispatcher.shutdown();
+    EXPECT_EQ(dispatcher.pendingEvents(), 0u);
+}
+
+TEST_F(DispatcherTest, ShutdownRunsTheQueueThenRefusesEvents)
+{
+    int runs = 0;
+    dispatcher.addEvent([&] {
+        ++runs;
+        dispatcher.addEvent([&] { ++runs; });
+    });
+    auto timed = dispatcher.scheduleEvent([&] { ++runs; }, 100000);
+    dispatcher.shutdown();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(timed->isCanceled());
+    EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
+    EXPECT_TRUE(dispatcher.isDisabled());
+
+    auto refused = dispatcher.addEvent([&] { ++runs; });
+    auto refusedTimed = dispatcher.scheduleEvent([&] { ++runs; }, 0);
+    auto refusedCycle = dispatcher.cycleEvent([&] { ++runs; }, 0);
+    dispatcher.postEvent([&] { ++runs; });
+    std::thread([&] { dispatcher.postEvent([&] { ++runs; }); }).join();
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refusedTimed);
+    ASSERT_TRUE(refusedCycle);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(refused->isExecuted());
+}
+
+TEST_F(DispatcherTest, EventsPostedFromAnotherThreadRunOnTheMainThreadInOrder)
+{
+    constexpr int kCount = 5000;
+    std::vector<int> seen;
+    bool offThread = false;
+    const auto mainThread = std::this_thread::get_id();
+    std::thread producer([&] {
+        for(int i = 0; i < kCount; ++i)
+            dispatcher.postEvent([&, i] {
+                seen.push_back(i);
+                offThread |= std::this_thread::get_id() != mainThread;
+            });
+    });
+    while(seen.size() < static_cast<std::size_t>(kCount)) {
+        dispatcher.poll();
+        std::this_thread::yield();
+    }
+    producer.join();
+    dispatcher.poll();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kCount));
+    for(int i = 0; i < kCount; ++i)
+        ASSERT_EQ(seen[i], i);
+    EXPECT_FALSE(offThread);
+}
+
+TEST(ScheduledEventTest, TicksAreTheLow32BitsAndTimerFollowsTheSnapshot)
+{
+    g_clock.update();
+    ScheduledEventPtr event(new ScheduledEvent([] {}, 7, 1));
+    EXPECT_EQ(event->dueTicks(), g_clock.millis() + 7);
+    EXPECT_EQ(event->ticks(), static_cast<int32_t>(g_clock.millis() + 7));
+    EXPECT_EQ(event->delay(), 7);
+    EXPECT_EQ(event->maxCycles(), 1);
+}
