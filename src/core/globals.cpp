@@ -7,8 +7,6 @@
 #include "core/asyncdispatcher.h"
 AsyncDispatcher g_asyncDispatcher;
 // 11: g_configs
-#include "core/configmanager.h"
-ConfigManager g_configs;
 // 12: g_dispatcher
 #include "core/eventdispatcher.h"
 EventDispatcher g_dispatcher;
@@ -18,8 +16,6 @@ EventDispatcher g_dispatcher;
 Logger g_logger;
 // 15: g_modules
 // 16: g_resources
-#include "core/resourcemanager.h"
-ResourceManager g_resources;
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
 // 24-25: g_window, g_sounds
