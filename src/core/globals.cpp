@@ -7,6 +7,8 @@
 #include "core/asyncdispatcher.h"
 AsyncDispatcher g_asyncDispatcher;
 // 11: g_configs
+#include "core/configmanager.h"
+ConfigManager g_configs;
 // 12: g_dispatcher
 #include "core/eventdispatcher.h"
 EventDispatcher g_dispatcher;

@@ -1,0 +1,20 @@
+// The root of a markup file: parsing from the file system, writing back to it.
+#pragma once
+
+#include "markup/qvmlnode.h"
+
+#include <istream>
+
+class QVMLDocument : public QVMLNode
+{
+public:
+    static QVMLDocumentPtr create();
+    // Reads the file through the resource manager; the document's source is the resolved path.
+    static QVMLDocumentPtr parse(const std::string& fileName);
+    // Parses text from a stream; source names it in node sources and error messages.
+    static QVMLDocumentPtr parse(std::istream& in, const std::string& source);
+
+    std::string emit() override;
+    // The name is relative to the write directory; false when the file cannot be created.
+    bool save(const std::string& fileName);
+};

@@ -1,0 +1,125 @@
+// Markup writer: indentation, list items, null nodes, block values and quoting.
+#include "markup/qvmlemitter.h"
+#include "markup/qvmlnode.h"
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Single-line texts that the parser would read as something else, or trim.
+bool needsQuotes(const std::string& v)
+{
+    if(v.empty())
+        return false;
+    if(isBlank(v.front()) || isBlank(v.back()))
+        return true;
+    if(v == "~" || v == "|" || v == "|-" || v == "|+")
+        return true;
+    if(v.front() == '[' && v.back() == ']')
+        return true;
+    if(v.front() == '"' && v.back() == '"')
+        return true;
+    return false;
+}
+
+void writeQuoted(const std::string& v, std::string& out)
+{
+    out += '"';
+    for(char c : v) {
+        switch(c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            default: out += c; break;
+        }
+    }
+    out += '"';
+}
+
+void writeIndent(int depth, std::string& out)
+{
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+}
+
+bool QVMLEmitter::isWritableTag(std::string_view tag)
+{
+    if(tag.empty())
+        return true;
+    if(isBlank(tag.front()) || isBlank(tag.back()))
+        return false;
+    if(tag.front() == '-' || tag.starts_with("//"))
+        return false;
+    return tag.find_first_of(":\n") == std::string_view::npos;
+}
+
+std::string QVMLEmitter::emitNode(const QVMLNode* node, int depth)
+{
+    std::string out;
+    if(node)
+        emit(node, depth, out);
+    return out;
+}
+
+void QVMLEmitter::emit(const QVMLNode* node, int depth, std::string& out)
+{
+    if(depth >= 0) {
+        writeIndent(depth, out);
+        if(node->hasTag()) {
+            if(!isWritableTag(node->tag()))
+                throw QVMLException(node, stdext::format("cannot write tag '%s'", node->tag()));
+            out += node->tag();
+            if(node->hasValue() || node->isUnique() || node->isNull())
+                out += ':';
+        } else
+            out += '-';
+
+        if(node->isNull())
+            out += " ~";
+        else if(node->hasValue()) {
+            const std::string v = node->value<std::string>();
+            out += ' ';
+            // A block would swallow the children that follow it, and a block read back as
+            // "[...]" or in double quotes would change meaning: such values are quoted.
+            const bool enclosed = (v.front() == '[' && v.back() == ']') || (v.size() > 1 && v.front() == '"' && v.back() == '"');
+            if(v.find('\n') == std::string::npos || node->size() > 0 || enclosed) {
+                if(needsQuotes(v) || v.find('\n') != std::string::npos)
+                    writeQuoted(v, out);
+                else
+                    out += v;
+            } else {
+                const std::size_t n = v.size();
+                if(n >= 2 && v[n - 1] == '\n' && v[n - 2] == '\n')
+                    out += "|+";
+                else if(v[n - 1] == '\n')
+                    out += '|';
+                else
+                    out += "|-";
+                std::size_t pos = 0;
+                do {
+                    out += '\n';
+                    writeIndent(depth + 1, out);
+                    const std::size_t lf = v.find('\n', pos);
+                    if(lf == std::string::npos) {
+                        out.append(v, pos, std::string::npos);
+                        break;
+                    }
+                    out.append(v, pos, lf - pos);
+                    pos = lf + 1;
+                } while(pos < n);
+            }
+        }
+    }
+
+    bool first = true;
+    for(const QVMLNodePtr& child : node->m_children) {
+        if(!first || depth >= 0)
+            out += '\n';
+        first = false;
+        emit(child.get(), depth + 1, out);
+    }
+}

@@ -1,0 +1,93 @@
+// A node of a markup tree: tag, raw value, source location and children.
+#pragma once
+
+#include "markup/declarations.h"
+#include "markup/qvmlexception.h"
+
+#include <string>
+#include <string_view>
+
+class QVMLNode : public stdext::shared_object
+{
+public:
+    virtual ~QVMLNode() = default;
+
+    static QVMLNodePtr create(const std::string& tag = std::string(), bool unique = false);
+    // A key-value pair: marked unique.
+    static QVMLNodePtr create(const std::string& tag, const std::string& value);
+    static QVMLNodePtr create(const std::string& tag, const char* value) { return create(tag, std::string(value)); }
+
+    QVMLNodePtr clone() const;
+    void copy(const QVMLNodePtr& other);
+    void merge(const QVMLNodePtr& other);
+
+    void addChild(const QVMLNodePtr& node);
+    bool removeChild(const QVMLNodePtr& node);
+
+    // Lookups skip null nodes; atIndex and size count them.
+    QVMLNodePtr get(std::string_view tag) const;
+    QVMLNodePtr at(const std::string& tag) const;
+    QVMLNodePtr atIndex(int index) const;
+    QVMLNodeList children() const;
+    bool hasChildren() const;
+    int size() const { return static_cast<int>(m_children.size()); }
+
+    const std::string& tag() const { return m_tag; }
+    // The value as written, quotes and escapes included; value<std::string>() interprets them.
+    const std::string& rawValue() const { return m_value; }
+    const std::string& source() const { return m_source; }
+    bool isUnique() const { return m_unique; }
+    bool isNull() const { return m_null; }
+    bool hasTag() const { return !m_tag.empty(); }
+    bool hasValue() const { return !m_value.empty(); }
+
+    void setTag(const std::string& tag) { m_tag = tag; }
+    void setValue(const std::string& value) { m_value = value; }
+    void setSource(const std::string& source) { m_source = source; }
+    void setUnique(bool unique) { m_unique = unique; }
+    void setNull(bool null) { m_null = null; }
+
+    template<typename T = std::string>
+    T value() const;
+    template<typename T>
+    T valueAt(std::string_view tag, const T& def = T()) const;
+
+    virtual std::string emit();
+
+    // The conversions behind value<T>(); false when the text does not fit the type.
+    static bool castValue(const std::string& raw, std::string& out);
+    static bool castValue(const std::string& raw, int& out);
+    static bool castValue(const std::string& raw, float& out);
+    static bool castValue(const std::string& raw, double& out);
+    static bool castValue(const std::string& raw, bool& out);
+    template<typename T>
+    static bool castValue(const std::string& raw, T& out) { return stdext::try_cast(raw, out); }
+
+private:
+    friend class QVMLParser;
+    friend class QVMLEmitter;
+
+    QVMLNodeList m_children;
+    std::string m_tag;
+    std::string m_value;
+    std::string m_source;
+    bool m_unique = false;
+    bool m_null = false;
+};
+
+template<typename T>
+T QVMLNode::value() const
+{
+    T result{};
+    if(!castValue(m_value, result))
+        throw QVMLException(this, stdext::format("failed to cast node value '%s' to type '%s'", m_value, stdext::demangle_type<T>()));
+    return result;
+}
+
+template<typename T>
+T QVMLNode::valueAt(std::string_view tag, const T& def) const
+{
+    if(QVMLNodePtr node = get(tag))
+        return node->value<T>();
+    return def;
+}

@@ -1,0 +1,38 @@
+// Reads markup text line by line into the tree of a document.
+#pragma once
+
+#include "markup/declarations.h"
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QVMLParser
+{
+public:
+    QVMLParser(const QVMLDocumentPtr& doc, std::istream& in);
+
+    // Throws QVMLException, located at the document and line, on the first error.
+    void parse();
+
+private:
+    std::string_view getNextLine();
+    int getLineDepth(std::string_view line, bool multiline);
+    void parseLine(std::string_view line);
+    void parseNode(std::string_view line);
+    void parseList(QVMLNode* node, std::string_view items, int line);
+    [[noreturn]] void fail(const std::string& text, int line);
+
+    int m_currentDepth = 0;
+    int m_currentLine = 0;
+    QVMLDocumentPtr m_doc;
+    // m_parents[d] receives the nodes of depth d; holding them keeps a parent alive even
+    // after a later unique sibling replaced it in the tree.
+    std::vector<QVMLNodePtr> m_parents;
+    QVMLNodePtr m_previousNode;
+    std::istream& m_in;
+    std::string m_text;
+    std::size_t m_pos = 0;
+    std::string m_sourcePrefix;
+};
