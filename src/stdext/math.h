@@ -8,7 +8,6 @@ namespace stdext {
 
 // Adler-32 as the game protocol and zlib compute it; 1 for no bytes.
 uint32_t adler32(const uint8_t* buffer, std::size_t size);
-inline uint32_t adler32(const void* buffer, std::size_t size) { return adler32(static_cast<const uint8_t*>(buffer), size); }
 
 // Both bounds inclusive for integers; [min, max) for floats. Not locked: main thread only.
 int random_range(int min, int max);
