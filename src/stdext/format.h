@@ -11,10 +11,12 @@ namespace detail {
 
 template<class T>
 decltype(auto) format_arg(const T& v) {
-    if constexpr(std::is_same_v<T, std::string>)
+    if constexpr(std::is_same_v<T, std::string>) {
         return v.c_str();
-    else
+    } else {
+        static_assert(std::is_scalar_v<std::decay_t<T>>, "format takes std::string, numbers, characters and pointers");
         return v;
+    }
 }
 
 #pragma GCC diagnostic push
