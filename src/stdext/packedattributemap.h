@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "stdext/exception.h"
 #include "stdext/packedany.h"
@@ -44,7 +45,7 @@ public:
             throw_exception("attribute map is full");
         entry* grown = new entry[m_count + 1];
         for(uint8_t i = 0; i < m_count; ++i)
-            grown[i] = m_entries[i];
+            grown[i] = std::move(m_entries[i]);
         grown[m_count].key = key;
         grown[m_count].value = value;
         delete[] m_entries;

@@ -110,6 +110,9 @@ uint64_t hex_to_number(std::string_view str) {
     std::size_t i = 0;
     while(i < str.size() && (str[i] == ' ' || (str[i] >= '\t' && str[i] <= '\r')))
         ++i;
+    // A "0x" prefix is taken as a hexadecimal stream read takes it.
+    if(i + 1 < str.size() && str[i] == '0' && (str[i + 1] == 'x' || str[i + 1] == 'X'))
+        i += 2;
     uint64_t value = 0;
     for(; i < str.size(); ++i) {
         const char c = str[i];

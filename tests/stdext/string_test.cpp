@@ -99,7 +99,7 @@ TEST(String, HexToNumber) {
     };
     const Case cases[] = {
         {"ff", 255}, {"FF", 255}, {"  1a", 26}, {"7g", 7}, {"g7", 0}, {"", 0},
-        {"ffffffffffffffff", UINT64_MAX}, {"1ffffffffffffffff", UINT64_MAX}, {"00", 0},
+        {"ffffffffffffffff", UINT64_MAX}, {"1ffffffffffffffff", UINT64_MAX}, {"00", 0}, {"0x1f", 31}, {"0X", 0}, {"-1", 0},
     };
     for(const Case& c : cases)
         EXPECT_EQ(stdext::hex_to_number(c.text), c.value) << c.text;
