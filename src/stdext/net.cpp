@@ -1,21 +1,16 @@
 // IPv4 address text and subnet listing.
 #include "stdext/net.h"
 
+#include <arpa/inet.h>
+
 #include <boost/asio/ip/address_v4.hpp>
 
 #include "stdext/exception.h"
 
 namespace stdext {
 
-namespace {
-
-// Network order in memory: on this little-endian target the first octet is the low byte.
-uint32_t to_host(uint32_t ip) { return __builtin_bswap32(ip); }
-
-} // namespace
-
 std::string ip_to_string(uint32_t ip) {
-    return boost::asio::ip::address_v4(to_host(ip)).to_string();
+    return boost::asio::ip::address_v4(ntohl(ip)).to_string();
 }
 
 uint32_t string_to_ip(const std::string& text) {
@@ -24,7 +19,7 @@ uint32_t string_to_ip(const std::string& text) {
     // A script error needs an exception of our own family.
     if(ec)
         throw exception("invalid IPv4 address '" + text + "': " + ec.message());
-    return to_host(address.to_uint());
+    return htonl(address.to_uint());
 }
 
 std::vector<uint32_t> list_subnet_addresses(uint32_t address, uint8_t prefix) {
@@ -36,13 +31,13 @@ std::vector<uint32_t> list_subnet_addresses(uint32_t address, uint8_t prefix) {
     if(prefix < 16)
         return result;
     const uint32_t host_mask = 0xFFFFFFFFu >> prefix;
-    const uint32_t network = to_host(address) & ~host_mask;
+    const uint32_t network = ntohl(address) & ~host_mask;
     result.reserve(host_mask + 1);
     for(uint32_t i = 0; i <= host_mask; ++i) {
         const uint32_t candidate = network | i;
         const uint32_t last_octet = candidate & 0xFF;
         if(last_octet != 0 && last_octet != 255)
-            result.push_back(to_host(candidate));
+            result.push_back(htonl(candidate));
     }
     return result;
 }

@@ -14,7 +14,7 @@ namespace stdext {
 class packed_attribute_map {
 public:
     struct entry {
-        uint8_t key;
+        uint8_t key = 0;
         packed_any value;
     };
 
