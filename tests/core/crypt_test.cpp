@@ -1,0 +1,302 @@
+// Crypt helpers against Python's hashlib, base64 and uuid, pow(m, e, n), and the sealed-secret rules.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/crypt.h"
+#include "core/logger.h"
+
+namespace {
+
+std::string toHex(std::string_view bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for(unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// Runs a Python program with its arguments and returns what it printed.
+std::string python(const std::string& program, const std::vector<std::string>& args)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("qv-crypt-" + std::to_string(getpid()) + ".py");
+    std::ofstream(path) << program;
+    std::string command = "python3 " + path.string();
+    for(const std::string& arg : args)
+        command += " " + arg;
+    std::string out;
+    if(FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    std::filesystem::remove(path);
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for(std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    return result;
+}
+
+std::string lastLogged()
+{
+    std::string last;
+    g_logger.setOnLog([&](Fw::LogLevel, const std::string& message, int64_t) { last = message; });
+    g_logger.fireOldMessages();
+    g_logger.setOnLog(nullptr);
+    return last;
+}
+
+const char* const kN = "122603184947856791000921794540801210716986754149285302743449547249606802246887733800147499907778005283766623979443171249565328678105162607194080761415114766641029298910946453841395591373011845957270790612163825801717140707353707481621833768667020691320701454210482770795691902282601852931205947304092182030819";
+const char* const kE = "65537";
+const char* const kD = "56425488874944787374609810747206099114176030008250962072538035676680964483736329506691622933890782235515341142682224258501143530967360644493764803482043592508853328155819018737270658405981770511747671475038378096670469160602561839097046993443491096600710763443007776283003523622630639845867393068701958039713";
+const char* const kP = "11764873925760313879506052436175667666892792628244725025624748774614941750192345856331468188083881017306362443449392015440262388740827234518525710211181131";
+const char* const kQ = "10421121868497495811820108517575408389195490457790169713733049112151081472067841617354667631891375736753651222113186078095610281932355327063698363397013449";
+
+class CryptTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("qv-crypt-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        crypt.setKeyFile((dir / "keys" / "crypt.key").string());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    Crypt crypt;
+};
+
+const std::vector<std::string> kTexts = {"", "a", "abc", "message digest", "The quick brown fox jumps over the lazy dog",
+                                         std::string("\0\xff\x80 binary", 10), std::string(1000, 'x')};
+
+} // namespace
+
+TEST_F(CryptTest, DigestsEqualPythonHashlib)
+{
+    std::vector<std::string> args;
+    for(const std::string& text : kTexts)
+        args.push_back(toHex(text).empty() ? "''" : toHex(text));
+    const auto expected = lines(python("import sys, hashlib\n"
+                                       "for a in sys.argv[1:]:\n"
+                                       "    b = bytes.fromhex(a)\n"
+                                       "    print(hashlib.md5(b).hexdigest(), hashlib.sha1(b).hexdigest())\n",
+                                       args));
+    ASSERT_EQ(expected.size(), kTexts.size());
+    for(std::size_t i = 0; i < kTexts.size(); ++i) {
+        const std::string md5 = crypt.md5Encode(kTexts[i], false);
+        const std::string sha1 = crypt.sha1Encode(kTexts[i], false);
+        EXPECT_EQ(md5 + " " + sha1, expected[i]) << i;
+        std::string upper = md5;
+        for(char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(crypt.md5Encode(kTexts[i], true), upper);
+        EXPECT_EQ(crypt.sha1Encode(kTexts[i], true).size(), 40u);
+    }
+}
+
+TEST_F(CryptTest, Base64EqualsPythonAndDecodesByItsRules)
+{
+    std::mt19937 random(42);
+    std::vector<std::string> inputs = kTexts;
+    for(int size = 1; size <= 40; ++size) {
+        std::string bytes(size, '\0');
+        for(char& c : bytes)
+            c = static_cast<char>(random());
+        inputs.push_back(bytes);
+    }
+    std::vector<std::string> args;
+    for(const std::string& input : inputs)
+        args.push_back(input.empty() ? "''" : toHex(input));
+    const auto expected = lines(python("import sys, base64\n"
+                                       "for a in sys.argv[1:]:\n"
+                                       "    print(base64.b64encode(bytes.fromhex(a)).decode())\n",
+                                       args));
+    ASSERT_EQ(expected.size(), inputs.size());
+    for(std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(crypt.encodeBase64(inputs[i]), expected[i]) << i;
+        EXPECT_EQ(crypt.decodeBase64(expected[i]), inputs[i]) << i;
+    }
+
+    struct Case {
+        const char* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"TWFu", "Man"},
+        {"TWE", "Ma"},
+        {"TQ", "M"},
+        {"T", ""},
+        {"TWFuTQ==TWFu", "ManM"},  // stops at the first "="
+        {"TWFu TWFu", "Man"},      // white space is not skipped
+        {"TW-Fu", "M"},
+        {"", ""},
+    };
+    for(const Case& c : cases)
+        EXPECT_EQ(crypt.decodeBase64(c.text), c.bytes) << c.text;
+}
+
+TEST_F(CryptTest, NameUuidEqualsPythonUuid5)
+{
+    const std::vector<std::string> names = {"", "qvclient", "www.example.com", "Intel(R) Core(TM)/home/user/", std::string(300, 'n')};
+    std::vector<std::string> args;
+    for(const std::string& name : names)
+        args.push_back(name.empty() ? "''" : toHex(name));
+    const auto expected = lines(python("import sys, uuid\n"
+                                       "for a in sys.argv[1:]:\n"
+                                       "    n = bytes.fromhex(a).decode()\n"
+                                       "    print(uuid.uuid5(uuid.NAMESPACE_DNS, n), uuid.uuid5(uuid.UUID(int=0), n))\n",
+                                       args));
+    ASSERT_EQ(expected.size(), names.size());
+    const Crypt::Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+    for(std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Crypt::uuidToString(Crypt::nameUUID(dns, names[i])) + " " + Crypt::uuidToString(Crypt::nameUUID({}, names[i])), expected[i]) << i;
+}
+
+TEST_F(CryptTest, RandomUuidsHaveTheVersion4Form)
+{
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> seen;
+    for(int i = 0; i < 100; ++i) {
+        const std::string uuid = crypt.genUUID();
+        EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST_F(CryptTest, RawRsaEqualsPowModAndDecryptsBack)
+{
+    EXPECT_EQ(crypt.rsaGetSize(), 0);
+    ASSERT_TRUE(crypt.rsaSetPublicKey(kN, kE));
+    ASSERT_EQ(crypt.rsaGetSize(), 128);
+
+    std::string block(128, '\0');
+    std::mt19937 random(7);
+    for(char& c : block)
+        c = static_cast<char>(random());
+    block[0] = 0;  // below the modulus
+    const std::string plain = block;
+    const std::string expected = lines(python("import sys\n"
+                                              "n, e, m = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3], 16)\n"
+                                              "print(pow(m, e, n).to_bytes(128, 'big').hex())\n",
+                                              {kN, kE, toHex(block)}))
+                                     .at(0);
+    auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+    ASSERT_TRUE(crypt.rsaEncrypt(bytes, 128));
+    EXPECT_EQ(toHex(block), expected);
+
+    // No private key yet: decryption refuses and the block stays.
+    EXPECT_FALSE(crypt.rsaDecrypt(bytes, 128));
+    EXPECT_EQ(toHex(block), expected);
+    EXPECT_FALSE(crypt.rsaCheckKey());
+
+    ASSERT_TRUE(crypt.rsaSetPrivateKey(kP, kQ, kD));
+    EXPECT_TRUE(crypt.rsaCheckKey());
+    ASSERT_TRUE(crypt.rsaDecrypt(bytes, 128));
+    EXPECT_EQ(block, plain);
+
+    // Blocks of another size are refused untouched.
+    EXPECT_FALSE(crypt.rsaEncrypt(bytes, 127));
+    EXPECT_FALSE(crypt.rsaDecrypt(bytes, 129));
+    EXPECT_EQ(block, plain);
+}
+
+TEST_F(CryptTest, RsaCheckFailsAndLogsOnAnInconsistentKey)
+{
+    EXPECT_FALSE(crypt.rsaSetPublicKey("not a number", kE));
+    ASSERT_TRUE(crypt.rsaSetPublicKey(kN, kE));
+    // q swapped for another number: the factors no longer make the modulus.
+    ASSERT_TRUE(crypt.rsaSetPrivateKey(kP, "1000000007", kD));
+    EXPECT_FALSE(crypt.rsaCheckKey());
+    EXPECT_EQ(lastLogged().rfind("ERROR: RSA check failed - ", 0), 0u) << lastLogged();
+}
+
+TEST_F(CryptTest, SealedTextsRoundTripDifferAndRejectTampering)
+{
+    const std::string keyFile = (dir / "keys" / "crypt.key").string();
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+    for(const std::string& text : kTexts) {
+        const std::string a = crypt.encrypt(text, true);
+        const std::string b = crypt.encrypt(text, true);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(crypt.decrypt(a, true), text);
+        EXPECT_EQ(crypt.decrypt(b, true), text);
+        EXPECT_TRUE(std::regex_match(a, std::regex("[A-Za-z0-9+/]*={0,2}")));
+        EXPECT_EQ(a.find(text.size() > 3 ? crypt.encodeBase64(text) : "not there"), std::string::npos);
+    }
+
+    struct stat st;
+    ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+
+    ASSERT_FALSE(crypt.getMachineUUID().empty());
+    const std::string sealed = crypt.encrypt("remembered password", true);
+    // Every flipped bit of the sealed bytes, and a cut, give the empty text.
+    const std::string bytes = crypt.decodeBase64(sealed);
+    for(std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string tampered = bytes;
+        tampered[i] = static_cast<char>(tampered[i] ^ 0x01);
+        ASSERT_EQ(crypt.decrypt(crypt.encodeBase64(tampered), true), "") << i;
+    }
+    EXPECT_EQ(crypt.decrypt(crypt.encodeBase64(bytes.substr(0, bytes.size() - 1)), true), "");
+    EXPECT_EQ(crypt.decrypt("", true), "");
+    EXPECT_EQ(crypt.decrypt("AAAA", true), "");
+    // The unbound variant does not open a text sealed for the machine UUID.
+    EXPECT_EQ(crypt.decrypt(sealed, false), "");
+
+    // Another installation's key does not open it either; the key persists across instances.
+    Crypt same;
+    same.setKeyFile(keyFile);
+    EXPECT_EQ(same.decrypt(crypt.encrypt("shared", false), false), "shared");
+    Crypt other;
+    other.setKeyFile((dir / "other.key").string());
+    EXPECT_EQ(other.decrypt(crypt.encrypt("shared", false), false), "");
+}
+
+TEST_F(CryptTest, MachineUuidRoundTripsAndBindsTheSealedTexts)
+{
+    const std::string machine = crypt.getMachineUUID();
+    EXPECT_FALSE(machine.empty());
+    EXPECT_EQ(crypt.decodeBase64(machine).size(), 12u + 16u + 16u);
+    const std::string sealed = crypt.encrypt("secret", true);
+
+    Crypt restored;
+    restored.setKeyFile((dir / "keys" / "crypt.key").string());
+    EXPECT_EQ(restored.decrypt(sealed, true), "");
+    EXPECT_TRUE(restored.setMachineUUID(machine));
+    EXPECT_EQ(restored.decrypt(sealed, true), "secret");
+    EXPECT_EQ(crypt.decodeBase64(restored.getMachineUUID()).size(), 44u);
+    EXPECT_EQ(restored.decrypt(restored.getMachineUUID(), false), crypt.decrypt(machine, false));
+
+    EXPECT_FALSE(restored.setMachineUUID(""));
+    EXPECT_FALSE(restored.setMachineUUID(crypt.encrypt("not sixteen", false)));
+    EXPECT_FALSE(restored.setMachineUUID("garbage"));
+    EXPECT_EQ(restored.decrypt(sealed, true), "secret");
+}
+
+TEST_F(CryptTest, UnusableKeyFileSealsNothing)
+{
+    const auto keyFile = dir / "short.key";
+    std::ofstream(keyFile) << "too short";
+    crypt.setKeyFile(keyFile.string());
+    EXPECT_EQ(crypt.encrypt("x", false), "");
+    EXPECT_EQ(lastLogged(), "ERROR: Unable to use the crypt key file '" + keyFile.string() + "'");
+}

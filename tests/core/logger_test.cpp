@@ -1,0 +1,257 @@
+// Levels, outputs, history, the deferred script callback, located messages and the fatal exit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "core/asyncdispatcher.h"
+#include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "stdext/time.h"
+
+namespace {
+
+struct Entry {
+    Fw::LogLevel level;
+    std::string message;
+    int64_t when;
+};
+
+std::vector<Entry> history()
+{
+    std::vector<Entry> entries;
+    g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) { entries.push_back({level, message, when}); });
+    g_logger.fireOldMessages();
+    g_logger.setOnLog(nullptr);
+    return entries;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("qv-logger-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        while(g_dispatcher.pendingEvents() > 0)
+            g_dispatcher.poll();
+    }
+    void TearDown() override {
+        g_logger.setOnLog(nullptr);
+        g_logger.setScriptTraceback(nullptr);
+        g_dispatcher.poll();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(LoggerTest, LevelsGetTheirPrefixesAndDebugGoesNowhere)
+{
+    struct Case {
+        Fw::LogLevel level;
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {Fw::LogDebug, "quiet", nullptr},
+        {Fw::LogInfo, "plain", "plain"},
+        {Fw::LogWarning, "careful", "WARNING: careful"},
+        {Fw::LogError, "broken", "ERROR: broken"},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t before = history().size();
+        std::vector<Entry> called;
+        g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) { called.push_back({level, message, when}); });
+        testing::internal::CaptureStdout();
+        const int64_t now = stdext::time();
+        g_logger.log(c.level, c.text);
+        const std::string out = testing::internal::GetCapturedStdout();
+        g_dispatcher.poll();
+        g_logger.setOnLog(nullptr);
+        const std::vector<Entry> after = history();
+        if(!c.line) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(after.size(), before);
+            EXPECT_TRUE(called.empty());
+            continue;
+        }
+        EXPECT_EQ(out, std::string(c.line) + "\n");
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back().message, c.line);
+        EXPECT_EQ(after.back().level, c.level);
+        EXPECT_NEAR(after.back().when, now, 2);
+        ASSERT_EQ(called.size(), 1u);
+        EXPECT_EQ(called[0].message, c.line);
+        EXPECT_EQ(called[0].level, c.level);
+    }
+}
+
+TEST_F(LoggerTest, FormattedFormsFormatFirst)
+{
+    testing::internal::CaptureStdout();
+    g_logger.warning("%d-%s", 5, std::string("ab"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: 5-ab\n");
+}
+
+TEST_F(LoggerTest, HistoryKeepsTheLast1000Messages)
+{
+    testing::internal::CaptureStdout();
+    for(int i = 0; i < 1001; ++i)
+        g_logger.info("line " + std::to_string(i));
+    testing::internal::GetCapturedStdout();
+    const std::vector<Entry> entries = history();
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries.front().message, "line 1");
+    EXPECT_EQ(entries.back().message, "line 1000");
+}
+
+TEST_F(LoggerTest, CallbackRunsFromTheDispatcherNeverInsideTheLogCall)
+{
+    // No callback: nothing is queued.
+    g_logger.info("unheard");
+    EXPECT_EQ(g_dispatcher.pendingEvents(), 0u);
+
+    std::vector<std::string> heard;
+    g_logger.setOnLog([&](Fw::LogLevel, const std::string& message, int64_t) {
+        heard.push_back(message);
+        // Logging from the callback neither blocks nor recurses at once.
+        if(message == "first")
+            g_logger.info("from callback");
+    });
+    g_logger.info("first");
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(g_dispatcher.pendingEvents(), 1u);
+    g_dispatcher.poll();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "from callback"}));
+
+    // Cleared between the log call and the poll: not called.
+    g_logger.info("second");
+    g_logger.setOnLog(nullptr);
+    g_dispatcher.poll();
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(LoggerTest, LogFileAppendsAndANewFileReplacesTheOld)
+{
+    const auto first = dir / "first.log";
+    const auto second = dir / "s\xc3\xa9" "cond.log";
+    {
+        std::ofstream(first) << "kept\n";
+    }
+    g_logger.setLogFile(first.string());
+    g_logger.info("one");
+    g_logger.error("two");
+    EXPECT_EQ(readFile(first), "kept\none\nERROR: two\n");
+
+    g_logger.setLogFile(second.string());
+    g_logger.info("three");
+    EXPECT_EQ(readFile(first), "kept\none\nERROR: two\n");
+    EXPECT_EQ(readFile(second), "three\n");
+
+    const std::string bad = (dir / "missing" / "x.log").string();
+    testing::internal::CaptureStdout();
+    g_logger.setLogFile(bad);
+    g_logger.info("four");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "ERROR: Unable to save log to '" + bad + "'\nfour\n");
+    EXPECT_EQ(readFile(second), "three\n");
+    EXPECT_EQ(history().back().message, "four");
+}
+
+TEST_F(LoggerTest, LocatedMessagesNameTheNativeFunction)
+{
+    struct Case {
+        const char* location;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"void ProtocolGame::parseCreatureMove(const InputMessagePtr&)", "ERROR: oops\nat:\n\t[C++]: ProtocolGame::parseCreatureMove"},
+        {"static std::string Foo::bar() const", "ERROR: oops\nat:\n\t[C++]: Foo::bar"},
+        {"_ZN3Foo3barEv", "ERROR: oops\nat:\n\t[C++]: _ZN3Foo3barEv"},
+        {"", "ERROR: oops"},
+    };
+    for(const Case& c : cases) {
+        g_logger.logWithLocation(Fw::LogError, "oops", c.location);
+        EXPECT_EQ(history().back().message, c.line) << c.location;
+    }
+
+    // The script traceback comes between the text and the native location, on the main thread only.
+    g_logger.setScriptTraceback([] { return std::string("\nstack traceback:\n\tinit.lua:3"); });
+    QV_TRACE_WARNING("scripted");
+    const std::string line = history().back().message;
+    EXPECT_EQ(line.rfind("WARNING: scripted\nstack traceback:\n\tinit.lua:3\nat:\n\t[C++]: ", 0), 0u) << line;
+    EXPECT_NE(line.find("LocatedMessagesNameTheNativeFunction"), std::string::npos) << line;
+
+    std::thread([] { g_logger.logWithLocation(Fw::LogError, "worker", "void Job::run()"); }).join();
+    g_dispatcher.poll();
+    EXPECT_EQ(history().back().message, "ERROR: worker\nat:\n\t[C++]: Job::run");
+}
+
+TEST_F(LoggerTest, WorkerLogsWhileTheMainThreadPolls)
+{
+    constexpr int kLines = 10000;
+    int heard = 0;
+    int outOfOrder = 0;
+    g_logger.setOnLog([&](Fw::LogLevel, const std::string& message, int64_t) {
+        if(message != "job " + std::to_string(heard))
+            ++outOfOrder;
+        ++heard;
+    });
+    AsyncDispatcher worker;
+    worker.spawnThread();
+    testing::internal::CaptureStdout();
+    auto done = worker.schedule([] {
+        for(int i = 0; i < kLines; ++i)
+            g_logger.info("job " + std::to_string(i));
+        return kLines;
+    });
+    const int64_t start = stdext::millis();
+    while(heard < kLines && stdext::millis() - start < 60000) {
+        g_dispatcher.poll();
+        g_logger.log(Fw::LogDebug, "main");
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(done.get(), kLines);
+    worker.stop();
+    EXPECT_EQ(heard, kLines);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kLines);
+}
+
+TEST(LoggerDeathTest, FatalEndsTheProcessWithMinusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(g_logger.fatal("cannot go on"), testing::ExitedWithCode(255), "FATAL ERROR\ncannot go on");
+}
+
+TEST(LoggerDeathTest, FatalFromTheWorkerEndsTheProcessWithoutDeadlock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_asyncDispatcher.spawnThread();
+            g_asyncDispatcher.schedule([] {
+                g_logger.fatal("worker gave up");
+                return 0;
+            });
+            // The main thread keeps logging and polling while the worker ends the process.
+            for(;;) {
+                g_logger.info("main");
+                g_dispatcher.poll();
+            }
+        },
+        testing::ExitedWithCode(255), "worker gave up");
+}
