@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -38,7 +37,6 @@ char lineText[PATH_MAX + 512];
 char* demangleBuffer = nullptr;
 size_t demangleCapacity = 0;
 long utcOffsetSeconds = 0;
-std::atomic<int> logDescriptor{-1};
 alignas(16) char alternateStack[256 * 1024];
 
 // Appends text into a fixed buffer, silently truncating what does not fit.
@@ -106,13 +104,8 @@ void writeAll(int fd, const char* data, size_t length) {
     }
 }
 
-// A log line as the logger writes it: to standard output and to the log file.
-void logText(const char* data, size_t length) {
-    writeAll(STDOUT_FILENO, data, length);
-    int fd = logDescriptor.load(std::memory_order_relaxed);
-    if(fd >= 0)
-        writeAll(fd, data, length);
-}
+// An info line of the log, on standard output where the logger writes it.
+void logText(const char* data, size_t length) { writeAll(STDOUT_FILENO, data, length); }
 
 struct ExceptionName {
     unsigned long code;
@@ -386,5 +379,3 @@ void installCrashHandler(std::string_view appName, std::string_view appVersion) 
     for(int sig : fatalSignals)
         sigaction(sig, &action, nullptr);
 }
-
-void setCrashReportLogDescriptor(int fd) { logDescriptor.store(fd, std::memory_order_relaxed); }

@@ -7,6 +7,3 @@
 // thread. The name and version go into the report's header, which is formatted here, ahead of any
 // crash, because the writer may only use async-signal-safe calls.
 void installCrashHandler(std::string_view appName, std::string_view appVersion);
-
-// The report is also written to this descriptor (the log file); -1 writes it to standard output only.
-void setCrashReportLogDescriptor(int fd);

@@ -1,0 +1,39 @@
+// The application with its two drawing panes and the frame loop that paces them.
+#pragma once
+
+#include "core/application.h"
+#include "core/framecounter.h"
+
+namespace Fw {
+
+enum DrawPane {
+    ForegroundPane = 1,
+    BackgroundPane = 2,
+    BothPanes = 3
+};
+
+} // namespace Fw
+
+class GraphicalApplication : public Application {
+public:
+    void run() override;
+    void close() override;
+
+    void setForegroundPaneMaxFps(int maxFps) { m_foregroundFrameCounter.setMaxFps(maxFps); }
+    void setBackgroundPaneMaxFps(int maxFps) { m_backgroundFrameCounter.setMaxFps(maxFps); }
+    int getForegroundPaneFps() const { return m_foregroundFrameCounter.getFps(); }
+    int getBackgroundPaneFps() const { return m_backgroundFrameCounter.getFps(); }
+    int getForegroundPaneMaxFps() const { return m_foregroundFrameCounter.getMaxFps(); }
+    int getBackgroundPaneMaxFps() const { return m_backgroundFrameCounter.getMaxFps(); }
+
+    bool isOnInputEvent() const { return m_onInputEvent; }
+    void repaint() { m_mustRepaint = true; }
+
+private:
+    bool m_onInputEvent = false;
+    bool m_mustRepaint = false;
+    FrameCounter m_backgroundFrameCounter;
+    FrameCounter m_foregroundFrameCounter;
+};
+
+extern GraphicalApplication g_app;

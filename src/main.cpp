@@ -1,0 +1,29 @@
+// The program entry: names the application, starts it, runs "init.lua" and the frame loop.
+#include "core/application.h"
+#include "core/logger.h"
+#include "core/resourcemanager.h"
+#include "lua/luainterface.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    std::vector<std::string> args(argv, argv + argc);
+
+    g_app.setName("Tavirn");
+    g_app.setCompactName("qvclient");
+    g_app.setVersion("0.6.3");
+
+    g_app.start(args);
+
+    if(!g_resources.discoverWorkDir("init.lua", g_app.getCompactName()))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
+    if(!g_lua.runScript("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
+
+    g_app.run();
+    g_app.stopScripts();
+    g_app.release();
+    return 0;
+}
