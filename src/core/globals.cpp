@@ -13,10 +13,14 @@ ConfigManager g_configs;
 #include "core/eventdispatcher.h"
 EventDispatcher g_dispatcher;
 // 13: g_app
+#include "core/application.h"
+GraphicalApplication g_app;
 // 14: g_logger
 #include "core/logger.h"
 Logger g_logger;
 // 15: g_modules
+#include "core/modulemanager.h"
+ModuleManager g_modules;
 // 16: g_resources
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
