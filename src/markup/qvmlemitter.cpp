@@ -44,6 +44,46 @@ void writeIndent(int depth, std::string& out)
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
+void writeValue(const std::string& v, bool hasChildren, int depth, std::string& out)
+{
+    const bool multiline = v.find('\n') != std::string::npos;
+    if(!multiline) {
+        if(needsQuotes(v))
+            writeQuoted(v, out);
+        else
+            out += v;
+        return;
+    }
+
+    // A block would swallow the children that follow it, and a block read back as
+    // "[...]" or in double quotes would change meaning: such values are quoted.
+    if(hasChildren || (v.front() == '[' && v.back() == ']') || (v.front() == '"' && v.back() == '"')) {
+        writeQuoted(v, out);
+        return;
+    }
+
+    const std::size_t n = v.size();
+    if(n >= 2 && v[n - 1] == '\n' && v[n - 2] == '\n')
+        out += "|+";
+    else if(v[n - 1] == '\n')
+        out += '|';
+    else
+        out += "|-";
+    // the final line feed (or the last two, for "|+") is carried by the marker
+    std::size_t pos = 0;
+    do {
+        out += '\n';
+        writeIndent(depth + 1, out);
+        const std::size_t lf = v.find('\n', pos);
+        if(lf == std::string::npos) {
+            out.append(v, pos, std::string::npos);
+            break;
+        }
+        out.append(v, pos, lf - pos);
+        pos = lf + 1;
+    } while(pos < n);
+}
+
 }
 
 bool QVMLEmitter::isWritableTag(std::string_view tag)
@@ -82,35 +122,9 @@ void QVMLEmitter::emit(const QVMLNode* node, int depth, std::string& out)
             out += " ~";
         else if(node->hasValue()) {
             const std::string v = node->value<std::string>();
-            out += ' ';
-            // A block would swallow the children that follow it, and a block read back as
-            // "[...]" or in double quotes would change meaning: such values are quoted.
-            const bool enclosed = (v.front() == '[' && v.back() == ']') || (v.size() > 1 && v.front() == '"' && v.back() == '"');
-            if(v.find('\n') == std::string::npos || node->size() > 0 || enclosed) {
-                if(needsQuotes(v) || v.find('\n') != std::string::npos)
-                    writeQuoted(v, out);
-                else
-                    out += v;
-            } else {
-                const std::size_t n = v.size();
-                if(n >= 2 && v[n - 1] == '\n' && v[n - 2] == '\n')
-                    out += "|+";
-                else if(v[n - 1] == '\n')
-                    out += '|';
-                else
-                    out += "|-";
-                std::size_t pos = 0;
-                do {
-                    out += '\n';
-                    writeIndent(depth + 1, out);
-                    const std::size_t lf = v.find('\n', pos);
-                    if(lf == std::string::npos) {
-                        out.append(v, pos, std::string::npos);
-                        break;
-                    }
-                    out.append(v, pos, lf - pos);
-                    pos = lf + 1;
-                } while(pos < n);
+            if(!v.empty()) {
+                out += ' ';
+                writeValue(v, node->size() > 0, depth, out);
             }
         }
     }

@@ -1,0 +1,76 @@
+// Markup parsing of a large document against plain splitting of the same text into lines.
+#include "markup/qvmldocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// About 10,000 lines: nested widgets with values, bracket lists, list items and block values.
+const std::string& benchDocument()
+{
+    static const std::string text = [] {
+        std::string t;
+        int lines = 0;
+        for(int w = 0; lines < 10000; ++w) {
+            t += "Panel" + std::to_string(w) + " < UIWidget\n";
+            t += "  id: panel" + std::to_string(w) + "\n";
+            t += "  size: 200 " + std::to_string(w % 300) + "\n";
+            t += "  margins: [1, 2, \"3\", 4]\n";
+            t += "  // layout\n";
+            t += "  Label\n";
+            t += "    id: label" + std::to_string(w) + "\n";
+            t += "    text: \"Label number " + std::to_string(w) + "\"\n";
+            t += "    color: #ff8800\n";
+            t += "    anchors.top: parent.top\n";
+            t += "  TextList\n";
+            t += "    - first item\n";
+            t += "    - second item\n";
+            t += "    - third: item\n";
+            t += "  @onClick: |\n";
+            t += "    local w = self:getParent()\n";
+            t += "      w:hide()\n";
+            t += "    return true\n";
+            t += "\n";
+            t += "  visible: true\n";
+            lines += 20;
+        }
+        return t;
+    }();
+    return text;
+}
+
+void BM_Qvml_Parse_Ours(benchmark::State& state)
+{
+    const std::string& text = benchDocument();
+    for(auto _ : state) {
+        std::istringstream in(text);
+        QVMLDocumentPtr doc = QVMLDocument::parse(in, "/bench/panels.qvui");
+        benchmark::DoNotOptimize(doc.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Qvml_Parse_Ours);
+
+void BM_Qvml_Parse_Raw(benchmark::State& state)
+{
+    const std::string& text = benchDocument();
+    for(auto _ : state) {
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        std::string line;
+        while(std::getline(in, line)) {
+            std::size_t b = line.find_first_not_of(" \t\r\n\v\f");
+            std::size_t e = line.find_last_not_of(" \t\r\n\v\f");
+            lines.push_back(b == std::string::npos ? std::string() : line.substr(b, e - b + 1));
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Qvml_Parse_Raw);
+
+}
