@@ -88,7 +88,7 @@ struct TempDir {
     void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
 };
 
-struct Run {
+struct ClientRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -105,8 +105,8 @@ struct Run {
 };
 
 // Runs qvclient in dir; onLine sees each line of standard output as it comes, with the child's pid.
-Run runClient(const fs::path& dir, const std::vector<std::string>& args = {},
-              const std::function<void(const std::string&, pid_t)>& onLine = {})
+ClientRun runClient(const fs::path& dir, const std::vector<std::string>& args = {},
+              const std::function<void(const std::string&, pid_t)>& onLine = {}, bool leakCheck = true)
 {
     int outPipe[2], errPipe[2];
     EXPECT_EQ(pipe(outPipe), 0);
@@ -121,6 +121,10 @@ Run runClient(const fs::path& dir, const std::vector<std::string>& args = {},
         close(errPipe[0]);
         if(chdir(dir.c_str()) != 0)
             _exit(120);
+        if(!leakCheck) {
+            const char* options = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(QV_CLIENT)};
         for(const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -131,7 +135,7 @@ Run runClient(const fs::path& dir, const std::vector<std::string>& args = {},
     close(outPipe[1]);
     close(errPipe[1]);
 
-    Run run;
+    ClientRun run;
     std::string pending;
     auto deadline = std::chrono::steady_clock::now() + 120s;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -173,7 +177,7 @@ Run runClient(const fs::path& dir, const std::vector<std::string>& args = {},
     return run;
 }
 
-std::string describe(const Run& run)
+std::string describe(const ClientRun& run)
 {
     return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" + run.err;
 }
@@ -194,14 +198,15 @@ TEST(Client, StartupOptionsAreLoggedOnlyWithArguments)
                                   "print('options=[' .. g_app.getStartupOptions() .. ']')\n"
                                   "print(g_app.getName(), g_app.getCompactName(), g_app.getVersion(), g_app.getOs())\n"
                                   "g_app.exit()\n");
-        Run run = runClient(dir.path, c.args);
+        ClientRun run = runClient(dir.path, c.args);
         ASSERT_EQ(run.exitCode(), 0) << describe(run);
         EXPECT_EQ(run.count("options=[" + c.options + "]"), 1) << describe(run);
         EXPECT_EQ(run.count("Tavirn\tqvclient\t0.6.3\tlinux"), 1) << describe(run);
         bool logged = run.out.find("Startup options:") != std::string::npos;
         EXPECT_EQ(logged, !c.options.empty()) << describe(run);
-        if(logged)
+        if(logged) {
             EXPECT_EQ(run.count("Startup options: " + c.options), 1) << describe(run);
+        }
     }
 }
 
@@ -223,7 +228,9 @@ TEST(Client, StartFailuresAreFatal)
         TempDir dir;
         if(c.init)
             dir.write("init.lua", c.init);
-        Run run = runClient(dir.path);
+        // A fatal error ends the process without closing the Lua state, whose heap the leak
+        // checker does not search for the pointers it holds.
+        ClientRun run = runClient(dir.path, {}, {}, false);
         EXPECT_EQ(run.exitCode(), 255) << describe(run);
         size_t at = 0;
         for(const std::string& text : c.lines) {
@@ -247,7 +254,7 @@ TEST(Client, TerminationSignalClosesOnce)
     dir.write("init.lua", std::string(printFlushed) + callbacks +
                               "g_app.setBackgroundPaneMaxFps(100)\n"
                               "g_app.onClose = function() print('onClose') end\n");
-    Run run = runClient(dir.path, {}, [](const std::string& line, pid_t pid) {
+    ClientRun run = runClient(dir.path, {}, [](const std::string& line, pid_t pid) {
         if(line == "onRun") {
             kill(pid, SIGINT);
             kill(pid, SIGINT);
@@ -273,7 +280,7 @@ g_app.onClose = {
   end
 }
 )");
-    Run run = runClient(dir.path, {}, [](const std::string& line, pid_t pid) {
+    ClientRun run = runClient(dir.path, {}, [](const std::string& line, pid_t pid) {
         if(line == "onRun")
             kill(pid, SIGTERM);
         if(line == "onClose 2")
@@ -292,7 +299,7 @@ g_app.setBackgroundPaneMaxFps(50)
 g_app.onFps = function(fps) print('fps ' .. fps) end
 g_dispatcher.scheduleEvent(function() g_app.exit() end, 3500)
 )");
-    Run run = runClient(dir.path);
+    ClientRun run = runClient(dir.path);
     ASSERT_EQ(run.exitCode(), 0) << describe(run);
     std::regex fpsLine(R"(fps (\d+))");
     std::vector<int> reported;
@@ -310,7 +317,7 @@ TEST(Client, ModulesLoadByPriorityWithDependencies)
 {
     TempDir dir;
     fs::copy(fs::path(QV_FIXTURES) / "app" / "modules", dir.path, fs::copy_options::recursive);
-    Run run = runClient(dir.path);
+    ClientRun run = runClient(dir.path);
     ASSERT_EQ(run.exitCode(), 0) << describe(run);
     std::ifstream expectedFile(fs::path(QV_FIXTURES) / "app" / "modules.expected");
     std::vector<std::string> expected;
@@ -330,7 +337,7 @@ TEST(Client, CrashWritesReportWithNamedFramesAndDiesBySignal)
 {
     TempDir dir;
     dir.write("init.lua", "local ffi = require('ffi')\nffi.cast('int*', 0)[0] = 1\n");
-    Run run = runClient(dir.path);
+    ClientRun run = runClient(dir.path);
     ASSERT_TRUE(WIFSIGNALED(run.status)) << describe(run);
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
 
