@@ -35,5 +35,7 @@ Crypt g_crypt;
 // zero-initialised: g_clock, g_lua
 #include "core/clock.h"
 Clock g_clock;
+#include "lua/luainterface.h"
+LuaInterface g_lua;
 #include "platform/platform.h"
 Platform g_platform;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct lua_State;
+class QVMLNode;
 
 class LuaInterface
 {
@@ -47,6 +48,8 @@ public:
     int newSandbox();
     bool setEnv(int index = -2);
     void setGlobalEnvironment(int envRef);
+    // The global table the main thread started with, to restore after a sandbox.
+    int getGlobalEnvRef() const { return m_globalEnvRef; }
     void clearTable(int index = -1);
 
     // Registry references (negative means none) and weak references by id.
@@ -99,10 +102,11 @@ public:
 
     // Native functions entered from scripts that have not returned yet.
     int getNativeCallDepth() const { return m_nativeCallDepth; }
-    bool isInitialized() const { return m_luaState != nullptr; }
 
 private:
     friend class LuaObject;
+    // Reading a markup tree needs table identity to refuse a table that contains itself.
+    friend bool castLuaValue(int index, stdext::shared_object_ptr<QVMLNode>& node);
     class FrameGuard;
 
     void createLuaState();
@@ -110,13 +114,17 @@ private:
     void pushClassMetatable(const LuaObject* object);
     // Pushes the handler found for object.field by the "__index" order, then the object; nothing when it is nil.
     bool pushObjectFieldCall(LuaObject* object, std::string_view field);
+    // Replaces the metatable on top with object[key]: accessor, own field, class method.
+    void indexObject(LuaObject* object, int objectIndex, std::string_view key);
     void pushErrorHandler();
     std::string functionSourceDir();
+    const void* toPointer(int index);
 
     static int callNativeFunction(lua_State* L);
     static int collectNativeFunction(lua_State* L);
     static int errorHandler(lua_State* L);
     static int scriptLoader(lua_State* L);
+    static bool loadScriptArgument(lua_State* L);
     static int luaDofile(lua_State* L);
     static int luaDofiles(lua_State* L);
     static int luaLoadfile(lua_State* L);
@@ -131,6 +139,7 @@ private:
     int m_nativeCallDepth = 0;
     int m_globalEnvRef = -1;
     int m_errorHandlerRef = -1;
+    int m_nativeFunctionMetatableRef = -1;
     bool m_collecting = false;
 };
 

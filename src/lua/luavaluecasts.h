@@ -2,6 +2,11 @@
 #pragma once
 
 #include "lua/luainterface.h"
+#include "markup/declarations.h"
+#include "stdext/color.h"
+#include "stdext/point.h"
+#include "stdext/rect.h"
+#include "stdext/size.h"
 
 #include <cstdint>
 #include <deque>
@@ -97,6 +102,22 @@ bool castLuaValue(int index, T& out)
 int pushLuaValue(const std::string& v);
 int pushLuaValue(const char* v);
 bool castLuaValue(int index, std::string& out);
+
+// geometry as tables {x, y}, {width, height}, {x, y, width, height}, or as text of whitespace-separated ints
+int pushLuaValue(const TPoint<int>& point);
+bool castLuaValue(int index, TPoint<int>& point);
+int pushLuaValue(const TSize<int>& size);
+bool castLuaValue(int index, TSize<int>& size);
+int pushLuaValue(const TRect<int>& rect);
+bool castLuaValue(int index, TRect<int>& rect);
+
+// colours as tables {r, g, b, a} of bytes, or as colour text
+int pushLuaValue(const Color& color);
+bool castLuaValue(int index, Color& color);
+
+// markup trees as nested tables; nil for a null node
+int pushLuaValue(const QVMLNodePtr& node);
+bool castLuaValue(int index, QVMLNodePtr& node);
 
 // objects: nil for a null pointer
 template<class T>

@@ -1,0 +1,1083 @@
+// The script engine: state set-up, the native function trampoline, loading, references and the stack.
+#include "lua/luainterface.h"
+#include "lua/luaobject.h"
+
+#include "core/logger.h"
+#include "core/resourcemanager.h"
+#include "stdext/format.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <typeinfo>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+#include <lua-bit32.h>
+}
+
+namespace {
+
+// Its address marks the class metatables, so that a foreign userdata is never read as an object.
+char objectMetatableMarker;
+
+// Dynamic type -> registry reference of its class metatable. Open addressing over a fixed
+// table keeps the lookup free of allocation and the engine free of static destructors.
+struct MetatableSlot {
+    const std::type_info* type;
+    int ref;
+};
+constexpr std::size_t metatableSlotCount = 1024;
+MetatableSlot metatableCache[metatableSlotCount];
+
+MetatableSlot* findMetatableSlot(const std::type_info* type)
+{
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 4) & (metatableSlotCount - 1);
+    for(std::size_t n = 0; n < metatableSlotCount; ++n, i = (i + 1) & (metatableSlotCount - 1)) {
+        MetatableSlot& slot = metatableCache[i];
+        if(slot.type == type || !slot.type)
+            return &slot;
+    }
+    return nullptr;
+}
+
+int absoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+void pushText(lua_State* L, std::string_view text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+// "get_" / "set_" + key without a heap string for ordinary key lengths.
+void pushAccessorName(lua_State* L, const char* prefix, std::string_view key)
+{
+    char buffer[128];
+    if(key.size() <= sizeof(buffer) - 4) {
+        std::memcpy(buffer, prefix, 4);
+        std::memcpy(buffer + 4, key.data(), key.size());
+        lua_pushlstring(L, buffer, key.size() + 4);
+    } else {
+        std::string name(prefix);
+        name.append(key);
+        pushText(L, name);
+    }
+}
+
+// The standard search paths without the current directory: what require loads must not
+// depend on where the program was started.
+std::string withoutCurrentDirectory(const char* paths)
+{
+    std::string result;
+    std::string_view rest(paths);
+    while(!rest.empty()) {
+        std::size_t end = rest.find(';');
+        std::string_view entry = rest.substr(0, end);
+        if(!entry.empty() && !entry.starts_with("./")) {
+            if(!result.empty())
+                result += ';';
+            result.append(entry);
+        }
+        if(end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+} // namespace
+
+// Switches the engine to the stack of the thread that called in, and counts native calls;
+// restored on every way out, Lua errors unwinding through included.
+class LuaInterface::FrameGuard
+{
+public:
+    FrameGuard(LuaInterface& lua, lua_State* L, bool nativeCall) : m_lua(lua), m_previous(lua.m_luaState), m_nativeCall(nativeCall)
+    {
+        lua.m_luaState = L;
+        if(nativeCall)
+            ++lua.m_nativeCallDepth;
+    }
+    ~FrameGuard()
+    {
+        if(m_nativeCall)
+            --m_lua.m_nativeCallDepth;
+        m_lua.m_luaState = m_previous;
+    }
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+
+private:
+    LuaInterface& m_lua;
+    lua_State* m_previous;
+    bool m_nativeCall;
+};
+
+namespace {
+
+// The object argument of the three script methods every object has.
+LuaObjectPtr memberObject(LuaInterface* lua)
+{
+    LuaObjectPtr object;
+    if(!castLuaValue(-1, object))
+        throw LuaBadValueCastException(lua->typeName(-1), stdext::demangle_type<LuaObjectPtr>());
+    lua->pop();
+    if(!object)
+        throw LuaException("failed to call a member function because the passed object is nil");
+    return object;
+}
+
+void keepOneValue(LuaInterface* lua)
+{
+    int n = lua->stackSize();
+    if(n > 1)
+        lua->pop(n - 1);
+    else if(n == 0)
+        lua->pushNil();
+}
+
+} // namespace
+
+void LuaInterface::init()
+{
+    createLuaState();
+
+    lua_State* L = m_luaState;
+    lua_pushthread(L);
+    lua_getfenv(L, -1);
+    m_globalEnvRef = ref();
+    lua_pop(L, 1);
+
+    registerClass("LuaObject", "LuaObject");
+    registerClassFunction("LuaObject", "getUseCount", [](LuaInterface* lua) {
+        keepOneValue(lua);
+        LuaObjectPtr object = memberObject(lua);
+        lua->pushInteger(object->getUseCount());
+        return 1;
+    });
+    registerClassFunction("LuaObject", "getClassName", [](LuaInterface* lua) {
+        keepOneValue(lua);
+        LuaObjectPtr object = memberObject(lua);
+        lua->pushString(object->getClassName());
+        return 1;
+    });
+    registerClassFunction("LuaObject", "getFieldsTable", [](LuaInterface* lua) {
+        LuaObjectPtr object = memberObject(lua);
+        object->pushFieldsTable();
+        return 1;
+    });
+
+    g_logger.setScriptTraceback([]() {
+        return g_lua.m_nativeCallDepth > 0 ? g_lua.traceback(std::string(), 1) : std::string();
+    });
+    g_resources.setScriptDirSource([]() { return g_lua.getCurrentSourcePath(0); });
+}
+
+void LuaInterface::createLuaState()
+{
+    lua_State* L = luaL_newstate();
+    if(!L)
+        g_logger.fatal("Unable to create lua state");
+    m_luaState = L;
+
+    // The package library must not take its search paths from the environment.
+    lua_pushboolean(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "LUA_NOENV");
+    luaL_openlibs(L);
+    luaopen_bit32(L);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaded");
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "bit32");
+    lua_pop(L, 2);
+    lua_setglobal(L, "bit32");
+
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    m_weakTableRef = ref();
+
+    lua_newtable(L);
+    lua_pushcfunction(L, &LuaInterface::collectNativeFunction);
+    lua_setfield(L, -2, "__gc");
+    m_nativeFunctionMetatableRef = ref();
+
+    lua_pushcfunction(L, &LuaInterface::errorHandler);
+    m_errorHandlerRef = ref();
+
+    lua_getglobal(L, "package");
+    pushText(L, withoutCurrentDirectory(LUA_PATH_DEFAULT));
+    lua_setfield(L, -2, "path");
+    pushText(L, withoutCurrentDirectory(LUA_CPATH_DEFAULT));
+    lua_setfield(L, -2, "cpath");
+    lua_getfield(L, -1, "loaders");
+    lua_pushcfunction(L, &LuaInterface::scriptLoader);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 2);
+
+    lua_register(L, "dofile", &LuaInterface::luaDofile);
+    lua_register(L, "dofiles", &LuaInterface::luaDofiles);
+    lua_register(L, "loadfile", &LuaInterface::luaLoadfile);
+}
+
+void LuaInterface::terminate()
+{
+    if(m_luaState) {
+        lua_close(m_luaState);
+        m_luaState = nullptr;
+    }
+    // The references belonged to the closed state.
+    for(MetatableSlot& slot : metatableCache)
+        slot = MetatableSlot{};
+    m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
+}
+
+void LuaInterface::collectGarbage()
+{
+    if(m_collecting || !m_luaState)
+        return;
+    struct Collecting {
+        bool& flag;
+        explicit Collecting(bool& f) : flag(f) { flag = true; }
+        ~Collecting() { flag = false; }
+    } collecting(m_collecting);
+    lua_gc(m_luaState, LUA_GCCOLLECT, 0);
+    lua_gc(m_luaState, LUA_GCCOLLECT, 0);
+}
+
+void LuaInterface::registerClass(const std::string& className, const std::string& baseClass)
+{
+    lua_State* L = m_luaState;
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, className.c_str());
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, (className + "_fieldmethods").c_str());
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, (className + "_mt").c_str());
+
+    pushCppFunction(&LuaInterface::objectIndexHandler);
+    lua_setfield(L, -2, "__index");
+    pushCppFunction(&LuaInterface::objectNewIndexHandler);
+    lua_setfield(L, -2, "__newindex");
+    pushCppFunction(&LuaInterface::objectEqualHandler);
+    lua_setfield(L, -2, "__eq");
+    pushCppFunction(&LuaInterface::objectGcHandler);
+    lua_setfield(L, -2, "__gc");
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "methods");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "fieldmethods");
+    lua_pushlightuserdata(L, &objectMetatableMarker);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    if(!className.empty() && className != "LuaObject") {
+        lua_newtable(L);
+        lua_getglobal(L, baseClass.c_str());
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -3);
+        lua_newtable(L);
+        lua_getglobal(L, (baseClass + "_fieldmethods").c_str());
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+    }
+    lua_pop(L, 2);
+}
+
+void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName, LuaCallable function)
+{
+    lua_State* L = m_luaState;
+    lua_getglobal(L, className.c_str());
+    pushCppFunction(std::move(function));
+    lua_setfield(L, -2, functionName.c_str());
+    lua_pop(L, 1);
+}
+
+void LuaInterface::registerGlobalFunction(const std::string& functionName, LuaCallable function)
+{
+    pushCppFunction(std::move(function));
+    lua_setglobal(m_luaState, functionName.c_str());
+}
+
+void LuaInterface::registerSingletonClass(const std::string& name)
+{
+    lua_newtable(m_luaState);
+    lua_setglobal(m_luaState, name.c_str());
+}
+
+void LuaInterface::pushCppFunction(LuaCallable function)
+{
+    lua_State* L = m_luaState;
+    auto* slot = static_cast<LuaCallable**>(lua_newuserdata(L, sizeof(LuaCallable*)));
+    *slot = nullptr;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nativeFunctionMetatableRef);
+    lua_setmetatable(L, -2);
+    *slot = new LuaCallable(std::move(function));
+    lua_pushcclosure(L, &LuaInterface::callNativeFunction, 1);
+}
+
+int LuaInterface::callNativeFunction(lua_State* L)
+{
+    LuaCallable* callable = *static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1)));
+    {
+        FrameGuard guard(g_lua, L, true);
+        try {
+            return (*callable)(&g_lua);
+        } catch(const stdext::exception& e) {
+            lua_settop(L, 0);
+            pushText(L, stdext::format("C++ call failed: %s", g_lua.traceback(e.what(), 0)));
+        }
+    }
+    // Raised with nothing of ours left alive in this frame.
+    return lua_error(L);
+}
+
+int LuaInterface::collectNativeFunction(lua_State* L)
+{
+    auto* slot = static_cast<LuaCallable**>(lua_touserdata(L, 1));
+    if(slot) {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+void LuaInterface::pushErrorHandler()
+{
+    lua_rawgeti(m_luaState, LUA_REGISTRYINDEX, m_errorHandlerRef);
+}
+
+int LuaInterface::errorHandler(lua_State* L)
+{
+    FrameGuard guard(g_lua, L, false);
+    std::string error = g_lua.popString();
+    if(error.find("stack traceback:") == std::string::npos)
+        error = g_lua.traceback(error, 1);
+    pushText(L, error);
+    return 1;
+}
+
+void LuaInterface::loadBuffer(std::string_view buffer, const std::string& source)
+{
+    if(luaL_loadbuffer(m_luaState, buffer.data(), buffer.size(), source.c_str()) != 0)
+        throw LuaException(popString(), 0);
+}
+
+void LuaInterface::loadScript(const std::string& fileName)
+{
+    std::string filePath = fileName;
+    if(!fileName.starts_with('/'))
+        filePath = getCurrentSourcePath(0) + "/" + fileName;
+    filePath = g_resources.guessFilePath(filePath, "lua");
+    std::string buffer = g_resources.readFileContents(filePath);
+    loadBuffer(buffer, "@" + filePath);
+}
+
+bool LuaInterface::runScript(const std::string& fileName)
+{
+    try {
+        loadScript(fileName);
+        protectedCall(0, 0);
+        return true;
+    } catch(const stdext::exception& e) {
+        g_logger.error("Failed to load script '%s': %s", fileName, e.what());
+        return false;
+    }
+}
+
+void LuaInterface::runDirectoryScripts(const std::string& directory, bool recursive, const std::string& contains)
+{
+    for(const std::string& name : g_resources.listDirectoryFiles(directory)) {
+        std::string fullPath = directory + "/" + name;
+        if(recursive && g_resources.directoryExists(fullPath)) {
+            runDirectoryScripts(fullPath, true, contains);
+            continue;
+        }
+        if(!g_resources.isFileType(name, "lua"))
+            continue;
+        if(!contains.empty() && name.find(contains) == std::string::npos)
+            continue;
+        loadScript(fullPath);
+        lua_call(m_luaState, 0, 0);
+    }
+}
+
+int LuaInterface::protectedCall(int numArgs, int numRets)
+{
+    lua_State* L = m_luaState;
+    int previousSize = lua_gettop(L);
+    int handlerIndex = previousSize - numArgs;
+    pushErrorHandler();
+    lua_insert(L, handlerIndex);
+    int status = lua_pcall(L, numArgs, LUA_MULTRET, handlerIndex);
+    lua_remove(L, handlerIndex);
+    if(status != 0)
+        throw LuaException(popString());
+
+    int rets = lua_gettop(L) + numArgs + 1 - previousSize;
+    if(numRets != -1) {
+        for(; rets < numRets; ++rets)
+            lua_pushnil(L);
+        if(rets > numRets) {
+            lua_pop(L, rets - numRets);
+            rets = numRets;
+        }
+    }
+    return rets;
+}
+
+int LuaInterface::callEventHandler(int numArgs, int numRets)
+{
+    lua_State* L = m_luaState;
+    const int base = lua_gettop(L) - numArgs - 1;
+    const int handler = base + 1;
+    int rets = 0;
+    try {
+        switch(lua_type(L, handler)) {
+        case LUA_TFUNCTION:
+            rets = protectedCall(numArgs, -1);
+            if(numRets != -1 && rets != numRets)
+                throw LuaException("function call didn't return the expected number of results", 0);
+            break;
+        case LUA_TTABLE: {
+            bool done = false;
+            lua_pushnil(L);
+            while(lua_next(L, handler)) {
+                if(!lua_isfunction(L, -1))
+                    throw LuaException("attempt to call a non function", 0);
+                for(int i = 1; i <= numArgs; ++i)
+                    lua_pushvalue(L, handler + i);
+                int r = protectedCall(numArgs, -1);
+                if(r > 1)
+                    throw LuaException("function call didn't return the expected number of results", 0);
+                if(r == 1) {
+                    done = lua_toboolean(L, -1);
+                    lua_pop(L, 1);
+                    if(done) {
+                        lua_pop(L, 1);
+                        break;
+                    }
+                }
+            }
+            lua_settop(L, base);
+            if(numRets == 1 || numRets == -1) {
+                lua_pushboolean(L, done);
+                rets = 1;
+            }
+            break;
+        }
+        case LUA_TNIL:
+            lua_settop(L, base);
+            break;
+        default:
+            throw LuaException("attempt to call a non function value", 0);
+        }
+    } catch(const LuaException& e) {
+        g_logger.error("protected lua call failed: %s", e.what());
+        lua_settop(L, base);
+        rets = 0;
+    }
+    if(numRets != -1) {
+        for(; rets < numRets; ++rets)
+            lua_pushnil(L);
+    }
+    return rets;
+}
+
+void LuaInterface::evaluateExpression(const std::string& expression, const std::string& source)
+{
+    if(expression.empty()) {
+        lua_pushnil(m_luaState);
+        return;
+    }
+    loadBuffer("__exp = (" + expression + ")", source);
+    protectedCall(0, 0);
+    lua_getglobal(m_luaState, "__exp");
+    lua_pushnil(m_luaState);
+    lua_setglobal(m_luaState, "__exp");
+}
+
+void LuaInterface::loadFunction(const std::string& buffer, const std::string& source)
+{
+    if(buffer.empty()) {
+        lua_pushnil(m_luaState);
+        return;
+    }
+    if(buffer.starts_with("function"))
+        loadBuffer("__func = " + buffer, source);
+    else
+        loadBuffer("__func = function(self)\n" + buffer + "\nend", source);
+    protectedCall(0, 0);
+    lua_getglobal(m_luaState, "__func");
+    lua_pushnil(m_luaState);
+    lua_setglobal(m_luaState, "__func");
+}
+
+std::string LuaInterface::getCurrentSourcePath(int level)
+{
+    lua_State* L = m_luaState;
+    if(!L)
+        return std::string();
+    lua_Debug ar;
+    while(lua_getstack(L, level, &ar) == 1) {
+        lua_getinfo(L, "f", &ar);
+        if(lua_iscfunction(L, -1)) {
+            lua_pop(L, 1);
+            ++level;
+            continue;
+        }
+        if(lua_isfunction(L, -1))
+            return functionSourceDir();
+        lua_pop(L, 1);
+        break;
+    }
+    return std::string();
+}
+
+std::string LuaInterface::functionSourceDir()
+{
+    lua_Debug ar;
+    lua_getinfo(m_luaState, ">S", &ar);
+    std::string_view source(ar.source ? ar.source : "");
+    if(!source.starts_with('@'))
+        return std::string();
+    source.remove_prefix(1);
+    source = source.substr(0, source.rfind('/'));
+    std::size_t colon = source.rfind(':');
+    if(colon != std::string_view::npos)
+        source = source.substr(0, colon);
+    return std::string(source);
+}
+
+std::string LuaInterface::traceback(const std::string& message, int level)
+{
+    lua_State* L = m_luaState;
+    if(!L)
+        return message;
+    getGlobalField("debug", "traceback");
+    pushText(L, message);
+    lua_pushinteger(L, level);
+    // Protected: a script may have replaced debug.traceback with anything.
+    if(lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        return message;
+    }
+    return popString();
+}
+
+int LuaInterface::newSandbox()
+{
+    lua_State* L = m_luaState;
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_globalEnvRef);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    return ref();
+}
+
+bool LuaInterface::setEnv(int index)
+{
+    return lua_setfenv(m_luaState, index) != 0;
+}
+
+void LuaInterface::setGlobalEnvironment(int envRef)
+{
+    lua_State* L = m_luaState;
+    lua_pushthread(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, envRef);
+    lua_setfenv(L, -2);
+    lua_pop(L, 1);
+}
+
+void LuaInterface::clearTable(int index)
+{
+    lua_State* L = m_luaState;
+    index = absoluteIndex(L, index);
+    lua_pushnil(L);
+    while(lua_next(L, index)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, index);
+    }
+}
+
+int LuaInterface::ref()
+{
+    return luaL_ref(m_luaState, LUA_REGISTRYINDEX);
+}
+
+void LuaInterface::unref(int ref)
+{
+    if(ref >= 0 && m_luaState)
+        luaL_unref(m_luaState, LUA_REGISTRYINDEX, ref);
+}
+
+void LuaInterface::getRef(int ref)
+{
+    lua_rawgeti(m_luaState, LUA_REGISTRYINDEX, ref);
+}
+
+int LuaInterface::weakRef()
+{
+    static int lastWeakId = 0;
+    lua_State* L = m_luaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_weakTableRef);
+    // After the wrap-around an id may still be held; handing it out again would replace that value.
+    for(;;) {
+        if(++lastWeakId == INT32_MAX)
+            lastWeakId = 0;
+        lua_rawgeti(L, -1, lastWeakId);
+        bool free = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if(free)
+            break;
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, lastWeakId);
+    lua_pop(L, 2);
+    return lastWeakId;
+}
+
+void LuaInterface::getWeakRef(int id)
+{
+    lua_State* L = m_luaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_weakTableRef);
+    lua_rawgeti(L, -1, id);
+    lua_remove(L, -2);
+}
+
+void LuaInterface::pushObject(const LuaObjectPtr& object)
+{
+    pushObject(object.get());
+}
+
+void LuaInterface::pushObject(LuaObject* object)
+{
+    lua_State* L = m_luaState;
+    void* memory = lua_newuserdata(L, sizeof(LuaObjectPtr));
+    new(memory) LuaObjectPtr(object);
+    pushClassMetatable(object);
+    lua_setmetatable(L, -2);
+}
+
+void LuaInterface::pushClassMetatable(const LuaObject* object)
+{
+    lua_State* L = m_luaState;
+    const std::type_info* type = &typeid(*object);
+    MetatableSlot* slot = findMetatableSlot(type);
+    if(slot && slot->type) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot->ref);
+    } else {
+        getGlobal(object->getClassName() + "_mt");
+        if(slot) {
+            lua_pushvalue(L, -1);
+            slot->ref = ref();
+            slot->type = type;
+        }
+    }
+    if(lua_isnil(L, -1))
+        g_logger.fatal("metatable for class '%s' not found, did you bind the C++ class?", object->getClassName());
+}
+
+LuaObjectPtr LuaInterface::toObject(int index)
+{
+    lua_State* L = m_luaState;
+    if(lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr))
+        return nullptr;
+    if(!lua_getmetatable(L, index))
+        return nullptr;
+    lua_pushlightuserdata(L, &objectMetatableMarker);
+    lua_rawget(L, -2);
+    bool ours = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    if(!ours)
+        return nullptr;
+    return *static_cast<LuaObjectPtr*>(lua_touserdata(L, index));
+}
+
+bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
+{
+    lua_State* L = m_luaState;
+    pushClassMetatable(object);
+    // The object is pushed only when there is a handler to call (most fields are never set).
+    indexObject(object, 0, field);
+    if(lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    pushObject(object);
+    return true;
+}
+
+void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key)
+{
+    lua_State* L = m_luaState;
+    lua_getfield(L, -1, "fieldmethods");
+    pushAccessorName(L, "get_", key);
+    lua_gettable(L, -2);
+    if(!lua_isnil(L, -1)) {
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+        if(objectIndex)
+            lua_pushvalue(L, objectIndex);
+        else
+            pushObject(object);
+        callEventHandler(1, 1);
+        return;
+    }
+    lua_pop(L, 2);
+    if(object) {
+        object->getLuaField(key);
+        if(!lua_isnil(L, -1)) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, -1, "methods");
+    pushText(L, key);
+    lua_gettable(L, -2);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+int LuaInterface::objectIndexHandler(LuaInterface* lua)
+{
+    lua_State* L = lua->m_luaState;
+    LuaObjectPtr object = lua->toObject(1);
+    std::string key = lua->toString(2);
+    if(!lua_getmetatable(L, 1))
+        lua_pushnil(L);
+    else
+        lua->indexObject(object.get(), 1, key);
+    return 1;
+}
+
+int LuaInterface::objectNewIndexHandler(LuaInterface* lua)
+{
+    lua_State* L = lua->m_luaState;
+    LuaObjectPtr object = lua->toObject(1);
+    std::string key = lua->toString(2);
+    if(!lua_getmetatable(L, 1))
+        return 0;
+    lua_getfield(L, -1, "fieldmethods");
+    pushAccessorName(L, "set_", key);
+    lua_gettable(L, -2);
+    if(!lua_isnil(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua->callEventHandler(2, 0);
+        return 0;
+    }
+    if(object) {
+        lua_pushvalue(L, 3);
+        object->storeLuaField(key);
+    }
+    return 0;
+}
+
+int LuaInterface::objectEqualHandler(LuaInterface* lua)
+{
+    bool equal = false;
+    if(lua->isUserdata(1) && lua->isUserdata(2)) {
+        LuaObjectPtr a = lua->toObject(1);
+        equal = a && a == lua->toObject(2);
+    }
+    lua->pushBoolean(equal);
+    return 1;
+}
+
+int LuaInterface::objectGcHandler(LuaInterface* lua)
+{
+    // The check keeps a script calling __gc by hand on a foreign userdata from touching its memory.
+    if(lua->toObject(1))
+        static_cast<LuaObjectPtr*>(lua_touserdata(lua->m_luaState, 1))->reset();
+    return 0;
+}
+
+int LuaInterface::scriptLoader(lua_State* L)
+{
+    FrameGuard guard(g_lua, L, false);
+    std::string name = g_lua.toString(1);
+    lua_settop(L, 0);
+    try {
+        g_lua.loadScript(name);
+    } catch(const stdext::exception& e) {
+        pushText(L, std::string("\n\t") + e.what());
+    }
+    return 1;
+}
+
+bool LuaInterface::loadScriptArgument(lua_State* L)
+{
+    FrameGuard guard(g_lua, L, false);
+    std::string fileName = g_lua.toString(1);
+    lua_settop(L, 0);
+    try {
+        g_lua.loadScript(fileName);
+        return true;
+    } catch(const stdext::exception& e) {
+        pushText(L, e.what());
+        return false;
+    }
+}
+
+int LuaInterface::luaDofile(lua_State* L)
+{
+    if(!loadScriptArgument(L))
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int LuaInterface::luaLoadfile(lua_State* L)
+{
+    if(!loadScriptArgument(L))
+        return lua_error(L);
+    return 1;
+}
+
+int LuaInterface::luaDofiles(lua_State* L)
+{
+    bool failed = false;
+    {
+        FrameGuard guard(g_lua, L, false);
+        int n = lua_gettop(L);
+        std::string directory = g_lua.toString(1);
+        bool recursive = n >= 2 && lua_toboolean(L, 2);
+        std::string contains = n >= 3 ? g_lua.toString(3) : std::string();
+        lua_settop(L, 0);
+        try {
+            g_lua.runDirectoryScripts(directory, recursive, contains);
+        } catch(const stdext::exception& e) {
+            pushText(L, e.what());
+            failed = true;
+        }
+    }
+    if(failed)
+        return lua_error(L);
+    return 0;
+}
+
+int LuaInterface::stackSize()
+{
+    return lua_gettop(m_luaState);
+}
+
+void LuaInterface::pop(int n)
+{
+    if(n > 0)
+        lua_pop(m_luaState, n);
+}
+
+void LuaInterface::insert(int index)
+{
+    lua_insert(m_luaState, index);
+}
+
+void LuaInterface::remove(int index)
+{
+    lua_remove(m_luaState, index);
+}
+
+void LuaInterface::pushValue(int index)
+{
+    lua_pushvalue(m_luaState, index);
+}
+
+void LuaInterface::pushNil()
+{
+    lua_pushnil(m_luaState);
+}
+
+void LuaInterface::pushBoolean(bool v)
+{
+    lua_pushboolean(m_luaState, v);
+}
+
+void LuaInterface::pushInteger(int v)
+{
+    lua_pushinteger(m_luaState, v);
+}
+
+void LuaInterface::pushNumber(double v)
+{
+    lua_pushnumber(m_luaState, v);
+}
+
+void LuaInterface::pushString(std::string_view v)
+{
+    pushText(m_luaState, v);
+}
+
+void LuaInterface::createTable(int arraySize, int hashSize)
+{
+    lua_createtable(m_luaState, arraySize, hashSize);
+}
+
+void LuaInterface::newTable()
+{
+    lua_newtable(m_luaState);
+}
+
+void LuaInterface::getField(std::string_view key, int index)
+{
+    lua_State* L = m_luaState;
+    index = absoluteIndex(L, index);
+    pushText(L, key);
+    lua_gettable(L, index);
+}
+
+void LuaInterface::setField(std::string_view key, int index)
+{
+    lua_State* L = m_luaState;
+    index = absoluteIndex(L, index);
+    pushText(L, key);
+    lua_insert(L, -2);
+    lua_settable(L, index);
+}
+
+void LuaInterface::getGlobal(std::string_view name)
+{
+    pushText(m_luaState, name);
+    lua_gettable(m_luaState, LUA_GLOBALSINDEX);
+}
+
+void LuaInterface::getGlobalField(std::string_view global, std::string_view field)
+{
+    lua_State* L = m_luaState;
+    getGlobal(global);
+    int type = lua_type(L, -1);
+    // Only values that can be indexed: anything else would raise an error outside of any protected call.
+    if(type == LUA_TTABLE || type == LUA_TUSERDATA) {
+        getField(field, -1);
+        lua_remove(L, -2);
+    } else if(type != LUA_TNIL) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+void LuaInterface::rawSet(int index)
+{
+    lua_rawset(m_luaState, index);
+}
+
+void LuaInterface::rawSeti(int n, int index)
+{
+    lua_rawseti(m_luaState, index, n);
+}
+
+bool LuaInterface::next(int index)
+{
+    return lua_next(m_luaState, index) != 0;
+}
+
+bool LuaInterface::isNil(int index)
+{
+    return lua_isnil(m_luaState, index);
+}
+
+bool LuaInterface::isBoolean(int index)
+{
+    return lua_isboolean(m_luaState, index);
+}
+
+bool LuaInterface::isNumber(int index)
+{
+    return lua_isnumber(m_luaState, index);
+}
+
+bool LuaInterface::isString(int index)
+{
+    return lua_isstring(m_luaState, index);
+}
+
+bool LuaInterface::isTable(int index)
+{
+    return lua_istable(m_luaState, index);
+}
+
+bool LuaInterface::isFunction(int index)
+{
+    return lua_isfunction(m_luaState, index);
+}
+
+bool LuaInterface::isUserdata(int index)
+{
+    return lua_isuserdata(m_luaState, index);
+}
+
+bool LuaInterface::toBoolean(int index)
+{
+    return lua_toboolean(m_luaState, index);
+}
+
+int LuaInterface::toInteger(int index)
+{
+    // lua_Integer is 64-bit here; an int keeps its low bits.
+    return static_cast<int>(lua_tointeger(m_luaState, index));
+}
+
+double LuaInterface::toNumber(int index)
+{
+    return lua_tonumber(m_luaState, index);
+}
+
+std::string LuaInterface::toString(int index)
+{
+    lua_State* L = m_luaState;
+    std::size_t len = 0;
+    switch(lua_type(L, index)) {
+    case LUA_TSTRING: {
+        const char* s = lua_tolstring(L, index, &len);
+        return std::string(s, len);
+    }
+    case LUA_TNUMBER: {
+        // Converted on a copy: converting in place would break a table traversal over this key.
+        lua_pushvalue(L, index);
+        const char* s = lua_tolstring(L, -1, &len);
+        std::string text(s, len);
+        lua_pop(L, 1);
+        return text;
+    }
+    default:
+        return std::string();
+    }
+}
+
+std::string LuaInterface::popString()
+{
+    std::string text = toString(-1);
+    lua_pop(m_luaState, 1);
+    return text;
+}
+
+int LuaInterface::popInteger()
+{
+    int v = toInteger(-1);
+    lua_pop(m_luaState, 1);
+    return v;
+}
+
+std::string LuaInterface::typeName(int index)
+{
+    return lua_typename(m_luaState, lua_type(m_luaState, index));
+}
+
+const void* LuaInterface::toPointer(int index)
+{
+    return lua_topointer(m_luaState, index);
+}

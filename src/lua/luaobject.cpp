@@ -1,0 +1,57 @@
+// Script fields of an object and its class name and metatable.
+#include "lua/luaobject.h"
+
+LuaObject::~LuaObject()
+{
+    releaseLuaFieldsTable();
+}
+
+void LuaObject::getLuaField(std::string_view key)
+{
+    if(m_fieldsTableRef < 0) {
+        g_lua.pushNil();
+        return;
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key);
+    g_lua.remove(-2);
+}
+
+void LuaObject::storeLuaField(std::string_view key)
+{
+    if(m_fieldsTableRef < 0) {
+        g_lua.newTable();
+        m_fieldsTableRef = g_lua.ref();
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.insert(-2);
+    g_lua.setField(key);
+    g_lua.pop();
+}
+
+void LuaObject::pushFieldsTable()
+{
+    if(m_fieldsTableRef < 0)
+        g_lua.pushNil();
+    else
+        g_lua.getRef(m_fieldsTableRef);
+}
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if(m_fieldsTableRef >= 0) {
+        g_lua.unref(m_fieldsTableRef);
+        m_fieldsTableRef = -1;
+    }
+}
+
+std::string LuaObject::getClassName() const
+{
+    // The platform's name of a class reads "class Name".
+    return stdext::demangle(typeid(*this).name()).substr(6);
+}
+
+void LuaObject::pushMetatable() const
+{
+    g_lua.pushClassMetatable(this);
+}

@@ -1,0 +1,304 @@
+// Script forms of strings, geometry, colours and markup trees.
+#include "lua/luavaluecasts.h"
+
+#include "markup/qvmlnode.h"
+#include "stdext/cast.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+int tableInteger(int index, std::string_view field)
+{
+    g_lua.getField(field, index);
+    return g_lua.popInteger();
+}
+
+// Text forms must be consumed whole; numbers count as text.
+template<class T>
+bool castText(int index, T& out)
+{
+    return g_lua.isString(index) && stdext::try_cast(g_lua.toString(index), out);
+}
+
+bool isIntegerText(const std::string& v)
+{
+    for(std::size_t i = 0; i < v.size(); ++i)
+        if(!((v[i] >= '0' && v[i] <= '9') || (v[i] == '-' && i == 0)))
+            return false;
+    return true;
+}
+
+bool isNumberText(const std::string& v)
+{
+    std::size_t dots = 0;
+    for(std::size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        if(c == '.') {
+            if(++dots > 1 || i == 0 || i + 1 == v.size())
+                return false;
+        } else if(!((c >= '0' && c <= '9') || (c == '-' && i == 0))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void pushNodeValue(const QVMLNodePtr& node);
+
+// Children of a nested node: nil forms take no index; unique children go under their tag.
+void pushNodeChildren(const QVMLNodePtr& node)
+{
+    g_lua.newTable();
+    int index = 1;
+    bool stored = false;
+    for(const QVMLNodePtr& child : node->children()) {
+        pushNodeValue(child);
+        if(g_lua.isNil()) {
+            g_lua.pop();
+            continue;
+        }
+        if(child->isUnique()) {
+            g_lua.pushString(child->tag());
+            g_lua.insert(-2);
+            g_lua.rawSet(-3);
+        } else {
+            g_lua.rawSeti(index++, -2);
+        }
+        stored = true;
+    }
+    if(!stored) {
+        g_lua.pop();
+        g_lua.pushNil();
+    }
+}
+
+void pushNodeValue(const QVMLNodePtr& node)
+{
+    if(node->hasValue()) {
+        const std::string& value = node->rawValue();
+        if(value == "true") {
+            g_lua.pushBoolean(true);
+        } else if(value == "false") {
+            g_lua.pushBoolean(false);
+        } else if(isIntegerText(value)) {
+            long long n = 0;
+            auto r = std::from_chars(value.data() + (value[0] == '-' && value.size() == 1 ? 1 : 0), value.data() + value.size(), n);
+            if(r.ec == std::errc::result_out_of_range)
+                g_lua.pushNumber(std::strtod(value.c_str(), nullptr));
+            else
+                g_lua.pushNumber(static_cast<double>(n));
+        } else if(isNumberText(value)) {
+            g_lua.pushNumber(std::strtod(value.c_str(), nullptr));
+        } else {
+            g_lua.pushString(value);
+        }
+    } else if(node->hasChildren()) {
+        pushNodeChildren(node);
+    } else {
+        g_lua.pushNil();
+    }
+}
+
+} // namespace
+
+int pushLuaValue(const std::string& v)
+{
+    g_lua.pushString(v);
+    return 1;
+}
+
+int pushLuaValue(const char* v)
+{
+    g_lua.pushString(v ? std::string_view(v) : std::string_view());
+    return 1;
+}
+
+bool castLuaValue(int index, std::string& out)
+{
+    out = g_lua.toString(index);
+    return true;
+}
+
+int pushLuaValue(const TPoint<int>& point)
+{
+    g_lua.createTable(0, 2);
+    g_lua.pushInteger(point.x);
+    g_lua.setField("x");
+    g_lua.pushInteger(point.y);
+    g_lua.setField("y");
+    return 1;
+}
+
+bool castLuaValue(int index, TPoint<int>& point)
+{
+    if(g_lua.isTable(index)) {
+        point.x = tableInteger(index, "x");
+        point.y = tableInteger(index, "y");
+        return true;
+    }
+    if(g_lua.isNil(index)) {
+        point = TPoint<int>();
+        return true;
+    }
+    return castText(index, point);
+}
+
+int pushLuaValue(const TSize<int>& size)
+{
+    g_lua.createTable(0, 2);
+    g_lua.pushInteger(size.width());
+    g_lua.setField("width");
+    g_lua.pushInteger(size.height());
+    g_lua.setField("height");
+    return 1;
+}
+
+bool castLuaValue(int index, TSize<int>& size)
+{
+    if(g_lua.isTable(index)) {
+        size.resize(tableInteger(index, "width"), tableInteger(index, "height"));
+        return true;
+    }
+    if(g_lua.isNil(index)) {
+        size = TSize<int>();
+        return true;
+    }
+    return castText(index, size);
+}
+
+int pushLuaValue(const TRect<int>& rect)
+{
+    g_lua.createTable(0, 4);
+    g_lua.pushInteger(rect.x());
+    g_lua.setField("x");
+    g_lua.pushInteger(rect.y());
+    g_lua.setField("y");
+    g_lua.pushInteger(rect.width());
+    g_lua.setField("width");
+    g_lua.pushInteger(rect.height());
+    g_lua.setField("height");
+    return 1;
+}
+
+bool castLuaValue(int index, TRect<int>& rect)
+{
+    if(g_lua.isTable(index)) {
+        int x = tableInteger(index, "x");
+        int y = tableInteger(index, "y");
+        int width = tableInteger(index, "width");
+        int height = tableInteger(index, "height");
+        rect.setRect(x, y, width, height);
+        return true;
+    }
+    if(g_lua.isNil(index)) {
+        rect = TRect<int>();
+        return true;
+    }
+    return castText(index, rect);
+}
+
+int pushLuaValue(const Color& color)
+{
+    g_lua.createTable(0, 4);
+    g_lua.pushInteger(color.r8());
+    g_lua.setField("r");
+    g_lua.pushInteger(color.g8());
+    g_lua.setField("g");
+    g_lua.pushInteger(color.b8());
+    g_lua.setField("b");
+    g_lua.pushInteger(color.a8());
+    g_lua.setField("a");
+    return 1;
+}
+
+bool castLuaValue(int index, Color& color)
+{
+    if(g_lua.isTable(index)) {
+        int r = tableInteger(index, "r");
+        int g = tableInteger(index, "g");
+        int b = tableInteger(index, "b");
+        int a = tableInteger(index, "a");
+        color = Color(r, g, b, a);
+        return true;
+    }
+    if(g_lua.isNil(index)) {
+        color = Color::white;
+        return true;
+    }
+    return castText(index, color);
+}
+
+int pushLuaValue(const QVMLNodePtr& node)
+{
+    if(!node) {
+        g_lua.pushNil();
+        return 1;
+    }
+    g_lua.newTable();
+    int index = 1;
+    for(const QVMLNodePtr& child : node->children()) {
+        pushNodeValue(child);
+        if(child->isUnique() && child->hasTag())
+            g_lua.setField(child->tag());
+        else
+            g_lua.rawSeti(index++, -2);
+    }
+    return 1;
+}
+
+namespace {
+
+using TableIdentity = const void* (*)(int index);
+
+// path holds the tables being read, outermost first: meeting one again means a cycle.
+bool readNode(int index, QVMLNodePtr& out, std::vector<const void*>& path, TableIdentity identity)
+{
+    QVMLNodePtr node = QVMLNode::create();
+    node->setUnique(true);
+    path.push_back(identity(index));
+    g_lua.pushNil();
+    while(g_lua.next(index)) {
+        bool hasTag = g_lua.isString(-2);
+        std::string tag = hasTag ? g_lua.toString(-2) : std::string();
+        QVMLNodePtr child;
+        if(g_lua.isTable(-1)) {
+            if(std::find(path.begin(), path.end(), identity(-1)) != path.end() ||
+               !readNode(g_lua.stackSize(), child, path, identity)) {
+                g_lua.pop(2);
+                return false;
+            }
+            if(hasTag)
+                child->setTag(tag);
+            else
+                child->setUnique(false);
+        } else {
+            std::string value = g_lua.isBoolean(-1) ? (g_lua.toBoolean(-1) ? "true" : "false") : g_lua.toString(-1);
+            if(hasTag) {
+                child = QVMLNode::create(tag, value);
+            } else {
+                child = QVMLNode::create();
+                child->setValue(value);
+            }
+        }
+        node->addChild(child);
+        g_lua.pop();
+    }
+    path.pop_back();
+    out = node;
+    return true;
+}
+
+} // namespace
+
+bool castLuaValue(int index, QVMLNodePtr& node)
+{
+    if(!g_lua.isTable(index))
+        return false;
+    if(index < 0)
+        index = g_lua.stackSize() + index + 1;
+    std::vector<const void*> path;
+    return readNode(index, node, path, [](int i) { return g_lua.toPointer(i); });
+}

@@ -1,0 +1,449 @@
+// The Lua engine on the real LuaJIT: the native call trampoline, errors, loading through the
+// virtual file system, sandboxes, references and expression texts.
+#include "lua/luatestfixture.h"
+
+#include <stdexcept>
+#include <unistd.h>
+
+#include "core/logger.h"
+
+namespace {
+
+class LuaInterfaceTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        g_lua.registerGlobalFunction("depth", [](LuaInterface* lua) {
+            lua->pushInteger(lua->getNativeCallDepth());
+            return 1;
+        });
+        g_lua.registerGlobalFunction("throwStd", [](LuaInterface* lua) -> int {
+            throw stdext::exception(lua->toString(1));
+        });
+        g_lua.registerGlobalFunction("throwRuntime", [](LuaInterface*) -> int {
+            throw std::runtime_error("not ours");
+        });
+        // Calls its argument protected from native code, so script-native-script-native nests.
+        g_lua.registerGlobalFunction("nested", [](LuaInterface* lua) {
+            lua->pushValue(1);
+            return lua->protectedCall(0, 1);
+        });
+        // A script error unwinds straight through this native frame.
+        g_lua.registerGlobalFunction("runDir", [](LuaInterface* lua) {
+            lua->runDirectoryScripts(lua->toString(1));
+            return 0;
+        });
+    }
+};
+
+TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
+{
+    write("/failing/a.lua", "error('from a chunk')");
+    run(R"(
+        assert(depth() == 1)
+        local ok, err = pcall(throwStd, 'boom')
+        assert(not ok and err:find('^C%+%+ call failed: boom\nstack traceback:'), err)
+        assert(depth() == 1)
+
+        ok, err = pcall(throwRuntime)
+        assert(not ok, 'a foreign exception must still fail the call')
+        assert(depth() == 1)
+
+        assert(nested(depth) == 2)
+        ok, err = pcall(nested, function() throwStd('deep') end)
+        assert(not ok and err:find('C++ call failed: LUA ERROR:', 1, true) and err:find('deep', 1, true), err)
+        assert(depth() == 1)
+
+        ok, err = pcall(runDir, '/failing')
+        assert(not ok and err:find('from a chunk', 1, true), err)
+        assert(depth() == 1)
+
+        -- a native function keeps its results; extra arguments are its own business
+        assert(select('#', nested(function() return 1, 2 end)) == 1)
+    )");
+    EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaInterfaceTest, ScriptExceptionsKeepTheCallersStack)
+{
+    g_lua.pushInteger(1);
+    g_lua.pushString("below");
+
+    try {
+        g_lua.loadBuffer("error('bad thing')", "@/x.lua");
+        g_lua.protectedCall(0, 0);
+        FAIL() << "no exception";
+    } catch(const LuaException& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.rfind("LUA ERROR:\n/x.lua:1: bad thing\nstack traceback:", 0), 0u) << what;
+        EXPECT_EQ(what.find("stack traceback:"), what.rfind("stack traceback:")) << what;
+    }
+    EXPECT_EQ(g_lua.stackSize(), 2);
+
+    try {
+        g_lua.loadBuffer("x = = 1", "@/syntax.lua");
+        FAIL() << "no exception";
+    } catch(const LuaException& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.rfind("LUA ERROR: /syntax.lua:1:", 0), 0u) << what;
+        EXPECT_NE(what.find("stack traceback:"), std::string::npos) << what;
+    }
+    EXPECT_EQ(g_lua.stackSize(), 2);
+
+    // An error that carries its traceback already gets no second one.
+    try {
+        g_lua.loadBuffer("error(debug.traceback('pre'))", "@/y.lua");
+        g_lua.protectedCall(0, 0);
+        FAIL() << "no exception";
+    } catch(const LuaException& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.find("stack traceback:"), what.rfind("stack traceback:")) << what;
+    }
+
+    LuaBadValueCastException cast("nil", "int");
+    EXPECT_EQ(std::string(cast.what()).rfind("LUA ERROR: attempt to cast a 'nil' lua value to 'int'", 0), 0u);
+    EXPECT_EQ(g_lua.stackSize(), 2);
+    EXPECT_EQ(g_lua.toString(-1), "below");
+    g_lua.pop(2);
+}
+
+TEST_F(LuaInterfaceTest, ProtectedCallFitsTheResultCount)
+{
+    g_lua.loadBuffer("return 1, 2, 3", "=t");
+    EXPECT_EQ(g_lua.protectedCall(0, -1), 3);
+    EXPECT_EQ(g_lua.stackSize(), 3);
+    g_lua.pop(3);
+    g_lua.loadBuffer("return 1, 2, 3", "=t");
+    EXPECT_EQ(g_lua.protectedCall(0, 1), 1);
+    EXPECT_EQ(g_lua.popInteger(), 1);
+    g_lua.loadBuffer("local a, b = ... return b", "=t");
+    g_lua.pushInteger(7);
+    g_lua.pushInteger(8);
+    EXPECT_EQ(g_lua.protectedCall(2, 3), 3);
+    EXPECT_EQ(g_lua.toInteger(-3), 8);
+    EXPECT_TRUE(g_lua.isNil(-1));
+    g_lua.pop(3);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaInterfaceTest, ScriptFilesLoadRelativeToTheRunningScript)
+{
+    write("/init.lua", "initRan = true");
+    write("/x.lua", "return 'root x'");
+    write("/modules/a/x.lua", "return 'a x', ...");
+    write("/modules/a/rel.lua", "return { name = 'rel' }");
+    write("/lib/util.lua", "return { name = 'util' }");
+    write("/modules/a/b.lua", R"(
+        assert(dofile('x') == 'a x')
+        assert(select('#', dofile('x')) == 1)
+        assert(dofile('/x.lua') == 'root x')
+        assert(dofile('/x') == 'root x')
+
+        local chunk = loadfile('x')
+        assert(type(chunk) == 'function')
+        local text, arg = chunk(5)
+        assert(text == 'a x' and arg == 5)
+
+        local ok, err = pcall(dofile, 'nope')
+        assert(not ok and err:find("^unable to open file '/modules/a/nope.lua'"), err)
+        ok, err = pcall(loadfile, '/nope')
+        assert(not ok and err:find("^unable to open file '/nope.lua'"), err)
+
+        assert(require('/lib/util').name == 'util')
+        assert(require('rel').name == 'rel')
+        ok, err = pcall(require, '/lib/missing')
+        assert(not ok and err:find("\n\tunable to open file '/lib/missing.lua'", 1, true), err)
+
+        bRan = true
+    )");
+    EXPECT_TRUE(g_lua.runScript("init"));
+    EXPECT_TRUE(g_lua.runScript("/modules/a/b.lua"));
+    run("assert(initRan and bRan)");
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(g_lua.runScript("nothing/here"));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.rfind("ERROR: Failed to load script 'nothing/here': unable to open file '/nothing/here.lua'", 0), 0u) << log;
+}
+
+TEST_F(LuaInterfaceTest, DofilesRunsTheMatchingScriptsOfADirectory)
+{
+    write("/scripts/a.lua", "ran[#ran + 1] = 'a'");
+    write("/scripts/b_test.lua", "ran[#ran + 1] = 'b_test'");
+    write("/scripts/c_test.txt", "error('not a script')");
+    write("/scripts/sub/d_test.lua", "ran[#ran + 1] = 'd_test'");
+    write("/scripts/sub/e.lua", "ran[#ran + 1] = 'e'");
+    write("/broken/a.lua", "x = = 1");
+    run(R"(
+        local function ranSet() local s = {} for _, n in ipairs(ran) do s[n] = true end return s end
+
+        ran = {}
+        dofiles('/scripts', true, '_test')
+        local s = ranSet()
+        assert(#ran == 2 and s.b_test and s.d_test, table.concat(ran, ','))
+
+        ran = {}
+        dofiles('/scripts')
+        s = ranSet()
+        assert(#ran == 2 and s.a and s.b_test, table.concat(ran, ','))
+
+        ran = {}
+        dofiles('/scripts', true)
+        assert(#ran == 4, table.concat(ran, ','))
+
+        local ok, err = pcall(dofiles, '/broken')
+        assert(not ok and err:find('/broken/a.lua:1:', 1, true), err)
+    )");
+}
+
+TEST_F(LuaInterfaceTest, RequireIgnoresTheEnvironmentAndTheCurrentDirectory)
+{
+    write("/trap/evil.lua", "return 'evil'");
+    std::string trap = m_root + "/trap";
+    g_lua.terminate();
+    setenv("LUA_PATH", (trap + "/?.lua").c_str(), 1);
+    setenv("LUA_CPATH", (trap + "/?.so").c_str(), 1);
+    g_lua.init();
+    unsetenv("LUA_PATH");
+    unsetenv("LUA_CPATH");
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(trap.c_str()), 0);
+    run(R"(
+        assert(not package.path:find('./', 1, true) and not package.path:find('trap', 1, true), package.path)
+        assert(not package.cpath:find('./', 1, true) and not package.cpath:find('trap', 1, true), package.cpath)
+        assert(not pcall(require, 'evil'))
+        assert(require('/trap/evil') == 'evil')
+        assert(#package.loaders == 5)
+        assert(type(bit32.band) == 'function' and bit32.band(6, 3) == 2)
+        assert(type(require('ffi').cdef) == 'function')
+    )");
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(LuaInterfaceTest, CurrentSourcePathFollowsTheInnermostScript)
+{
+    EXPECT_EQ(g_lua.getCurrentSourcePath(), "");
+    g_lua.registerGlobalFunction("sourcePath", [](LuaInterface* lua) {
+        lua->pushString(lua->getCurrentSourcePath(0));
+        return 1;
+    });
+    write("/mods/m/inner.lua", "local path = sourcePath() return path");
+    run(R"(
+        assert(sourcePath() == '/some/dir', sourcePath())
+        assert(dofile('/mods/m/inner.lua') == '/mods/m')
+    )", "@/some/dir/file.lua");
+    run("assert(sourcePath() == '')", "=not a file");
+    // The resource manager resolves relative paths against it.
+    g_lua.registerGlobalFunction("resolve", [](LuaInterface* lua) {
+        lua->pushString(g_resources.resolvePath(lua->toString(1)));
+        return 1;
+    });
+    run("assert(resolve('icons/a.png') == '/modules/game/icons/a.png', resolve('icons/a.png'))", "@/modules/game/game.lua");
+}
+
+TEST_F(LuaInterfaceTest, ExpressionAndFunctionTexts)
+{
+    g_lua.evaluateExpression("1 + 2");
+    EXPECT_EQ(g_lua.popInteger(), 3);
+    g_lua.evaluateExpression("");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+
+    g_lua.loadFunction("return self * 2");
+    ASSERT_TRUE(g_lua.isFunction());
+    g_lua.pushInteger(21);
+    EXPECT_EQ(g_lua.protectedCall(1, 1), 1);
+    EXPECT_EQ(g_lua.popInteger(), 42);
+
+    g_lua.loadFunction("function(a, b) return a - b end");
+    g_lua.pushInteger(5);
+    g_lua.pushInteger(3);
+    g_lua.protectedCall(2, 1);
+    EXPECT_EQ(g_lua.popInteger(), 2);
+
+    g_lua.loadFunction("");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    EXPECT_THROW(g_lua.evaluateExpression("1 +", "@style"), LuaException);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    run("assert(__exp == nil and __func == nil)");
+}
+
+TEST_F(LuaInterfaceTest, SandboxesReadGlobalsAndKeepTheirWrites)
+{
+    run("shared = 'global'");
+    int sandbox = g_lua.newSandbox();
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    g_lua.loadBuffer("assert(shared == 'global') mine = 1", "=sandboxed");
+    g_lua.getRef(sandbox);
+    EXPECT_TRUE(g_lua.setEnv());
+    g_lua.protectedCall(0, 0);
+
+    g_lua.setGlobalEnvironment(sandbox);
+    g_lua.loadBuffer("assert(shared == 'global') alsoMine = 2", "=module");
+    g_lua.protectedCall(0, 0);
+    g_lua.setGlobalEnvironment(g_lua.getGlobalEnvRef());
+
+    g_lua.getGlobal("_G");
+    g_lua.getRef(sandbox);
+    g_lua.setField("sandbox");
+    g_lua.pop();
+    run(R"(
+        assert(mine == nil and alsoMine == nil)
+        assert(sandbox.mine == 1 and sandbox.alsoMine == 2 and sandbox.shared == 'global')
+        assert(rawget(sandbox, 'shared') == nil)
+    )");
+
+    g_lua.getRef(sandbox);
+    g_lua.clearTable();
+    g_lua.pop();
+    run("assert(next(sandbox) == nil and sandbox.shared == 'global')");
+    g_lua.unref(sandbox);
+}
+
+TEST_F(LuaInterfaceTest, ReferencesStrongAndWeak)
+{
+    g_lua.newTable();
+    g_lua.pushInteger(5);
+    g_lua.setField("v");
+    g_lua.pushValue();
+    int strong = g_lua.ref();
+    int first = g_lua.weakRef();
+    g_lua.newTable();
+    int second = g_lua.weakRef();
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    g_lua.getWeakRef(first);
+    g_lua.getField("v");
+    EXPECT_EQ(g_lua.popInteger(), 5);
+    g_lua.pop();
+
+    g_lua.collectGarbage();
+    g_lua.getWeakRef(first);
+    EXPECT_TRUE(g_lua.isTable()) << "held by the registry";
+    g_lua.getWeakRef(second);
+    EXPECT_TRUE(g_lua.isNil()) << "collected";
+    g_lua.pop(2);
+
+    g_lua.unref(strong);
+    g_lua.collectGarbage();
+    g_lua.getWeakRef(first);
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    g_lua.getRef(strong);
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    g_lua.unref(-1);
+
+    g_lua.terminate();
+    g_lua.unref(strong);
+    EXPECT_EQ(g_lua.getCurrentSourcePath(), "");
+    EXPECT_EQ(g_lua.traceback("msg"), "msg");
+    g_lua.init();
+}
+
+TEST_F(LuaInterfaceTest, ClassAndSingletonTables)
+{
+    g_lua.registerClass("Base");
+    g_lua.registerClass("Derived", "Base");
+    g_lua.registerClassFunction("Base", "hello", [](LuaInterface* lua) {
+        lua->pushString("hello");
+        return 1;
+    });
+    g_lua.registerSingletonClass("g_thing");
+    g_lua.registerClassFunction("g_thing", "answer", [](LuaInterface* lua) {
+        lua->pushInteger(42);
+        return 1;
+    });
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    run(R"(
+        assert(getmetatable(LuaObject) == nil and getmetatable(LuaObject_fieldmethods) == nil)
+        assert(Derived.hello() == 'hello' and Base.getClassName == LuaObject.getClassName)
+        assert(rawget(Derived, 'hello') == nil)
+        Base_fieldmethods.get_x = function() return 1 end
+        assert(Derived_fieldmethods.get_x() == 1)
+        local mt = Derived_mt
+        assert(mt.methods == Derived and mt.fieldmethods == Derived_fieldmethods)
+        for _, h in ipairs({'__index', '__newindex', '__eq', '__gc'}) do assert(type(mt[h]) == 'function', h) end
+        assert(g_thing.answer() == 42 and getmetatable(g_thing) == nil)
+        assert(g_lua == nil)
+    )");
+}
+
+TEST_F(LuaInterfaceTest, StackPrimitives)
+{
+    g_lua.pushString(std::string("a\0b", 3));
+    EXPECT_EQ(g_lua.toString(), std::string("a\0b", 3));
+    g_lua.pushNumber(3.9);
+    EXPECT_EQ(g_lua.toInteger(), 3);
+    EXPECT_EQ(g_lua.toString(), "3.9");
+    EXPECT_TRUE(g_lua.isNumber());
+    EXPECT_TRUE(g_lua.isString()) << "numbers have a text form";
+    g_lua.pushString("12");
+    EXPECT_TRUE(g_lua.isNumber());
+    EXPECT_EQ(g_lua.toInteger(), 12);
+    g_lua.pushBoolean(false);
+    EXPECT_EQ(g_lua.toString(), "");
+    EXPECT_EQ(g_lua.typeName(), "boolean");
+    EXPECT_EQ(g_lua.typeName(10), "no value");
+    g_lua.insert(1);
+    EXPECT_TRUE(g_lua.isBoolean(1));
+    g_lua.remove(1);
+    EXPECT_EQ(g_lua.stackSize(), 3);
+    g_lua.pop(0);
+    g_lua.pop(-1);
+    EXPECT_EQ(g_lua.stackSize(), 3);
+    g_lua.pop(3);
+
+    g_lua.createTable(2, 1);
+    g_lua.pushString("one");
+    g_lua.rawSeti(1);
+    g_lua.pushString("k");
+    g_lua.pushInteger(9);
+    g_lua.rawSet();
+    int count = 0;
+    g_lua.pushNil();
+    while(g_lua.next()) {
+        ++count;
+        g_lua.pop();
+    }
+    EXPECT_EQ(count, 2);
+    g_lua.pop();
+
+    g_lua.getGlobalField("nothing", "here");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    run("aNumber = 5");
+    g_lua.getGlobalField("aNumber", "field");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    g_lua.getGlobalField("string", "len");
+    EXPECT_TRUE(g_lua.isFunction());
+    g_lua.pop();
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaInterfaceTest, TracebackOnlyWhileAScriptCallsIn)
+{
+    g_lua.registerGlobalFunction("logLocated", [](LuaInterface*) {
+        QV_TRACE_ERROR("located");
+        return 0;
+    });
+    testing::internal::CaptureStdout();
+    run("logLocated()");
+    QV_TRACE_ERROR("outside");
+    std::string log = testing::internal::GetCapturedStdout();
+    std::size_t outside = log.find("ERROR: outside");
+    ASSERT_NE(outside, std::string::npos) << log;
+    EXPECT_NE(log.substr(0, outside).find("stack traceback:"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(outside).find("stack traceback:"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// A fresh Lua engine over a temporary directory mounted in the virtual file system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/resourcemanager.h"
+#include "lua/luaobject.h"
+
+class LuaTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qv-lua-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        g_resources.init(nullptr);
+        ASSERT_TRUE(g_resources.addSearchPath(m_root, true));
+        g_lua.init();
+    }
+
+    void TearDown() override
+    {
+        g_lua.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(m_root);
+    }
+
+    // path is virtual: relative to the mounted directory.
+    void write(const std::string& path, const std::string& contents)
+    {
+        std::filesystem::path real = m_root + path;
+        std::filesystem::create_directories(real.parent_path());
+        std::ofstream(real, std::ios::binary) << contents;
+    }
+
+    // Runs a chunk; a script failure (a failed assert) becomes a test failure with its message.
+    void run(const std::string& code, const std::string& chunkName = "@/test.lua")
+    {
+        try {
+            g_lua.loadBuffer(code, chunkName);
+            g_lua.protectedCall(0, 0);
+        } catch(const stdext::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    std::string m_root;
+};
