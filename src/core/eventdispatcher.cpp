@@ -16,7 +16,8 @@ constexpr int kMaxShutdownPolls = 100;
 
 // The heap keeps the earliest due time at the front.
 struct LaterDue {
-    bool operator()(const ScheduledEventPtr& a, const ScheduledEventPtr& b) const { return a->ticks() > b->ticks(); }
+    template<class T>
+    bool operator()(const T& a, const T& b) const { return a.ticks > b.ticks; }
 };
 
 } // namespace
@@ -44,20 +45,31 @@ EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 ScheduledEventPtr EventDispatcher::scheduleEvent(EventCallback callback, int32_t delay)
 {
     ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 1));
-    if(!m_disabled.load(std::memory_order_relaxed)) {
-        m_scheduledEvents.push_back(event);
-        std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-    }
+    if(!m_disabled.load(std::memory_order_relaxed))
+        pushScheduled(event);
     return event;
 }
 
 ScheduledEventPtr EventDispatcher::cycleEvent(EventCallback callback, int32_t delay)
 {
     ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 0));
-    if(!m_disabled.load(std::memory_order_relaxed)) {
-        m_scheduledEvents.push_back(event);
-        std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-    }
+    if(!m_disabled.load(std::memory_order_relaxed))
+        pushScheduled(event);
+    return event;
+}
+
+void EventDispatcher::pushScheduled(ScheduledEventPtr event)
+{
+    const int32_t ticks = event->ticks();
+    m_scheduledEvents.push_back(Scheduled{ticks, std::move(event)});
+    std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+}
+
+ScheduledEventPtr EventDispatcher::popScheduled()
+{
+    std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+    ScheduledEventPtr event = std::move(m_scheduledEvents.back().event);
+    m_scheduledEvents.pop_back();
     return event;
 }
 
@@ -100,17 +112,12 @@ void EventDispatcher::poll()
 {
     const std::size_t due = m_scheduledEvents.size();
     for(std::size_t i = 0; i < due && !m_scheduledEvents.empty(); ++i) {
-        const ScheduledEventPtr& front = m_scheduledEvents.front();
-        if(static_cast<int32_t>(static_cast<uint32_t>(front->dueTicks() - g_clock.millis())) > 0)
+        if(static_cast<int32_t>(static_cast<uint32_t>(m_scheduledEvents.front().ticks) - static_cast<uint32_t>(g_clock.millis())) > 0)
             break;
-        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-        ScheduledEventPtr event = std::move(m_scheduledEvents.back());
-        m_scheduledEvents.pop_back();
+        ScheduledEventPtr event = popScheduled();
         execute(*event);
-        if(event->nextCycle()) {
-            m_scheduledEvents.push_back(std::move(event));
-            std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-        }
+        if(event->nextCycle())
+            pushScheduled(std::move(event));
     }
 
     if(m_hasPosted.load(std::memory_order_acquire))
@@ -144,11 +151,8 @@ void EventDispatcher::shutdown()
     for(int i = 0; i < kMaxShutdownPolls && (!m_eventList.empty() || m_hasPosted.load(std::memory_order_acquire)); ++i)
         poll();
 
-    while(!m_scheduledEvents.empty()) {
-        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-        m_scheduledEvents.back()->cancel();
-        m_scheduledEvents.pop_back();
-    }
+    while(!m_scheduledEvents.empty())
+        popScheduled()->cancel();
 
     {
         std::lock_guard lock(m_postedMutex);

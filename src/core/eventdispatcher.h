@@ -40,7 +40,15 @@ private:
     std::deque<EventPtr> m_eventList;
     int32_t m_pollEventsSize = 0;
     std::atomic<bool> m_disabled{false};
-    std::vector<ScheduledEventPtr> m_scheduledEvents;
+    // The due time sits beside the pointer so that heap moves never touch the events.
+    struct Scheduled {
+        int32_t ticks;
+        ScheduledEventPtr event;
+    };
+    void pushScheduled(ScheduledEventPtr event);
+    ScheduledEventPtr popScheduled();
+
+    std::vector<Scheduled> m_scheduledEvents;
 
     bool m_overflowTimerStarted = false;
     int64_t m_overflowTimerStart = 0;

@@ -15,6 +15,15 @@ void ScheduledEvent::execute()
         ++m_cyclesExecuted;
         return;
     }
+    if(m_maxCycles != 0 && m_cyclesExecuted + 1 >= m_maxCycles) {
+        // The last cycle: nothing to keep for later.
+        EventCallback callback = std::move(m_callback);
+        m_callback = nullptr;
+        ++m_cyclesExecuted;
+        m_executed = true;
+        callback();
+        return;
+    }
     // The cycle counts even when the callback throws, so a failing one-shot event
     // is not run again; the callback is held aside while it runs so that it may
     // cancel its own event safely.
