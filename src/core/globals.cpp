@@ -22,6 +22,8 @@ Logger g_logger;
 #include "core/modulemanager.h"
 ModuleManager g_modules;
 // 16: g_resources
+#include "core/resourcemanager.h"
+ResourceManager g_resources;
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
 // 24-25: g_window, g_sounds

@@ -1,0 +1,362 @@
+// The virtual file system over PhysFS.
+#include "core/resourcemanager.h"
+
+#include <filesystem>
+#include <istream>
+
+#include <physfs.h>
+#include <sys/stat.h>
+
+#include "core/logger.h"
+#include "stdext/exception.h"
+#include "stdext/format.h"
+#include "stdext/string.h"
+
+namespace {
+
+class PhysFSList
+{
+public:
+    explicit PhysFSList(char** list) : m_list(list) {}
+    ~PhysFSList() { PHYSFS_freeList(m_list); }
+    PhysFSList(const PhysFSList&) = delete;
+    PhysFSList& operator=(const PhysFSList&) = delete;
+    char** get() const { return m_list; }
+
+private:
+    char** m_list;
+};
+
+std::string currentDirectory()
+{
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).generic_string();
+    if(ec || dir.empty())
+        return {};
+    if(dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+bool statFile(const std::string& path, PHYSFS_Stat& stat)
+{
+    return PHYSFS_stat(path.c_str(), &stat) != 0;
+}
+
+} // namespace
+
+std::string ResourceManager::lastError()
+{
+    const char* error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+    return error ? error : "";
+}
+
+void ResourceManager::init(const char* programPath)
+{
+    PHYSFS_init(programPath);
+    PHYSFS_permitSymbolicLinks(1);
+}
+
+void ResourceManager::terminate()
+{
+    if(!PHYSFS_isInit())
+        return;
+    PHYSFS_deinit();
+    m_workDir.clear();
+    m_writeDir.clear();
+    m_searchPaths.clear();
+}
+
+bool ResourceManager::discoverWorkDir(const std::string& markerFile, const std::string& compactName)
+{
+    const std::string baseDir = PHYSFS_getBaseDir();
+    const std::string candidates[] = {
+        currentDirectory(),
+        baseDir,
+        baseDir + "../",
+        baseDir + "../share/" + compactName + "/",
+    };
+    for(const std::string& dir : candidates) {
+        if(dir.empty() || !PHYSFS_mount(dir.c_str(), nullptr, 0))
+            continue;
+        if(PHYSFS_exists(markerFile.c_str())) {
+            g_logger.debug(stdext::format("Found work dir at '%s'", dir));
+            m_workDir = dir;
+            return true;
+        }
+        PHYSFS_unmount(dir.c_str());
+    }
+    return false;
+}
+
+bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
+{
+    std::string mounted = path;
+    if(!PHYSFS_mount(path.c_str(), nullptr, pushFront ? 0 : 1)) {
+        bool found = false;
+        for(const std::string& searchPath : m_searchPaths) {
+            std::string joined = searchPath + path;
+            if(PHYSFS_mount(joined.c_str(), nullptr, pushFront ? 0 : 1)) {
+                mounted = std::move(joined);
+                found = true;
+                break;
+            }
+        }
+        if(!found)
+            return false;
+    }
+    if(pushFront)
+        m_searchPaths.push_front(std::move(mounted));
+    else
+        m_searchPaths.push_back(std::move(mounted));
+    return true;
+}
+
+bool ResourceManager::removeSearchPath(const std::string& path)
+{
+    if(!PHYSFS_unmount(path.c_str()))
+        return false;
+    for(auto it = m_searchPaths.begin(); it != m_searchPaths.end(); ++it) {
+        if(*it == path) {
+            m_searchPaths.erase(it);
+            break;
+        }
+    }
+    return true;
+}
+
+void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const std::string& packageSuffix)
+{
+    std::string dir = resolvePath(packagesDir);
+    if(dir.back() != '/')
+        dir += '/';
+    for(const std::string& name : listDirectoryFiles(dir)) {
+        if(!stdext::ends_with(name, packageSuffix))
+            continue;
+        // The package's own real directory, joined with its whole virtual path: the packages
+        // directory may lie below the root of what holds it.
+        std::string virtualPath = dir + name;
+        std::string package = getRealDir(virtualPath) + "/" + virtualPath.substr(1);
+        if(!addSearchPath(package, true))
+            g_logger.error(stdext::format("Unable to read package '%s': %s", package, lastError()));
+    }
+}
+
+bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
+{
+    if(!PHYSFS_setWriteDir(writeDir.c_str())) {
+        std::string error = lastError();
+        // PhysFS drops its old write directory before trying the new one; keep the old one working.
+        if(!m_writeDir.empty())
+            PHYSFS_setWriteDir(m_writeDir.c_str());
+        g_logger.error(stdext::format("Unable to set write directory '%s': %s", writeDir, error));
+        return false;
+    }
+    if(!m_writeDir.empty())
+        removeSearchPath(m_writeDir);
+    m_writeDir = writeDir;
+    if(!addSearchPath(writeDir, false))
+        g_logger.error(stdext::format("Unable to add write '%s' directory to search path", writeDir));
+    return true;
+}
+
+bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
+{
+    std::string userDir = getUserDir();
+    std::string dir = userDir + appWriteDirName;
+    if(!PHYSFS_setWriteDir(dir.c_str())) {
+        if(!PHYSFS_setWriteDir(userDir.c_str()) || !PHYSFS_mkdir(appWriteDirName.c_str())) {
+            g_logger.error(stdext::format("Unable to create write directory '%s': %s", dir, lastError()));
+            return false;
+        }
+    }
+    return setWriteDir(dir);
+}
+
+std::string ResourceManager::getUserDir()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const char* dir = PHYSFS_getUserDir();
+#pragma GCC diagnostic pop
+    return dir ? dir : "";
+}
+
+bool ResourceManager::fileExists(const std::string& fileName)
+{
+    PHYSFS_Stat stat;
+    return statFile(resolvePath(fileName), stat) && stat.filetype != PHYSFS_FILETYPE_DIRECTORY;
+}
+
+bool ResourceManager::directoryExists(const std::string& directoryName)
+{
+    PHYSFS_Stat stat;
+    return statFile(resolvePath(directoryName), stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+std::string ResourceManager::getRealDir(const std::string& path)
+{
+    const char* dir = PHYSFS_getRealDir(resolvePath(path).c_str());
+    return dir ? dir : "";
+}
+
+std::string ResourceManager::getRealPath(const std::string& path)
+{
+    return getRealDir(path) + "/" + path;
+}
+
+int64_t ResourceManager::getFileTime(const std::string& fileName)
+{
+    struct stat st;
+    if(::stat(getRealPath(fileName).c_str(), &st) != 0)
+        return 0;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+std::list<std::string> ResourceManager::listDirectoryFiles(const std::string& directoryPath)
+{
+    std::list<std::string> files;
+    PhysFSList list(PHYSFS_enumerateFiles(resolvePath(directoryPath).c_str()));
+    if(list.get()) {
+        for(char** name = list.get(); *name; ++name)
+            files.emplace_back(*name);
+    }
+    return files;
+}
+
+std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly, bool recursive)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    if(!std::filesystem::exists(path, ec) || ec)
+        return files;
+    listRealDirectory(std::filesystem::path(path).generic_string(), filenameOnly, recursive, files);
+    return files;
+}
+
+void ResourceManager::listRealDirectory(const std::string& path, bool filenameOnly, bool recursive,
+                                        std::vector<std::string>& files)
+{
+    // Mounted so that the listed files open by name, but behind everything else: in front,
+    // its files would shadow the client's own scripts and data.
+    if(!PHYSFS_getMountPoint(path.c_str()))
+        addSearchPath(path, false);
+
+    std::error_code ec;
+    for(std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().generic_string();
+        if(recursive && it->is_directory(ec))
+            listRealDirectory(path + "/" + name, filenameOnly, recursive, files);
+        else
+            files.push_back(filenameOnly ? name : path + "/" + name);
+        ec.clear();
+    }
+}
+
+bool ResourceManager::isFileType(const std::string& fileName, const std::string& type)
+{
+    return stdext::ends_with(fileName, "." + type);
+}
+
+std::string ResourceManager::guessFilePath(const std::string& fileName, const std::string& type)
+{
+    if(isFileType(fileName, type))
+        return fileName;
+    return fileName + "." + type;
+}
+
+std::string ResourceManager::resolvePath(const std::string& path)
+{
+    std::string resolved;
+    if(stdext::starts_with(path, "/")) {
+        resolved = path;
+    } else {
+        std::string scriptDir = m_scriptDirSource ? m_scriptDirSource() : std::string();
+        resolved = "/" + scriptDir + "/" + path;
+    }
+    stdext::replace_all(resolved, "//", "/");
+    return resolved;
+}
+
+FileStreamPtr ResourceManager::openFile(const std::string& fileName)
+{
+    std::string path = resolvePath(fileName);
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if(!file)
+        stdext::throw_exception(stdext::format("unable to open file '%s': %s", path, lastError()));
+    return FileStreamPtr(new FileStream(path, file, false));
+}
+
+FileStreamPtr ResourceManager::createFile(const std::string& fileName)
+{
+    PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
+    if(!file)
+        stdext::throw_exception(stdext::format("failed to create file '%s': %s", fileName, lastError()));
+    return FileStreamPtr(new FileStream(fileName, file, true));
+}
+
+std::string ResourceManager::readFileContents(const std::string& fileName)
+{
+    std::string path = resolvePath(fileName);
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if(!file)
+        stdext::throw_exception(stdext::format("unable to open file '%s': %s", path, lastError()));
+
+    PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    std::string contents(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    bool complete = length >= 0 && PHYSFS_readBytes(file, contents.data(), contents.size()) == length;
+    std::string error = complete ? std::string() : lastError();
+    PHYSFS_close(file);
+    // A short read would hand back a file silently cut or padded with zeros.
+    if(!complete)
+        stdext::throw_exception(stdext::format("unable to read file '%s': %s", path, error));
+    return contents;
+}
+
+void ResourceManager::readFileStream(const std::string& fileName, std::iostream& out)
+{
+    std::string contents = readFileContents(fileName);
+    if(contents.empty()) {
+        out.clear(std::ios::eofbit);
+        return;
+    }
+    out.clear();
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.seekg(0, std::ios::beg);
+}
+
+bool ResourceManager::writeFileContents(const std::string& fileName, const std::string& data)
+{
+    return writeFileContents(fileName, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+bool ResourceManager::writeFileContents(const std::string& fileName, const void* data, uint32_t size)
+{
+    PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
+    if(!file) {
+        g_logger.error(lastError());
+        return false;
+    }
+    // A full disk shows in the write or in the close; either must not pass as success.
+    bool written = PHYSFS_writeBytes(file, data, size) == static_cast<PHYSFS_sint64>(size);
+    std::string error = written ? std::string() : lastError();
+    if(!PHYSFS_close(file) && written) {
+        written = false;
+        error = lastError();
+    }
+    if(!written) {
+        g_logger.error(stdext::format("unable to write file '%s': %s", fileName, error));
+        return false;
+    }
+    return true;
+}
+
+bool ResourceManager::makeDir(const std::string& directory)
+{
+    return PHYSFS_mkdir(directory.c_str()) != 0;
+}
+
+bool ResourceManager::deleteFile(const std::string& fileName)
+{
+    return PHYSFS_delete(resolvePath(fileName).c_str()) != 0;
+}

@@ -1,0 +1,423 @@
+// The virtual file system over real PhysFS: temporary directories and zip packages made by Python.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <physfs.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/resourcemanager.h"
+#include "stdext/exception.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const std::string& path, const std::string& contents)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string failure(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch(const stdext::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+std::vector<std::string> physfsSearchPath()
+{
+    std::vector<std::string> paths;
+    char** list = PHYSFS_getSearchPath();
+    for(char** p = list; *p; ++p)
+        paths.emplace_back(*p);
+    PHYSFS_freeList(list);
+    return paths;
+}
+
+template<class C>
+std::vector<std::string> toVector(const C& c)
+{
+    return {c.begin(), c.end()};
+}
+
+// Writes past this many bytes fail as on a full disk; SIGXFSZ is ignored meanwhile.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, m_previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_previous;
+    sighandler_t m_handler;
+};
+
+std::string g_scriptDir;
+std::string scriptDir() { return g_scriptDir; }
+
+class ResourceManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qv-resources-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        const char* home = getenv("HOME");
+        m_home = home ? home : "";
+        setenv("HOME", (m_root + "/home").c_str(), 1);
+        fs::create_directories(m_root + "/home");
+        g_resources.init(nullptr);
+        g_scriptDir.clear();
+        g_resources.setScriptDirSource(nullptr);
+    }
+    void TearDown() override
+    {
+        g_resources.terminate();
+        setenv("HOME", m_home.c_str(), 1);
+        fs::remove_all(m_root);
+    }
+
+    // Files are staged in a directory and packed by Python's zipfile, deflated.
+    std::string makeZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::string stage = m_root + "/stage-" + name;
+        for(const auto& [file, contents] : files)
+            spit(stage + "/" + file, contents);
+        std::string zip = m_root + "/" + name;
+        std::string command = "python3 -c \"import os, sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    for r, _, fs in os.walk(sys.argv[2]):\n"
+                              "        for f in fs:\n"
+                              "            p = os.path.join(r, f)\n"
+                              "            z.write(p, os.path.relpath(p, sys.argv[2]))\" '" +
+                              zip + "' '" + stage + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return zip;
+    }
+
+    std::string m_root;
+    std::string m_home;
+};
+
+TEST_F(ResourceManagerTest, MountOrderFrontAndBack)
+{
+    spit(m_root + "/a/same.txt", "a");
+    spit(m_root + "/a/sub/x.txt", "x");
+    spit(m_root + "/b/same.txt", "b");
+    spit(m_root + "/b/only-b.txt", "only b");
+    std::string zip = makeZip("pkg.zip", {{"same.txt", "zip"}, {"sub/z.txt", "z"}});
+    const std::string a = m_root + "/a", b = m_root + "/b";
+
+    ASSERT_TRUE(g_resources.addSearchPath(a, false));
+    ASSERT_TRUE(g_resources.addSearchPath(b, false));
+    EXPECT_EQ(g_resources.readFileContents("/same.txt"), "a");
+    EXPECT_EQ(g_resources.readFileContents("/only-b.txt"), "only b");
+
+    ASSERT_TRUE(g_resources.addSearchPath(zip, true));
+    EXPECT_EQ(g_resources.readFileContents("/same.txt"), "zip");
+    EXPECT_EQ(g_resources.getRealDir("/same.txt"), zip);
+    EXPECT_EQ(toVector(g_resources.getSearchPaths()),
+              (std::vector<std::string>{zip, a, b}));
+    EXPECT_EQ(physfsSearchPath(), (std::vector<std::string>{zip, a, b}));
+
+    // Names of every mounted directory and package, once each, in byte order.
+    EXPECT_EQ(toVector(g_resources.listDirectoryFiles("/")), (std::vector<std::string>{"only-b.txt", "same.txt", "sub"}));
+    EXPECT_EQ(toVector(g_resources.listDirectoryFiles("/sub")), (std::vector<std::string>{"x.txt", "z.txt"}));
+
+    EXPECT_TRUE(g_resources.removeSearchPath(zip));
+    EXPECT_EQ(g_resources.readFileContents("/same.txt"), "a");
+    EXPECT_FALSE(g_resources.removeSearchPath(zip));
+    EXPECT_EQ(g_resources.getSearchPaths().size(), 2u);
+
+    EXPECT_FALSE(g_resources.addSearchPath(m_root + "/missing", true));
+    EXPECT_EQ(g_resources.getSearchPaths().size(), 2u);
+}
+
+TEST_F(ResourceManagerTest, RelativePackageJoinsAMountedDirectory)
+{
+    std::string zip = makeZip("rel.zip", {{"r.txt", "r"}});
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/", false));
+    ASSERT_TRUE(g_resources.addSearchPath("rel.zip", true));
+    EXPECT_EQ(g_resources.getSearchPaths().front(), zip);
+    EXPECT_EQ(g_resources.readFileContents("r.txt"), "r");
+}
+
+TEST_F(ResourceManagerTest, ResolvePathTable)
+{
+    struct Case {
+        const char* scriptDir;
+        const char* path;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"", "/a//b", "/a/b"},
+        {"", "x.png", "/x.png"},
+        {"", "data/x", "/data/x"},
+        {"", "///a", "//a"},
+        {"", "/a/../b", "/a/../b"},
+        {"/modules/game", "icons/a.png", "/modules/game/icons/a.png"},
+        {"/modules/game", "/icons/a.png", "/icons/a.png"},
+        {"modules", "x", "/modules/x"},
+    };
+    g_resources.setScriptDirSource(scriptDir);
+    for(const Case& c : cases) {
+        g_scriptDir = c.scriptDir;
+        EXPECT_EQ(g_resources.resolvePath(c.path), c.resolved) << c.scriptDir << " " << c.path;
+    }
+}
+
+TEST_F(ResourceManagerTest, GuessFilePathTable)
+{
+    struct Case {
+        const char* path;
+        const char* type;
+        const char* guessed;
+        bool isType;
+    };
+    const Case cases[] = {
+        {"window", "qvui", "window.qvui", false},
+        {"window.qvui", "qvui", "window.qvui", true},
+        {"windowqvui", "qvui", "windowqvui.qvui", false},
+        {"/data/things.dat", "dat", "/data/things.dat", true},
+        {"a.lua.bak", "lua", "a.lua.bak.lua", false},
+    };
+    for(const Case& c : cases) {
+        EXPECT_EQ(g_resources.guessFilePath(c.path, c.type), c.guessed) << c.path;
+        EXPECT_EQ(g_resources.isFileType(c.path, c.type), c.isType) << c.path;
+    }
+}
+
+TEST_F(ResourceManagerTest, FileAndDirectoryQueries)
+{
+    spit(m_root + "/a/f.txt", "f");
+    fs::create_directories(m_root + "/a/dir");
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/a", false));
+
+    EXPECT_TRUE(g_resources.fileExists("f.txt"));
+    EXPECT_FALSE(g_resources.directoryExists("f.txt"));
+    EXPECT_FALSE(g_resources.fileExists("/dir"));
+    EXPECT_TRUE(g_resources.directoryExists("/dir"));
+    EXPECT_FALSE(g_resources.fileExists("nothing"));
+    EXPECT_FALSE(g_resources.directoryExists("nothing"));
+    EXPECT_EQ(g_resources.getRealDir("nothing"), "");
+    EXPECT_EQ(g_resources.getRealDir("f.txt"), m_root + "/a");
+    EXPECT_EQ(g_resources.getRealPath("f.txt"), m_root + "/a/f.txt");
+    EXPECT_GT(g_resources.getFileTime("f.txt"), 0);
+    EXPECT_EQ(g_resources.getFileTime("nothing"), 0);
+    EXPECT_TRUE(g_resources.listDirectoryFiles("nothing").empty());
+}
+
+TEST_F(ResourceManagerTest, OpenAndCreateErrorsCarryPhysFSText)
+{
+    EXPECT_EQ(failure([] { g_resources.openFile("nope.txt"); }), "unable to open file '/nope.txt': not found");
+    EXPECT_EQ(failure([] { g_resources.readFileContents("/d/nope.txt"); }), "unable to open file '/d/nope.txt': not found");
+    const std::string noWriteDir = "failed to create file 'x.txt': ";
+    std::string message = failure([] { g_resources.createFile("x.txt"); });
+    EXPECT_EQ(message, noWriteDir + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR));
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(g_resources.writeFileContents("x.txt", "data"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("ERROR: ") + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR) + "\n");
+}
+
+TEST_F(ResourceManagerTest, WriteDirectory)
+{
+    const std::string w1 = m_root + "/w1", w2 = m_root + "/w2";
+    fs::create_directories(w1);
+    fs::create_directories(w2);
+
+    ASSERT_TRUE(g_resources.setWriteDir(w1));
+    EXPECT_EQ(g_resources.getWriteDir(), w1);
+    ASSERT_TRUE(g_resources.writeFileContents("x.txt", "hello"));
+    EXPECT_EQ(slurp(w1 + "/x.txt"), "hello");
+    EXPECT_EQ(g_resources.readFileContents("/x.txt"), "hello");
+    EXPECT_TRUE(g_resources.makeDir("d/e"));
+    EXPECT_TRUE(fs::is_directory(w1 + "/d/e"));
+    g_resources.createFile("d/e/f.bin")->addU16(0x0102);
+    EXPECT_EQ(slurp(w1 + "/d/e/f.bin"), "\x02\x01");
+    EXPECT_TRUE(g_resources.deleteFile("/x.txt"));
+    EXPECT_FALSE(fs::exists(w1 + "/x.txt"));
+
+    ASSERT_TRUE(g_resources.setWriteDir(w2));
+    EXPECT_EQ(toVector(g_resources.getSearchPaths()),
+              std::vector<std::string>{w2});
+    EXPECT_FALSE(g_resources.fileExists("/d/e/f.bin"));
+
+    // A refused directory leaves the previous one recorded, mounted and still writable.
+    const std::string missing = m_root + "/missing";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(g_resources.setWriteDir(missing));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "ERROR: Unable to set write directory '" + missing + "': " +
+                       PHYSFS_getErrorByCode(PHYSFS_ERR_NOT_FOUND) + "\n");
+    EXPECT_EQ(g_resources.getWriteDir(), w2);
+    EXPECT_EQ(g_resources.getSearchPaths().back(), w2);
+    EXPECT_TRUE(g_resources.writeFileContents("after.txt", "still"));
+    EXPECT_EQ(slurp(w2 + "/after.txt"), "still");
+}
+
+TEST_F(ResourceManagerTest, UserWriteDirectory)
+{
+    std::string user = g_resources.getUserDir();
+    EXPECT_EQ(user, m_root + "/home/");
+    ASSERT_TRUE(g_resources.setupUserWriteDir("qvtest"));
+    EXPECT_EQ(g_resources.getWriteDir(), user + "qvtest");
+    EXPECT_TRUE(fs::is_directory(user + "qvtest"));
+    ASSERT_TRUE(g_resources.setupUserWriteDir("qvtest"));
+    EXPECT_EQ(g_resources.getSearchPaths().size(), 1u);
+}
+
+TEST_F(ResourceManagerTest, WholeFileReadsAndWrites)
+{
+    ASSERT_TRUE(g_resources.setWriteDir(m_root));
+    spit(m_root + "/empty.txt", "");
+    spit(m_root + "/text.txt", std::string("two\0lines\n", 10));
+
+    EXPECT_EQ(g_resources.readFileContents("/empty.txt"), "");
+    std::stringstream empty("leftover");
+    g_resources.readFileStream("/empty.txt", empty);
+    EXPECT_TRUE(empty.eof());
+
+    std::stringstream text;
+    text.setstate(std::ios::failbit);
+    g_resources.readFileStream("/text.txt", text);
+    EXPECT_TRUE(text.good());
+    EXPECT_EQ(text.tellg(), 0);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), std::string("two\0lines\n", 10));
+
+    const char bytes[] = {'\xFF', '\0', 'z'};
+    EXPECT_TRUE(g_resources.writeFileContents("bytes.bin", bytes, 3));
+    EXPECT_EQ(slurp(m_root + "/bytes.bin"), std::string(bytes, 3));
+}
+
+TEST_F(ResourceManagerTest, FailedWritesAndDamagedReadsAreReported)
+{
+    ASSERT_TRUE(g_resources.setWriteDir(m_root));
+    std::string log;
+    {
+        // Room for the captured log line, not for the file.
+        FileSizeLimit limit(4096);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(g_resources.writeFileContents("full", std::string(10000, 'x')));
+        log = testing::internal::GetCapturedStdout();
+    }
+    EXPECT_TRUE(log.rfind("ERROR: unable to write file 'full': ", 0) == 0) << log;
+
+    // A package entry whose compressed data is damaged cannot be read in full.
+    std::string zip = makeZip("bad.zip", {{"big.txt", std::string(4096, 'a') + "tail"}});
+    std::string data = slurp(zip);
+    size_t start = data.find("big.txt") + 7;
+    for(size_t i = start + 4; i < start + 12 && i < data.size(); ++i)
+        data[i] = static_cast<char>(0xFF);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << data;
+    ASSERT_TRUE(g_resources.addSearchPath(zip, true));
+    std::string message = failure([] { g_resources.readFileContents("big.txt"); });
+    EXPECT_TRUE(message.rfind("unable to read file '/big.txt': ", 0) == 0) << message;
+}
+
+TEST_F(ResourceManagerTest, PackagesAreSearchedLastNameFirst)
+{
+    std::string p1 = makeZip("p1.zip", {{"same.txt", "p1"}});
+    std::string p2 = makeZip("p2.zip", {{"same.txt", "p2"}});
+    const std::string packages = m_root + "/data/packages/";
+    fs::create_directories(packages);
+    fs::rename(p1, packages + "p1.qvpkg");
+    fs::rename(p2, packages + "p2.qvpkg");
+    spit(packages + "bad.qvpkg", "not a package");
+    spit(packages + "notes.txt", "notes");
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/data", false));
+
+    testing::internal::CaptureStdout();
+    g_resources.searchAndAddPackages("/packages", ".qvpkg");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.rfind("ERROR: Unable to read package '" + m_root + "/data/packages/bad.qvpkg': ", 0) == 0) << log;
+
+    EXPECT_EQ(g_resources.readFileContents("/same.txt"), "p2");
+    EXPECT_EQ(toVector(g_resources.getSearchPaths()),
+              (std::vector<std::string>{packages + "p2.qvpkg", packages + "p1.qvpkg", m_root + "/data"}));
+}
+
+TEST_F(ResourceManagerTest, ListingARealDirectoryDoesNotShadowTheSearchPath)
+{
+    spit(m_root + "/client/same.txt", "client");
+    spit(m_root + "/real/same.txt", "real");
+    spit(m_root + "/real/only.txt", "only");
+    spit(m_root + "/real/sub/deep.txt", "deep");
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/client", false));
+
+    const std::string real = m_root + "/real";
+    std::vector<std::string> names = g_resources.getDirectoryFiles(real, true, false);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"only.txt", "same.txt", "sub"}));
+    std::vector<std::string> paths = g_resources.getDirectoryFiles(real, false, true);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{real + "/only.txt", real + "/same.txt", real + "/sub/deep.txt"}));
+
+    EXPECT_EQ(g_resources.readFileContents("/same.txt"), "client");
+    EXPECT_EQ(g_resources.getSearchPaths().front(), m_root + "/client");
+    EXPECT_EQ(g_resources.readFileContents("/only.txt"), "only");
+    // Listing again mounts nothing twice.
+    size_t mounted = g_resources.getSearchPaths().size();
+    g_resources.getDirectoryFiles(real, true, true);
+    EXPECT_EQ(g_resources.getSearchPaths().size(), mounted);
+
+    EXPECT_TRUE(g_resources.getDirectoryFiles(m_root + "/missing", true, true).empty());
+}
+
+TEST_F(ResourceManagerTest, DiscoverWorkDir)
+{
+    std::string previous = fs::current_path();
+    spit(m_root + "/work/init.lua", "-- start");
+    fs::create_directories(m_root + "/empty");
+
+    fs::current_path(m_root + "/empty");
+    EXPECT_FALSE(g_resources.discoverWorkDir("init.lua", "qvclient"));
+    EXPECT_TRUE(physfsSearchPath().empty());
+    EXPECT_EQ(g_resources.getWorkDir(), "");
+
+    fs::current_path(m_root + "/work");
+    EXPECT_TRUE(g_resources.discoverWorkDir("init.lua", "qvclient"));
+    EXPECT_EQ(g_resources.getWorkDir(), m_root + "/work/");
+    EXPECT_EQ(g_resources.readFileContents("init.lua"), "-- start");
+    // Searched, but not one of the script-added search paths.
+    EXPECT_TRUE(g_resources.getSearchPaths().empty());
+    EXPECT_TRUE(g_resources.removeSearchPath(m_root + "/work/"));
+    EXPECT_TRUE(physfsSearchPath().empty());
+    fs::current_path(previous);
+}
+
+} // namespace
