@@ -1,0 +1,34 @@
+// The binder's code that does not depend on a signature: stack fitting and its failures.
+#include "lua/luabinder.h"
+
+void luabinder::throwBadCast(LuaInterface* lua, int index, std::string (*typeName)())
+{
+    throw LuaBadValueCastException(lua->typeName(index), typeName());
+}
+
+void luabinder::throwNilObject()
+{
+    throw LuaException("failed to call a member function because the passed object is nil", -1);
+}
+
+void luabinder::throwAsScriptError(const std::exception& e)
+{
+    throw stdext::exception(e.what());
+}
+
+void luabinder::fitStack(LuaInterface* lua, int size)
+{
+    int top = lua->stackSize();
+    if(top > size)
+        lua->pop(top - size);
+    for(; top < size; ++top)
+        lua->pushNil();
+}
+
+std::string luabinder::scriptClassName(const std::type_info& type)
+{
+    std::string name = stdext::demangle(type.name());
+    if(name.compare(0, 6, "class ") == 0)
+        name.erase(0, 6);
+    return name;
+}

@@ -1,0 +1,321 @@
+// Binder templates: native functions become script functions, filed in class, singleton and global tables.
+#pragma once
+
+#include "lua/luaheldfunction.h"
+#include "lua/luainterface.h"
+#include "lua/luaobject.h"
+#include "stdext/demangle.h"
+#include "stdext/exception.h"
+
+#include <concepts>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+// One instance of the call body serves every binding of a signature, so the typed function
+// object's signature is canonical: the parameters' plain value types by constant reference to
+// the binder's own copies. A result stays as the native function declares it.
+template<class R, class... A>
+using LuaTypedFunction = std::function<R(const A&...)>;
+
+template<class T>
+std::string typeNameOf() { return stdext::demangle_type<T>(); }
+
+namespace luabinder {
+
+// Failures are built out of line: they are rare and their code is the same for every type.
+[[noreturn]] void throwBadCast(LuaInterface* lua, int index, std::string (*typeName)());
+[[noreturn]] void throwNilObject();
+// A standard exception reaches scripts as the engine's own exceptions do.
+[[noreturn]] void throwAsScriptError(const std::exception& e);
+void fitStack(LuaInterface* lua, int size);
+std::string scriptClassName(const std::type_info& type);
+
+template<class T>
+struct IsObjectPtr : std::false_type {};
+template<class K>
+struct IsObjectPtr<stdext::shared_object_ptr<K>> : std::bool_constant<std::is_base_of_v<LuaObject, K>> {};
+
+// Hands a converted argument to a parameter of type P. A modifiable reference gets the
+// binder's own copy, which is never constant: what the function changes there stays there.
+template<class P, class A>
+constexpr decltype(auto) pass(const A& arg) noexcept
+{
+    if constexpr(std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+        return const_cast<A&>(arg);
+    else
+        return (arg);
+}
+
+template<class K, class R, class... P>
+struct MemberCall {
+    template<class M>
+    static LuaTypedFunction<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...> make(M member)
+    {
+        return [member](const stdext::shared_object_ptr<K>& object, const std::remove_cvref_t<P>&... args) -> R {
+            if(!object)
+                throwNilObject();
+            return (object.get()->*member)(pass<P>(args)...);
+        };
+    }
+
+    template<class M, class O>
+    static LuaTypedFunction<R, std::remove_cvref_t<P>...> makeFixed(M member, O* object)
+    {
+        return [member, object](const std::remove_cvref_t<P>&... args) -> R { return (object->*member)(pass<P>(args)...); };
+    }
+};
+
+template<class R, class... P>
+struct Signature {
+    using Typed = LuaTypedFunction<R, std::remove_cvref_t<P>...>;
+
+    template<class F>
+    static Typed adapt(F function)
+    {
+        return [function = std::move(function)](const std::remove_cvref_t<P>&... args) -> R { return function(pass<P>(args)...); };
+    }
+};
+
+// Function pointers, std::function, lambdas and member function pointers by their signature.
+template<class F>
+struct Traits : Traits<decltype(&std::remove_cvref_t<F>::operator())> {};
+template<class R, class... P>
+struct Traits<R (*)(P...)> : Signature<R, P...> {};
+template<class R, class... P>
+struct Traits<R (*)(P...) noexcept> : Signature<R, P...> {};
+template<class R, class... P>
+struct Traits<std::function<R(P...)>> : Signature<R, P...> {};
+template<class K, class R, class... P>
+struct Traits<R (K::*)(P...)> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+template<class K, class R, class... P>
+struct Traits<R (K::*)(P...) const> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+template<class K, class R, class... P>
+struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+template<class K, class R, class... P>
+struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+
+// A callable that works the stack itself is filed as it is.
+template<class F>
+concept ReadyCallable = requires(F& f, LuaInterface* lua) {
+    { f(lua) } -> std::same_as<int>;
+};
+
+template<class T>
+void readArgument(LuaInterface* lua, int index, T& out);
+
+template<class R, class... A, std::size_t... I>
+int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>);
+
+template<class T>
+int pushResult(const T& value) { return pushLuaValue(value); }
+
+// A tuple at the top of a result gives one script result per element.
+template<class... T>
+int pushResult(const std::tuple<T...>& values)
+{
+    return std::apply([](const T&... v) { return (0 + ... + pushLuaValue(v)); }, values);
+}
+
+template<class R, class... A>
+struct TypedCallable {
+    LuaTypedFunction<R, A...> function;
+    int operator()(LuaInterface* lua) const
+    {
+        try {
+            return callWith(lua, function, std::index_sequence_for<A...>());
+        } catch(const stdext::exception&) {
+            throw;
+        } catch(const std::exception& e) {
+            throwAsScriptError(e);
+        }
+    }
+};
+
+template<class F>
+struct GuardedCallable {
+    F function;
+    int operator()(LuaInterface* lua)
+    {
+        try {
+            return function(lua);
+        } catch(const stdext::exception&) {
+            throw;
+        } catch(const std::exception& e) {
+            throwAsScriptError(e);
+        }
+    }
+};
+
+// A member that works the stack itself: the object is the call's first value.
+template<class K>
+struct StackMember {
+    int (K::*member)(LuaInterface*);
+    int operator()(LuaInterface* lua) const;
+};
+
+} // namespace luabinder
+
+// Converts the value at an index into an object of K; an object of another class gives null.
+template<class K>
+stdext::shared_object_ptr<K> castToObject(LuaInterface* lua, int index)
+{
+    LuaObjectPtr object;
+    if(!castLuaValue(index, object))
+        luabinder::throwBadCast(lua, index, &typeNameOf<stdext::shared_object_ptr<K>>);
+    if constexpr(std::is_same_v<K, LuaObject>)
+        return object;
+    else
+        return stdext::shared_object_ptr<K>(dynamic_cast<K*>(object.get()));
+}
+
+// Converts the value on top of the stack and pops it; a value that does not convert stays.
+template<class T>
+T popArgument(LuaInterface* lua)
+{
+    T value{};
+    luabinder::readArgument(lua, -1, value);
+    lua->pop();
+    return value;
+}
+
+template<class R, class... A>
+int callTypedFunction(LuaInterface* lua, const LuaTypedFunction<R, A...>& function)
+{
+    return luabinder::callWith(lua, function, std::index_sequence_for<A...>());
+}
+
+template<class R, class... A>
+LuaCallable makeLuaCallable(const LuaTypedFunction<R, A...>& function)
+{
+    return luabinder::TypedCallable<R, A...>{function};
+}
+
+// Any other function pointer, std::function or lambda with one call signature.
+// A null function pointer gives an empty function object, which fails when it is called.
+template<class F>
+LuaCallable makeLuaCallable(F function)
+{
+    using Traits = luabinder::Traits<F>;
+    if constexpr(std::is_pointer_v<F>) {
+        if(!function)
+            return makeLuaCallable(typename Traits::Typed());
+    }
+    return makeLuaCallable(Traits::adapt(std::move(function)));
+}
+
+template<class M>
+auto makeMemberFunction(M member)
+{
+    return luabinder::Traits<M>::Call::make(member);
+}
+
+template<class M, class O>
+auto makeSingletonFunction(M member, O* object)
+{
+    return luabinder::Traits<M>::Call::makeFixed(member, object);
+}
+
+// The script name of a class: its native name without the leading "class ".
+template<class K>
+const std::string& classNameOf()
+{
+    static const std::string name = luabinder::scriptClassName(typeid(K));
+    return name;
+}
+
+template<class K, class B>
+void declareLuaClass()
+{
+    g_lua.registerClass(classNameOf<K>(), classNameOf<B>());
+}
+
+template<class K>
+void addClassFunction(const std::string& name, const LuaCallable& function)
+{
+    g_lua.registerClassFunction(classNameOf<K>(), name, function);
+}
+
+// The object parameter is of the class that declares the member, so a member of a base
+// filed under a derived class accepts every object of that base.
+template<class K, class M>
+void addMemberBinding(const std::string& name, M member)
+{
+    using Owner = typename luabinder::Traits<M>::Owner;
+    if constexpr(std::is_same_v<M, int (Owner::*)(LuaInterface*)>)
+        addClassFunction<K>(name, luabinder::GuardedCallable<luabinder::StackMember<Owner>>{{member}});
+    else
+        addClassFunction<K>(name, makeLuaCallable(makeMemberFunction(member)));
+}
+
+// A function pointer or lambda with a signature, or a ready callable that works the stack itself.
+template<class K, class F>
+void addStaticBinding(const std::string& name, F function)
+{
+    if constexpr(luabinder::ReadyCallable<F>)
+        addClassFunction<K>(name, luabinder::GuardedCallable<F>{std::move(function)});
+    else
+        addClassFunction<K>(name, makeLuaCallable(std::move(function)));
+}
+
+template<class M, class O>
+void addSingletonBinding(const std::string& tableName, const std::string& name, M member, O* object)
+{
+    g_lua.registerClassFunction(tableName, name, makeLuaCallable(makeSingletonFunction(member, object)));
+}
+
+template<class F>
+void addGlobalBinding(const std::string& name, F function)
+{
+    if constexpr(luabinder::ReadyCallable<F>)
+        g_lua.registerGlobalFunction(name, luabinder::GuardedCallable<F>{std::move(function)});
+    else
+        g_lua.registerGlobalFunction(name, makeLuaCallable(std::move(function)));
+}
+
+namespace luabinder {
+
+template<class T>
+void readArgument(LuaInterface* lua, int index, T& out)
+{
+    if constexpr(IsObjectPtr<T>::value)
+        out = castToObject<typename T::element_type>(lua, index);
+    else if(!castLuaValue(index, out))
+        throwBadCast(lua, index, &typeNameOf<T>);
+}
+
+// The stack is fitted to the parameter count, then the arguments are converted last first,
+// so a failing conversion ends the call before any argument to its left is read.
+template<class R, class... A, std::size_t... I>
+int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>)
+{
+    constexpr int n = static_cast<int>(sizeof...(A));
+    fitStack(lua, n);
+    std::tuple<A...> args;
+    (readArgument(lua, n - static_cast<int>(I), std::get<n - 1 - I>(args)), ...);
+    if constexpr(n > 0)
+        lua->pop(n);
+    if constexpr(std::is_void_v<R>) {
+        function(std::get<I>(args)...);
+        return 0;
+    } else {
+        return pushResult(function(std::get<I>(args)...));
+    }
+}
+
+template<class K>
+int StackMember<K>::operator()(LuaInterface* lua) const
+{
+    stdext::shared_object_ptr<K> object = castToObject<K>(lua, 1);
+    lua->remove(1);
+    if(!object)
+        throwNilObject();
+    return (object.get()->*member)(lua);
+}
+
+} // namespace luabinder
