@@ -738,14 +738,12 @@ void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_v
         return;
     }
     lua_pop(L, 2);
-    if(object) {
-        object->getLuaField(key);
-        if(!lua_isnil(L, -1)) {
-            lua_remove(L, -2);
-            return;
-        }
-        lua_pop(L, 1);
+    object->getLuaField(key);
+    if(!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return;
     }
+    lua_pop(L, 1);
     lua_getfield(L, -1, "methods");
     pushText(L, key);
     lua_gettable(L, -2);
@@ -757,11 +755,14 @@ int LuaInterface::objectIndexHandler(LuaInterface* lua)
 {
     lua_State* L = lua->m_luaState;
     LuaObjectPtr object = lua->toObject(1);
-    std::string key = lua->toString(2);
-    if(!lua_getmetatable(L, 1))
+    // Only an engine object has the class tables to look in.
+    if(!object) {
         lua_pushnil(L);
-    else
-        lua->indexObject(object.get(), 1, key);
+        return 1;
+    }
+    std::string key = lua->toString(2);
+    lua_getmetatable(L, 1);
+    lua->indexObject(object.get(), 1, key);
     return 1;
 }
 
@@ -769,9 +770,10 @@ int LuaInterface::objectNewIndexHandler(LuaInterface* lua)
 {
     lua_State* L = lua->m_luaState;
     LuaObjectPtr object = lua->toObject(1);
-    std::string key = lua->toString(2);
-    if(!lua_getmetatable(L, 1))
+    if(!object)
         return 0;
+    std::string key = lua->toString(2);
+    lua_getmetatable(L, 1);
     lua_getfield(L, -1, "fieldmethods");
     pushAccessorName(L, "set_", key);
     lua_gettable(L, -2);
@@ -781,10 +783,8 @@ int LuaInterface::objectNewIndexHandler(LuaInterface* lua)
         lua->callEventHandler(2, 0);
         return 0;
     }
-    if(object) {
-        lua_pushvalue(L, 3);
-        object->storeLuaField(key);
-    }
+    lua_pushvalue(L, 3);
+    object->storeLuaField(key);
     return 0;
 }
 

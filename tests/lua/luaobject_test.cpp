@@ -1,0 +1,291 @@
+// Script objects on the real LuaJIT: identity, fields and accessors, collection, foreign
+// userdata, the handler call conventions and the fatal push of an undeclared class.
+#include "lua/luatestfixture.h"
+
+#include <unistd.h>
+
+#include "core/logger.h"
+
+// Script class names come from the native names, so these live outside any namespace.
+class TestWidget : public LuaObject
+{
+public:
+    TestWidget() { ++alive; }
+    ~TestWidget() override { --alive; }
+    static inline int alive = 0;
+};
+class TestButton : public TestWidget {};
+class TestUndeclared : public LuaObject {};
+
+namespace {
+
+class LuaObjectTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        TestWidget::alive = 0;
+        g_lua.registerClass("TestWidget");
+        g_lua.registerClass("TestButton", "TestWidget");
+        m_widget = new TestWidget;
+        g_lua.registerGlobalFunction("newWidget", [](LuaInterface* lua) {
+            lua->pushObject(LuaObjectPtr(new TestWidget));
+            return 1;
+        });
+        g_lua.registerGlobalFunction("newButton", [](LuaInterface* lua) {
+            lua->pushObject(LuaObjectPtr(new TestButton));
+            return 1;
+        });
+        g_lua.registerGlobalFunction("theWidget", [this](LuaInterface* lua) {
+            lua->pushObject(m_widget);
+            return 1;
+        });
+        g_lua.registerGlobalFunction("isObject", [](LuaInterface* lua) {
+            lua->pushBoolean(lua->toObject(1) != nullptr);
+            return 1;
+        });
+        g_lua.registerGlobalFunction("collect", [](LuaInterface* lua) {
+            lua->collectGarbage();
+            return 0;
+        });
+        g_lua.registerGlobalFunction("alive", [](LuaInterface* lua) {
+            lua->pushInteger(TestWidget::alive);
+            return 1;
+        });
+    }
+
+    void TearDown() override
+    {
+        m_widget = nullptr;
+        LuaTest::TearDown();
+        EXPECT_EQ(TestWidget::alive, 0) << "closing the state releases every object";
+    }
+
+    // Runs f with standard output captured and returns what was logged.
+    template<class F>
+    std::string logged(F&& f)
+    {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    stdext::shared_object_ptr<TestWidget> m_widget;
+};
+
+TEST_F(LuaObjectTest, IdentityClassNamesAndUseCounts)
+{
+    run(R"(
+        local a, b = theWidget(), theWidget()
+        assert(a == b and not rawequal(a, b))
+        assert(a ~= newWidget())
+        local t = { [a] = 1 }
+        assert(t[b] == nil, 'two pushes are two table keys')
+        assert(a:getClassName() == 'TestWidget' and newButton():getClassName() == 'TestButton')
+        assert(type(a) == 'userdata' and getmetatable(a) == TestWidget_mt)
+
+        -- held natively (1), by a and b (2), and by the call itself (1)
+        assert(a:getUseCount() == 4, a:getUseCount())
+        local only = newWidget()
+        assert(only:getUseCount() == 2)
+
+        local ok, err = pcall(LuaObject.getUseCount, 5)
+        assert(not ok and err:find("attempt to cast a 'number' lua value to", 1, true), err)
+        ok, err = pcall(LuaObject.getClassName)
+        assert(not ok and err:find('failed to call a member function because the passed object is nil', 1, true), err)
+        ok, err = pcall(LuaObject.getFieldsTable, {})
+        assert(not ok and err:find("attempt to cast a 'table' lua value to", 1, true), err)
+        assert(a.getUseCount(a, 'extra', 'values') == 4)
+    )");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectTest, FieldsAccessorsAndMethodsInLookupOrder)
+{
+    run(R"(
+        local w1, w2 = newWidget(), newButton()
+        assert(w1:getFieldsTable() == nil)
+        local f = function() end
+        w1.onClick = f
+        assert(w1.onClick == f and w2.onClick == nil)
+        assert(w1:getFieldsTable().onClick == f)
+
+        -- an own field shadows a method for that object only; nil removes it
+        w1.getClassName = 'shadow'
+        assert(w1.getClassName == 'shadow' and w2:getClassName() == 'TestButton')
+        w1.getClassName = nil
+        assert(w1:getClassName() == 'TestWidget')
+
+        -- accessors come first, and the base class's accessors are inherited
+        local stored
+        TestWidget_fieldmethods.set_text = function(self, v) stored = v end
+        TestWidget_fieldmethods.get_text = function(self) return 'got ' .. self:getClassName() end
+        w2.text = 'hello'
+        assert(stored == 'hello' and w2:getFieldsTable() == nil)
+        assert(w2.text == 'got TestButton')
+
+        function TestWidget.describe(self) return 'widget method' end
+        assert(w2:describe() == 'widget method')
+        function TestButton.describe(self) return 'button method' end
+        assert(w2:describe() == 'button method' and w1:describe() == 'widget method')
+        assert(w1.missing == nil)
+        w1[5] = 'numeric key'
+        assert(w1['5'] == 'numeric key')
+    )");
+}
+
+TEST_F(LuaObjectTest, ScriptReferencesKeepObjectsAliveUntilCollected)
+{
+    run(R"(
+        keep = newWidget()
+        do local dropped = newWidget() end
+        collect()
+        assert(alive() == 2, alive())   -- the fixture's own widget and keep
+        keep = nil
+        collect()
+        assert(alive() == 1, alive())
+    )");
+    EXPECT_EQ(m_widget->getUseCount(), 1);
+}
+
+TEST_F(LuaObjectTest, ForeignUserdataIsNeverAnObject)
+{
+    run(R"(
+        local proxy = newproxy(true)
+        assert(not isObject(io.stdout) and not isObject(proxy) and not isObject(5) and not isObject(nil))
+        assert(isObject(theWidget()))
+        -- not even with a class metatable's contents copied over
+        for k, v in pairs(TestWidget_mt) do getmetatable(proxy)[k] = v end
+        assert(not isObject(proxy))
+        local ok, err = pcall(LuaObject.getClassName, io.stdout)
+        assert(not ok and err:find("attempt to cast a 'userdata' lua value to", 1, true), err)
+        -- handlers called by hand on foreign values touch nothing
+        TestWidget_mt.__gc(io.stdout)
+        assert(io.stdout:write(''))
+        assert(TestWidget_mt.__index(io.stdout, 'x') == nil)
+    )");
+}
+
+TEST_F(LuaObjectTest, HandlerTablesStopAtTheFirstTrue)
+{
+    run(R"(
+        calls = {}
+        local w = theWidget()
+        w.onEvent = {
+            function(self, n) calls[#calls + 1] = 'a' .. n end,
+            function(self, n) calls[#calls + 1] = 'b' .. n return true end,
+            function(self, n) calls[#calls + 1] = 'c' .. n end,
+        }
+    )");
+    EXPECT_TRUE(m_widget->callLuaField<bool>("onEvent", 7));
+    run("assert(table.concat(calls, ',') == 'a7,b7', table.concat(calls, ','))");
+
+    run("calls = {} theWidget().onEvent = { function() calls[#calls + 1] = 'x' end }");
+    EXPECT_FALSE(m_widget->callLuaField<bool>("onEvent", 1));
+    run("assert(#calls == 1)");
+
+    EXPECT_FALSE(m_widget->callLuaField<bool>("neverSet", 1));
+    m_widget->callLuaField("neverSet");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
+{
+    struct Case {
+        const char* handler;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{ 5 }", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function\nstack traceback:"},
+        {"'text'", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function value\nstack traceback:"},
+        {"function() error('inside') end", "ERROR: protected lua call failed: LUA ERROR:\n/test.lua:1: inside\nstack traceback:"},
+        {"{ function() return 1, 2 end }", "ERROR: protected lua call failed: LUA ERROR: function call didn't return the expected number of results"},
+    };
+    for(const Case& c : cases) {
+        run(std::string("theWidget().onEvent = ") + c.handler);
+        g_lua.pushString("caller's own value");
+        bool result = true;
+        std::string log = logged([&] { result = m_widget->callLuaField<bool>("onEvent"); });
+        EXPECT_FALSE(result) << c.handler;
+        EXPECT_EQ(log.rfind(c.message, 0), 0u) << c.handler << "\n" << log;
+        ASSERT_EQ(g_lua.stackSize(), 1) << c.handler;
+        EXPECT_EQ(g_lua.popString(), "caller's own value");
+    }
+
+    // A handler that asked for one result and got another still leaves exactly that count.
+    run("handler = function() end");
+    g_lua.getGlobal("handler");
+    std::string log = logged([&] { EXPECT_EQ(g_lua.callEventHandler(0, 1), 1); });
+    EXPECT_TRUE(g_lua.isNil());
+    EXPECT_NE(log.find("didn't return the expected number of results"), std::string::npos) << log;
+    g_lua.pop();
+
+    // An accessor that fails inside "__index" reads as nil.
+    log = logged([&] { run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)"); });
+    EXPECT_NE(log.find("protected lua call failed:"), std::string::npos) << log;
+}
+
+TEST_F(LuaObjectTest, TypedResultsAndArguments)
+{
+    run(R"(
+        local w = theWidget()
+        w.onSum = function(self, a, b) assert(self == w) return a + b end
+        w.onName = function(self) return 'first', 'last' end
+        w.onBad = function() return {} end
+        w.onPair = function(self, other) return other end
+    )");
+    EXPECT_EQ(m_widget->callLuaField<int>("onSum", 2, 3), 5);
+    EXPECT_EQ(m_widget->callLuaField<std::string>("onName"), "last");
+    EXPECT_THROW(m_widget->callLuaField<int>("onBad"), LuaBadValueCastException);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    LuaObjectPtr self = m_widget;
+    EXPECT_EQ(m_widget->callLuaField<LuaObjectPtr>("onPair", self), self);
+    EXPECT_EQ(m_widget->callLuaField<LuaObjectPtr>("onPair", LuaObjectPtr()), nullptr);
+
+    // A class method is found like any field.
+    run("function TestWidget:onMethod(n) return n * 2 end");
+    EXPECT_EQ(m_widget->callLuaField<int>("onMethod", 21), 42);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectTest, GlobalFieldHandlers)
+{
+    run(R"(
+        g_session = {}
+        function g_session.onText(text, n) received = text .. n end
+        g_session.onMany = { function(a) first = a end, function(a) second = a end }
+    )");
+    g_lua.callGlobalField("g_session", "onText", std::string("x\0y", 3), 2);
+    g_lua.callGlobalField("g_session", "onMany", true);
+    g_lua.callGlobalField("g_session", "onMissing", 1);
+    g_lua.callGlobalField("g_nothing", "onMissing", 1);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    run("assert(received == 'x\\0y2' and first == true and second == true)");
+}
+
+TEST_F(LuaObjectTest, FieldsTableIsReleasedWithTheObject)
+{
+    run(R"(
+        local w = newWidget()
+        local fields = setmetatable({}, { __mode = 'v' })
+        w.x = {}
+        fields[1] = w:getFieldsTable()
+        w = nil
+        collect()
+        assert(fields[1] == nil, 'the object took its fields table along')
+    )");
+    run("theWidget().x = 1");
+    m_widget->releaseLuaFieldsTable();
+    EXPECT_FALSE(m_widget->hasFieldsTable());
+    run("assert(theWidget().x == nil)");
+}
+
+TEST_F(LuaObjectTest, PushingAnUndeclaredClassIsFatal)
+{
+    // The logger writes fatal messages to standard error before the process ends.
+    EXPECT_DEATH(g_lua.pushObject(LuaObjectPtr(new TestUndeclared)),
+                 "metatable for class 'TestUndeclared' not found, did you bind the C\\+\\+ class\\?");
+}
+
+} // namespace
