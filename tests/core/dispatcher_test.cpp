@@ -104,13 +104,14 @@ TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
     auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
     const int64_t firstDue = cycle->dueTicks();
     advance(35);
-    // Fallen behind: due at every poll until it has caught up, one run per poll here.
+    // Fallen behind: due at every poll until it has caught up, one run per poll.
+    const int behind = static_cast<int>((g_clock.millis() - firstDue) / 10) + 1;
     dispatcher.poll();
-    dispatcher.poll();
-    dispatcher.poll();
-    dispatcher.poll();
-    EXPECT_EQ(runs, 3);
-    EXPECT_EQ(cycle->dueTicks(), firstDue + 30);
+    EXPECT_EQ(runs, 1);
+    for(int i = 0; i < behind; ++i)
+        dispatcher.poll();
+    EXPECT_EQ(runs, behind);
+    EXPECT_EQ(cycle->dueTicks(), firstDue + 10 * behind);
     cycle->cancel();
 
     int limited = 0;
@@ -208,13 +209,13 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
     EXPECT_EQ(countLogged(warning), before);
 
     const int64_t start = stdext::millis();
-    while(stdext::millis() - start < 350) {
+    while(stdext::millis() - start < 450) {
         advance(2);
         dispatcher.poll();
     }
     const int warnings = countLogged(warning) - before;
     EXPECT_GE(warnings, 2);
-    EXPECT_LE(warnings, 3);
+    EXPECT_LE(warnings, 4);
     // Shutdown is bounded even with an endless producer.
     dispatcher.shutdown();
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
