@@ -5,9 +5,9 @@
 #include <istream>
 
 #include <physfs.h>
-#include <sys/stat.h>
 
 #include "core/logger.h"
+#include "platform/platform.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
 #include "stdext/string.h"
@@ -26,17 +26,6 @@ public:
 private:
     char** m_list;
 };
-
-std::string currentDirectory()
-{
-    std::error_code ec;
-    std::string dir = std::filesystem::current_path(ec).generic_string();
-    if(ec || dir.empty())
-        return {};
-    if(dir.back() != '/')
-        dir += '/';
-    return dir;
-}
 
 bool statFile(const std::string& path, PHYSFS_Stat& stat)
 {
@@ -71,7 +60,7 @@ bool ResourceManager::discoverWorkDir(const std::string& markerFile, const std::
 {
     const std::string baseDir = PHYSFS_getBaseDir();
     const std::string candidates[] = {
-        currentDirectory(),
+        g_platform.getCurrentDir(),
         baseDir,
         baseDir + "../",
         baseDir + "../share/" + compactName + "/",
@@ -202,15 +191,14 @@ std::string ResourceManager::getRealDir(const std::string& path)
 
 std::string ResourceManager::getRealPath(const std::string& path)
 {
-    return getRealDir(path) + "/" + path;
+    // The resolved path, not the one given: a script's relative name lies below the script's directory.
+    std::string resolved = resolvePath(path);
+    return getRealDir(resolved) + resolved;
 }
 
 int64_t ResourceManager::getFileTime(const std::string& fileName)
 {
-    struct stat st;
-    if(::stat(getRealPath(fileName).c_str(), &st) != 0)
-        return 0;
-    return static_cast<int64_t>(st.st_mtime);
+    return static_cast<int64_t>(g_platform.getFileModificationTime(getRealPath(fileName)));
 }
 
 std::list<std::string> ResourceManager::listDirectoryFiles(const std::string& directoryPath)

@@ -235,6 +235,12 @@ TEST_F(ResourceManagerTest, FileAndDirectoryQueries)
     EXPECT_EQ(g_resources.getRealDir("nothing"), "");
     EXPECT_EQ(g_resources.getRealDir("f.txt"), m_root + "/a");
     EXPECT_EQ(g_resources.getRealPath("f.txt"), m_root + "/a/f.txt");
+    spit(m_root + "/a/mod/icon.png", "png");
+    g_resources.setScriptDirSource(scriptDir);
+    g_scriptDir = "/mod";
+    EXPECT_EQ(g_resources.getRealPath("icon.png"), m_root + "/a/mod/icon.png");
+    EXPECT_GT(g_resources.getFileTime("icon.png"), 0);
+    g_scriptDir.clear();
     EXPECT_GT(g_resources.getFileTime("f.txt"), 0);
     EXPECT_EQ(g_resources.getFileTime("nothing"), 0);
     EXPECT_TRUE(g_resources.listDirectoryFiles("nothing").empty());
