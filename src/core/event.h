@@ -3,13 +3,13 @@
 
 #include <functional>
 
-#include "stdext/sharedobject.h"
+#include "lua/luaobject.h"
 
 class Event;
 using EventPtr = stdext::shared_object_ptr<Event>;
 using EventCallback = std::function<void()>;
 
-class Event : public stdext::shared_object {
+class Event : public LuaObject {
 public:
     explicit Event(EventCallback callback) : m_callback(std::move(callback)) {}
 
