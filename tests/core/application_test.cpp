@@ -273,12 +273,11 @@ TEST(Client, CloseHandlerReturningTrueKeepsRunning)
 g_app.setBackgroundPaneMaxFps(100)
 g_app.onClose = {
   function() print('onClose 1') end,
-  function()
-    print('onClose 2')
-    g_dispatcher.scheduleEvent(function() print('still running') g_app.exit() end, 200)
-    return true
-  end
+  function() print('onClose 2') kept = true return true end
 }
+g_app.onFps = function()
+  if kept then print('still running') g_app.exit() end
+end
 )");
     ClientRun run = runClient(dir.path, {}, [](const std::string& line, pid_t pid) {
         if(line == "onRun")
@@ -296,20 +295,25 @@ TEST(Client, FpsIsReportedOncePerSecondAtTheBackgroundRate)
     TempDir dir;
     dir.write("init.lua", std::string(printFlushed) + R"(
 g_app.setBackgroundPaneMaxFps(50)
-g_app.onFps = function(fps) print('fps ' .. fps) end
-g_dispatcher.scheduleEvent(function() g_app.exit() end, 3500)
+local reports = 0
+g_app.onFps = function(fps)
+  reports = reports + 1
+  print('fps ' .. fps .. ' at ' .. g_clock.millis())
+  if reports == 4 then g_app.exit() end
+end
 )");
     ClientRun run = runClient(dir.path);
     ASSERT_EQ(run.exitCode(), 0) << describe(run);
-    std::regex fpsLine(R"(fps (\d+))");
-    std::vector<int> reported;
+    std::regex fpsLine(R"(fps (\d+) at (\d+))");
+    std::vector<std::pair<int, long>> reported;
     for(auto it = std::sregex_iterator(run.out.begin(), run.out.end(), fpsLine); it != std::sregex_iterator(); ++it)
-        reported.push_back(std::stoi((*it)[1].str()));
-    ASSERT_GE(reported.size(), 2u) << describe(run);
-    ASSERT_LE(reported.size(), 4u) << describe(run);
-    for(int fps : reported) {
-        EXPECT_LE(fps, 51) << describe(run);
-        EXPECT_GE(fps, 20) << "the loop sleeps towards the limit, not far past it\n" << describe(run);
+        reported.emplace_back(std::stoi((*it)[1].str()), std::stol((*it)[2].str()));
+    ASSERT_EQ(reported.size(), 4u) << describe(run);
+    // The first second began before the loop did; the later ones are whole seconds of the loop.
+    for(size_t i = 1; i < reported.size(); ++i) {
+        EXPECT_LE(reported[i].first, 51) << describe(run);
+        EXPECT_GE(reported[i].first, 20) << "the loop sleeps towards the limit, not far past it\n" << describe(run);
+        EXPECT_GE(reported[i].second - reported[i - 1].second, 1000) << describe(run);
     }
 }
 
