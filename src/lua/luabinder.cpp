@@ -16,12 +16,9 @@ void luabinder::throwAsScriptError(const std::exception& e)
     throw stdext::exception(e.what());
 }
 
-void luabinder::fitStack(LuaInterface* lua, int size)
+void luabinder::padStack(LuaInterface* lua, int size)
 {
-    int top = lua->stackSize();
-    if(top > size)
-        lua->pop(top - size);
-    for(; top < size; ++top)
+    for(int top = lua->stackSize(); top < size; ++top)
         lua->pushNil();
 }
 

@@ -33,7 +33,7 @@ namespace luabinder {
 [[noreturn]] void throwNilObject();
 // A standard exception reaches scripts as the engine's own exceptions do.
 [[noreturn]] void throwAsScriptError(const std::exception& e);
-void fitStack(LuaInterface* lua, int size);
+void padStack(LuaInterface* lua, int size);
 std::string scriptClassName(const std::type_info& type);
 
 template<class T>
@@ -100,6 +100,9 @@ struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...> { using Owner = K; u
 template<class K, class R, class... P>
 struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
 
+template<class K>
+concept StaticDowncast = requires(LuaObject* object) { static_cast<K*>(object); };
+
 // A callable that works the stack itself is filed as it is.
 template<class F>
 concept ReadyCallable = requires(F& f, LuaInterface* lua) {
@@ -165,13 +168,23 @@ struct StackMember {
 template<class K>
 stdext::shared_object_ptr<K> castToObject(LuaInterface* lua, int index)
 {
-    LuaObjectPtr object;
-    if(!castLuaValue(index, object))
-        luabinder::throwBadCast(lua, index, &typeNameOf<stdext::shared_object_ptr<K>>);
-    if constexpr(std::is_same_v<K, LuaObject>)
+    LuaObjectPtr object = lua->toObject(index);
+    if(!object) {
+        if(!lua->isNil(index))
+            luabinder::throwBadCast(lua, index, &typeNameOf<stdext::shared_object_ptr<K>>);
+        return nullptr;
+    }
+    if constexpr(std::is_same_v<K, LuaObject>) {
         return object;
-    else
-        return stdext::shared_object_ptr<K>(dynamic_cast<K*>(object.get()));
+    } else {
+        LuaObject* base = object.get();
+        // Most objects are of the very class the member belongs to, which needs no search.
+        if constexpr(luabinder::StaticDowncast<K>) {
+            if(typeid(*base) == typeid(K))
+                return stdext::shared_object_ptr<K>(static_cast<K*>(base));
+        }
+        return stdext::shared_object_ptr<K>(dynamic_cast<K*>(base));
+    }
 }
 
 // Converts the value on top of the stack and pops it; a value that does not convert stays.
@@ -280,26 +293,45 @@ void addGlobalBinding(const std::string& name, F function)
 
 namespace luabinder {
 
+// Numbers and booleans are read here with the rules of castLuaValue: a number converts to
+// zero only when it is zero, so only a zero needs the closer look.
 template<class T>
 void readArgument(LuaInterface* lua, int index, T& out)
 {
-    if constexpr(IsObjectPtr<T>::value)
+    if constexpr(IsObjectPtr<T>::value) {
         out = castToObject<typename T::element_type>(lua, index);
-    else if(!castLuaValue(index, out))
+    } else if constexpr(std::is_same_v<T, bool>) {
+        out = lua->toBoolean(index);
+    } else if constexpr(luavaluecasts_detail::reads_as_int_v<T>) {
+        int value = lua->toInteger(index);
+        if(value == 0 && !lua->isNumber(index) && !lua->isNil(index))
+            throwBadCast(lua, index, &typeNameOf<T>);
+        out = static_cast<T>(value);
+    } else if constexpr(luavaluecasts_detail::is_scalar_v<T>) {
+        double value = lua->toNumber(index);
+        if(value == 0 && !lua->isNumber(index) && !lua->isNil(index))
+            throwBadCast(lua, index, &typeNameOf<T>);
+        if constexpr(std::is_floating_point_v<T>)
+            out = static_cast<T>(value);
+        else
+            out = luavaluecasts_detail::numberToInteger<T>(value);
+    } else if(!castLuaValue(index, out)) {
         throwBadCast(lua, index, &typeNameOf<T>);
+    }
 }
 
-// The stack is fitted to the parameter count, then the arguments are converted last first,
-// so a failing conversion ends the call before any argument to its left is read.
+// The arguments are read by position, last first, so a failing conversion ends the call
+// before any argument to its left is read. Missing trailing arguments are nil; surplus ones
+// are never read, and what the call leaves below its result is dropped by the engine.
 template<class R, class... A, std::size_t... I>
 int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>)
 {
     constexpr int n = static_cast<int>(sizeof...(A));
-    fitStack(lua, n);
     std::tuple<A...> args;
-    (readArgument(lua, n - static_cast<int>(I), std::get<n - 1 - I>(args)), ...);
-    if constexpr(n > 0)
-        lua->pop(n);
+    if constexpr(n > 0) {
+        padStack(lua, n);
+        (readArgument(lua, n - static_cast<int>(I), std::get<n - 1 - I>(args)), ...);
+    }
     if constexpr(std::is_void_v<R>) {
         function(std::get<I>(args)...);
         return 0;
