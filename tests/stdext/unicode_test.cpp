@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <codecvt>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <locale>
 #include <random>
+#include <unistd.h>
 
 #include "stdext/unicode.h"
 
@@ -94,4 +99,33 @@ TEST(Unicode, InvalidInputBecomesReplacementCharacters) {
     EXPECT_EQ(stdext::utf16_to_utf8(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(stdext::utf16_to_utf8(std::u16string(1, u'\xDC00')), "\xEF\xBF\xBD");
     EXPECT_EQ(stdext::utf8_to_utf16(""), u"");
+}
+
+TEST(Unicode, MalformedBytesDecodeAsPythonDoes) {
+    // Random bytes biased towards lead and continuation bytes hit every malformed shape.
+    std::mt19937 gen(11);
+    std::string bytes;
+    for(int i = 0; i < 200000; ++i) {
+        const unsigned r = gen() % 8;
+        bytes += static_cast<char>(r < 3 ? 0x80 + gen() % 0x40 : r < 6 ? 0xC0 + gen() % 0x40 : gen() % 0x80);
+    }
+    char dir[] = "/tmp/qv-unicode-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out";
+    std::ofstream(in, std::ios::binary) << bytes;
+    const std::string command = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace'); "
+                                "open(sys.argv[2], 'wb').write(d.encode('utf-16-le'))\" " + in + " " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream result(out, std::ios::binary);
+    const std::string utf16le((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+
+    std::u16string expected(utf16le.size() / 2, u'\0');
+    for(std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16le[2 * i]) | static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+    const std::u16string ours = stdext::utf8_to_utf16(bytes);
+    ASSERT_EQ(ours.size(), expected.size());
+    EXPECT_TRUE(ours == expected);
 }
