@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/configmanager.h"
 #include "core/crypt.h"
+#include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
@@ -20,7 +21,19 @@
 #include "stdext/size.h"
 #include "stdext/string.h"
 
+#include <sys/utsname.h>
+
 namespace {
+
+// Scripts are told the running system; Platform::getOSName stays empty because the
+// installation identity of the crypt helpers is built from it and must not change with the kernel.
+std::string osName()
+{
+    utsname name;
+    if(uname(&name) != 0)
+        return std::string();
+    return stdext::format("%s %s %s", name.sysname, name.release, name.machine);
+}
 
 void registerGlobalFunctions()
 {
@@ -79,7 +92,7 @@ void registerPlatform()
     addSingletonBinding("g_platform", "openUrl", &Platform::openUrl, &g_platform);
     addSingletonBinding("g_platform", "getCPUName", &Platform::getCPUName, &g_platform);
     addSingletonBinding("g_platform", "getTotalSystemMemory", &Platform::getTotalSystemMemory, &g_platform);
-    addSingletonBinding("g_platform", "getOSName", &Platform::getOSName, &g_platform);
+    g_lua.registerClassFunction("g_platform", "getOSName", makeLuaCallable(osName));
     addSingletonBinding("g_platform", "getFileModificationTime", &Platform::getFileModificationTime, &g_platform);
 }
 
@@ -184,6 +197,14 @@ void registerModules()
     addSingletonBinding("g_modules", "getModules", &ModuleManager::getModules, &g_modules);
 }
 
+void registerDispatcher()
+{
+    g_lua.registerSingletonClass("g_dispatcher");
+    addSingletonBinding("g_dispatcher", "addEvent", &EventDispatcher::addEvent, &g_dispatcher);
+    addSingletonBinding("g_dispatcher", "scheduleEvent", &EventDispatcher::scheduleEvent, &g_dispatcher);
+    addSingletonBinding("g_dispatcher", "cycleEvent", &EventDispatcher::cycleEvent, &g_dispatcher);
+}
+
 void registerResources()
 {
     g_lua.registerSingletonClass("g_resources");
@@ -247,6 +268,20 @@ void registerCoreClasses()
     addMemberBinding<Module>("getSandbox", &Module::getSandbox);
     addMemberBinding<Module>("isAutoLoad", &Module::isAutoLoad);
     addMemberBinding<Module>("getAutoLoadPriority", &Module::getAutoLoadPriority);
+
+    declareLuaClass<Event, LuaObject>();
+    addMemberBinding<Event>("cancel", &Event::cancel);
+    addMemberBinding<Event>("execute", &Event::execute);
+    addMemberBinding<Event>("isCanceled", &Event::isCanceled);
+    addMemberBinding<Event>("isExecuted", &Event::isExecuted);
+
+    declareLuaClass<ScheduledEvent, Event>();
+    addMemberBinding<ScheduledEvent>("nextCycle", &ScheduledEvent::nextCycle);
+    addMemberBinding<ScheduledEvent>("ticks", &ScheduledEvent::ticks);
+    addMemberBinding<ScheduledEvent>("remainingTicks", &ScheduledEvent::remainingTicks);
+    addMemberBinding<ScheduledEvent>("delay", &ScheduledEvent::delay);
+    addMemberBinding<ScheduledEvent>("cyclesExecuted", &ScheduledEvent::cyclesExecuted);
+    addMemberBinding<ScheduledEvent>("maxCycles", &ScheduledEvent::maxCycles);
 }
 
 // The pane pacing of g_app, filed into the table made above.
@@ -273,6 +308,7 @@ void registerFrameworkLuaApi()
     registerConfigs();
     registerLogger();
     registerModules();
+    registerDispatcher();
     registerResources();
     registerCoreClasses();
     registerApplicationPanes();
