@@ -272,13 +272,6 @@ test('g_crypt', function()
   eq(g_crypt.rsaCheckKey(), true, 'rsa key checks')
 end)
 
-test('g_clock within one frame', function()
-  local micros, millis, seconds = g_clock.micros(), g_clock.millis(), g_clock.seconds()
-  eq({ g_clock.micros(), g_clock.millis(), g_clock.seconds() }, { micros, millis, seconds }, 'snapshot')
-  eq(millis, math.floor(micros / 1000), 'millis from micros')
-  check(math.abs(seconds - micros / 1e6) < 1e-3, 'seconds from micros')
-end)
-
 test('g_resources', function()
   check(workDir ~= '/', 'work dir')
   check(g_resources.directoryExists('/'), 'root')
@@ -571,6 +564,16 @@ local steps = {
     eq({ events.a:isExecuted(), events.canceled:isExecuted() }, { true, false }, 'flags')
     eq(g_app.isRunning(), true, 'running inside the loop')
   end },
+  { name = 'g_clock gives one snapshot per frame', fn = function()
+    local micros, millis, seconds = g_clock.micros(), g_clock.millis(), g_clock.seconds()
+    check(micros > 0, 'the loop took a snapshot')
+    local spin = os.clock() + 0.01
+    while os.clock() < spin do end
+    eq({ g_clock.micros(), g_clock.millis(), g_clock.seconds() }, { micros, millis, seconds }, 'snapshot')
+    eq(millis, math.floor(micros / 1000), 'millis from micros')
+    check(math.abs(seconds - micros / 1e6) < 1e-3, 'seconds from micros')
+    firstFrame.micros = micros
+  end },
   { name = 'the clock moves between frames', fn = function()
     if g_clock.micros() == firstFrame.micros then return true end
     check(events.timed:remainingTicks() < 1000, 'remaining ticks fall')
@@ -598,6 +601,11 @@ local steps = {
     check(not seen['api debug text'], 'debug not delivered')
     check(math.abs(warning.time - os.time()) < 600, 'time in seconds since 1970')
     g_logger.setOnLog(nil)
+    firstFrame.logged = #testing.logReceived
+    g_logger.info('api text after the callback was cleared')
+  end },
+  { name = 'setOnLog with nil clears the callback', fn = function()
+    eq(#testing.logReceived, firstFrame.logged, 'nothing delivered after clearing')
   end },
   { name = 'frame counters count the frames of a second', fn = function()
     if g_app.getBackgroundPaneFps() == 0 then return true end
