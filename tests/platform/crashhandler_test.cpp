@@ -44,6 +44,8 @@ QV_RAW_FAULT void divideByZero() {
     (void)result;
 }
 
+QV_RAW_FAULT void illegalInstruction() { __builtin_trap(); }
+
 void raiseFpe() { raise(SIGFPE); }
 
 struct TempDir {
@@ -157,6 +159,7 @@ const FaultCase faultCases[] = {
     {"null write", writeThroughNull, SIGSEGV, "exception: Access violation (0xc0000005)"},
     {"stack overflow", [] { recurseForever(0); }, SIGSEGV, "exception: Stack overflow (0xc00000fd)"},
     {"integer division", divideByZero, SIGFPE, "exception: Integer divide by zero (0xc0000094)"},
+    {"illegal instruction", illegalInstruction, SIGILL, "exception: Illegal instruction (0xc000001d)"},
     {"raised signal", raiseFpe, SIGFPE, "exception: Unknown exception (0x00000008)"},
 };
 
