@@ -36,7 +36,6 @@ char savePath[PATH_MAX + 32];
 char lineText[PATH_MAX + 512];
 char* demangleBuffer = nullptr;
 size_t demangleCapacity = 0;
-long utcOffsetSeconds = 0;
 alignas(16) char alternateStack[256 * 1024];
 
 // Appends text into a fixed buffer, silently truncating what does not fit.
@@ -180,41 +179,27 @@ unsigned long exceptionCode(int sig, const siginfo_t* info, uintptr_t stackPoint
     }
 }
 
-// "%b %d %Y %H:%M:%S" of the local time, computed without the time-zone machinery of the C library.
+// "%b %d %Y %H:%M:%S" of the local time, with the English month names whatever the locale.
+// localtime_r only takes the time-zone lock (the zone was loaded at installation); strftime would
+// consult the locale.
 void putDate(Text& out) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    long long local = static_cast<long long>(now.tv_sec) + utcOffsetSeconds;
-    long long days = local / 86400;
-    long long secs = local % 86400;
-    if(secs < 0) {
-        secs += 86400;
-        days -= 1;
-    }
-    // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar).
-    long long z = days + 719468;
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    long long day = doy - (153 * mp + 2) / 5 + 1;
-    long long month = mp < 10 ? mp + 3 : mp - 9;
-    long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-
-    out.put(months[month - 1]);
+    time_t now = time(nullptr);
+    tm local{};
+    if(!localtime_r(&now, &local))
+        gmtime_r(&now, &local);
+    out.put(months[local.tm_mon % 12]);
     out.put(' ');
-    out.dec(static_cast<long>(day), 2);
+    out.dec(local.tm_mday, 2);
     out.put(' ');
-    out.dec(static_cast<long>(year));
+    out.dec(local.tm_year + 1900L);
     out.put(' ');
-    out.dec(static_cast<long>(secs / 3600), 2);
+    out.dec(local.tm_hour, 2);
     out.put(':');
-    out.dec(static_cast<long>(secs / 60 % 60), 2);
+    out.dec(local.tm_min, 2);
     out.put(':');
-    out.dec(static_cast<long>(secs % 60), 2);
+    out.dec(local.tm_sec, 2);
 }
 
 void putFrame(Text& out, int index, void* address) {
@@ -354,10 +339,10 @@ void installCrashHandler(std::string_view appName, std::string_view appVersion) 
     if(dladdr(&__executable_start, &self) != 0)
         executableBase = self.dli_fbase;
 
+    // Loads the time zone now, so the crash-time conversion reads no files.
     time_t now = time(nullptr);
     tm local{};
-    if(localtime_r(&now, &local))
-        utcOffsetSeconds = local.tm_gmtoff;
+    localtime_r(&now, &local);
 
     // The first walk loads the unwinder, which allocates; do it now rather than in a crash.
     void* warmup[4];
