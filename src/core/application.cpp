@@ -12,7 +12,8 @@
 #include "platform/platform.h"
 #include "scriptapi/frameworkapi.h"
 
-#include <csignal>
+#include <signal.h>
+
 #include <iostream>
 #include <locale>
 
@@ -26,9 +27,8 @@ void terminationSignal(int sig)
 {
     if(sig != SIGINT && sig != SIGTERM)
         return;
-    if(signalHandled.load() || g_app.isStopping() || g_app.isTerminated())
+    if(g_app.isStopping() || g_app.isTerminated() || signalHandled.exchange(true))
         return;
-    signalHandled.store(true);
     closeRequested.store(true);
 }
 
