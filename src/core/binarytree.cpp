@@ -3,11 +3,83 @@
 
 #include "stdext/exception.h"
 
-BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth) : m_stream(stream), m_depth(depth)
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// Reads a node's bytes: straight from the memory copy of a cached stream, else one by one
+// from the file. The stream's position follows the scanner.
+class BinaryTree::Scanner
+{
+public:
+    explicit Scanner(FileStream& stream) : m_stream(stream), m_memory(stream.m_caching)
+    {
+        if(m_memory) {
+            m_data = stream.m_data.get();
+            m_p = m_data + stream.m_position;
+            m_end = m_data + stream.m_size;
+        }
+    }
+    ~Scanner()
+    {
+        if(m_memory)
+            m_stream.m_position = static_cast<uint32_t>(m_p - m_data);
+    }
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // The data bytes ahead up to the next marker or escape; none for an uncached stream.
+    const uint8_t* skipPlain()
+    {
+        const uint8_t* begin = m_p;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: a byte is plain when max(byte, 0xFC) is 0xFC.
+        const __m128i plain = _mm_set1_epi8(static_cast<char>(NodeEscape - 1));
+        while(m_end - m_p >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, plain), plain));
+            if(mask != 0xFFFF) {
+                m_p += __builtin_ctz(~mask);
+                return begin;
+            }
+            m_p += 16;
+        }
+#endif
+        while(m_p < m_end && *m_p < NodeEscape)
+            ++m_p;
+        return begin;
+    }
+    const uint8_t* position() const { return m_p; }
+
+    uint8_t next()
+    {
+        if(!m_memory)
+            return m_stream.getU8();
+        if(m_p < m_end)
+            return *m_p++;
+        // At the end: the stream raises its own read failure.
+        m_stream.m_position = static_cast<uint32_t>(m_p - m_data);
+        return m_stream.getU8();
+    }
+    uint32_t tell() { return m_memory ? static_cast<uint32_t>(m_p - m_data) : m_stream.tell(); }
+
+private:
+    FileStream& m_stream;
+    bool m_memory;
+    const uint8_t* m_data = nullptr;
+    const uint8_t* m_p = nullptr;
+    const uint8_t* m_end = nullptr;
+};
+
+BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth) : BinaryTree(stream, depth, stream->tell())
+{
+}
+
+BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth, uint32_t start)
+    : m_stream(stream), m_start(start), m_depth(depth)
 {
     if(depth > MaxDepth)
         failDepth();
-    m_start = m_stream->tell();
 }
 
 void BinaryTree::failDepth()
@@ -16,12 +88,12 @@ void BinaryTree::failDepth()
 }
 
 // Skips the rest of a node whose start byte was just read, nested nodes included.
-void BinaryTree::skipNode(int depth)
+void BinaryTree::skipNode(Scanner& scanner, int depth)
 {
-    FileStream& stream = *m_stream;
     int level = 1;
     while(level > 0) {
-        uint8_t byte = stream.getU8();
+        scanner.skipPlain();
+        uint8_t byte = scanner.next();
         if(byte == NodeEnd) {
             --level;
         } else if(byte == NodeStart) {
@@ -29,50 +101,65 @@ void BinaryTree::skipNode(int depth)
                 failDepth();
             ++level;
         } else if(byte == NodeEscape) {
-            stream.getU8();
+            scanner.next();
         }
     }
 }
 
 void BinaryTree::unserialize()
 {
-    FileStream& stream = *m_stream;
-    stream.seek(m_start);
+    m_stream->seek(m_start);
     // Filled aside, so that a failed read leaves the node unread rather than half read.
     std::vector<uint8_t> payload;
+    std::vector<uint32_t> childStarts;
     payload.reserve(64);
+    Scanner scanner(*m_stream);
     for(;;) {
-        uint8_t byte = stream.getU8();
+        const uint8_t* plain = scanner.skipPlain();
+        payload.insert(payload.end(), plain, scanner.position());
+        uint8_t byte = scanner.next();
         if(byte == NodeEnd)
             break;
         if(byte == NodeStart) {
             if(m_depth >= MaxDepth)
                 failDepth();
-            skipNode(m_depth + 1);
+            childStarts.push_back(scanner.tell());
+            skipNode(scanner, m_depth + 1);
             continue;
         }
         if(byte == NodeEscape)
-            byte = stream.getU8();
+            byte = scanner.next();
         payload.push_back(byte);
     }
+    m_end = scanner.tell();
     m_payload = std::move(payload);
+    m_childStarts = std::move(childStarts);
     m_position = 0;
 }
 
 BinaryTreeVec BinaryTree::getChildren()
 {
-    FileStream& stream = *m_stream;
     BinaryTreeVec children;
-    stream.seek(m_start);
+    if(m_position >= 0) {
+        children.reserve(m_childStarts.size());
+        for(uint32_t start : m_childStarts)
+            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, start));
+        m_stream->seek(m_end);
+        return children;
+    }
+
+    m_stream->seek(m_start);
+    Scanner scanner(*m_stream);
     for(;;) {
-        uint8_t byte = stream.getU8();
+        scanner.skipPlain();
+        uint8_t byte = scanner.next();
         if(byte == NodeEnd)
             break;
         if(byte == NodeStart) {
-            children.emplace_back(new BinaryTree(m_stream, m_depth + 1));
-            skipNode(m_depth + 1);
+            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, scanner.tell()));
+            skipNode(scanner, m_depth + 1);
         } else if(byte == NodeEscape) {
-            stream.getU8();
+            scanner.next();
         }
     }
     return children;
@@ -86,7 +173,7 @@ void BinaryTree::seek(uint32_t n)
     m_position += n;
 }
 
-uint8_t BinaryTree::getU8()
+uint8_t BinaryTree::getU8Slow()
 {
     readPayload();
     if(m_payload.size() - m_position < 1)

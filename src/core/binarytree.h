@@ -24,7 +24,13 @@ public:
     explicit BinaryTree(const FileStreamPtr& stream, int depth = 0);
 
     void seek(uint32_t n);
-    uint8_t getU8();
+    uint8_t getU8()
+    {
+        // Payload walks read byte by byte; keep that inline.
+        if(m_position >= 0 && static_cast<size_t>(m_position) < m_payload.size())
+            return m_payload[m_position++];
+        return getU8Slow();
+    }
     uint16_t getU16();
     uint32_t getU32();
     std::string getString(uint16_t length = 0);
@@ -36,17 +42,24 @@ public:
     uint32_t size();
 
 private:
+    class Scanner;
+
+    BinaryTree(const FileStreamPtr& stream, int depth, uint32_t start);
     void readPayload()
     {
         if(m_position < 0)
             unserialize();
     }
     void unserialize();
-    void skipNode(int depth);
+    static void skipNode(Scanner& scanner, int depth);
+    uint8_t getU8Slow();
     [[noreturn]] static void failDepth();
 
     FileStreamPtr m_stream;
     std::vector<uint8_t> m_payload;
+    // Found while reading the payload, so that listing the children then needs no second scan.
+    std::vector<uint32_t> m_childStarts;
+    uint32_t m_end = 0;
     int32_t m_position = -1;
     uint32_t m_start;
     int m_depth;

@@ -58,6 +58,9 @@ public:
     bool isCaching() const { return m_caching; }
 
 private:
+    // Node trees scan the memory copy directly.
+    friend class BinaryTree;
+
     uint8_t getU8Slow();
     void readExact(void* buffer, uint32_t count);
     void writeCached(const void* buffer, uint32_t count);

@@ -232,6 +232,13 @@ TEST_F(BinaryTreeTest, PayloadJoinsTheBytesAroundChildren)
     EXPECT_EQ(children[1]->getU8(), 7);
     EXPECT_EQ(children[1]->getChildren().size(), 1u);
     EXPECT_EQ(children[0]->getString(2), "\x06x");
+
+    // Listed before the payload is read, the same children come out.
+    BinaryTreePtr fresh = openTree();
+    BinaryTreeVec listed = fresh->getChildren();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(readNode(listed[1]), (Node{{7}, {Node{{8}, {}}}}));
+    EXPECT_EQ(fresh->getString(4), "\x05" "abc");
 }
 
 TEST_F(BinaryTreeTest, DamagedFilesFailWithTheirErrors)
