@@ -111,6 +111,7 @@ void Logger::setLogFile(const std::string& path)
     // A new file replaces the one that is open.
     if(m_logFile.is_open())
         m_logFile.close();
+    m_logFilePath[0] = '\0';
     m_logFile.clear();
     m_logFile.open(path, std::ios::out | std::ios::app);
     if(!m_logFile.is_open() || !m_logFile.good()) {
@@ -118,6 +119,10 @@ void Logger::setLogFile(const std::string& path)
         m_logFile.setstate(std::ios::failbit);
         log(Fw::LogError, stdext::format("Unable to save log to '%s'", path));
         return;
+    }
+    if(path.size() < sizeof(m_logFilePath)) {
+        path.copy(m_logFilePath, path.size());
+        m_logFilePath[path.size()] = '\0';
     }
     m_logFile.flush();
 }

@@ -46,6 +46,9 @@ public:
     void fireOldMessages();
     void setOnLog(OnLogCallback onLog);
     void setScriptTraceback(ScriptTraceback traceback);
+    // The open log file's path, or an empty text; kept in plain memory so that
+    // the crash handler can append its report from a signal handler.
+    const char* logFilePath() const { return m_logFilePath; }
 
     void debug(const std::string& text) { log(Fw::LogDebug, text); }
     void info(const std::string& text) { log(Fw::LogInfo, text); }
@@ -88,6 +91,7 @@ private:
     OnLogCallback m_onLog;
     ScriptTraceback m_scriptTraceback = nullptr;
     std::ofstream m_logFile;
+    char m_logFilePath[4096] = {};
     bool m_ignoreLogs = false;
     std::thread::id m_mainThread;
 };

@@ -1,6 +1,8 @@
 // Crash report for fatal processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL).
 #include "platform/crashhandler.h"
 
+#include "core/logger.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -103,8 +105,18 @@ void writeAll(int fd, const char* data, size_t length) {
     }
 }
 
-// An info line of the log, on standard output where the logger writes it.
-void logText(const char* data, size_t length) { writeAll(STDOUT_FILENO, data, length); }
+// An info line of the log: standard output, and the log file when one is open.
+void logText(const char* data, size_t length) {
+    writeAll(STDOUT_FILENO, data, length);
+    const char* logPath = g_logger.logFilePath();
+    if(!logPath[0])
+        return;
+    int fd = ::open(logPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if(fd < 0)
+        return;
+    writeAll(fd, data, length);
+    ::close(fd);
+}
 
 struct ExceptionName {
     unsigned long code;

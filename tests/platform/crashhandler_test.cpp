@@ -1,5 +1,6 @@
 // Crash reports of child processes that fault: their lines, their file and how the child dies.
 #include "platform/crashhandler.h"
+#include "core/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,20 @@ TEST(CrashHandler, ReportsFaultAndDiesByItsSignal) {
         EXPECT_EQ(child.err, "Application crashed\nThe application has crashed.\n\n"
                              "A crash report has been written to:\n" + path + "\n");
     }
+}
+
+TEST(CrashHandler, ReportAlsoGoesToTheLogFile) {
+    TempDir dir;
+    const fs::path logPath = dir.path / "client.log";
+    Child child = crashIn(dir.path, dir.path, [&] {
+        g_logger.setLogFile(logPath.string());
+        g_logger.info("before the crash");
+        writeThroughNull();
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status));
+    std::string saved = readFile(dir.path / "crashreport.log");
+    std::string path = (fs::canonical(dir.path) / "crashreport.log").string();
+    EXPECT_EQ(readFile(logPath), "before the crash\n" + saved + "Crash report saved to file " + path + "\n");
 }
 
 TEST(CrashHandler, AppendsOneReportPerCrash) {
