@@ -35,7 +35,7 @@ public:
 
     uint8_t getU8()
     {
-        // Node-tree walks read every byte through here; keep the cached case inline.
+        // Data loaders read field by field from the memory copy; keep that case inline.
         if(m_caching && m_position < m_size)
             return m_data[m_position++];
         return getU8Slow();
