@@ -9,6 +9,7 @@
 #include "stdext/exception.h"
 #include "stdext/format.h"
 
+#include "core/application.h"
 #include "core/binarytree.h"
 #include "core/logger.h"
 #include "core/resourcemanager.h"
@@ -20,6 +21,11 @@ FileStream::FileStream(const std::string& name, PHYSFS_File* handle, bool writea
 
 FileStream::~FileStream()
 {
+    // Once the application is released the file system is gone: only the memory copy is left.
+    if(g_app.isTerminated()) {
+        releaseData();
+        return;
+    }
     try {
         close();
     } catch(const stdext::exception& e) {
