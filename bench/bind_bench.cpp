@@ -22,8 +22,8 @@ constexpr int callsPerRun = 1000;
 
 int addInts(int a, int b) { return a + b; }
 
-// The hand-written functions check their arguments as the binder does, in the usual way of
-// the Lua C library: integers with luaL_checkinteger, the object by its metatable.
+// The hand-written functions check their arguments as the binder does: integers with
+// luaL_checkinteger, the object by its metatable, kept as the function's upvalue.
 int rawAddInts(lua_State* L)
 {
     lua_pushinteger(L, luaL_checkinteger(L, 1) + luaL_checkinteger(L, 2));
@@ -32,8 +32,11 @@ int rawAddInts(lua_State* L)
 
 int rawGetValue(lua_State* L)
 {
-    const BenchObject* object = *static_cast<BenchObject**>(luaL_checkudata(L, 1, "BenchObject"));
-    lua_pushinteger(L, object->getValue());
+    void* slot = lua_touserdata(L, 1);
+    if(!slot || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        return luaL_typerror(L, 1, "BenchObject");
+    lua_pop(L, 1);
+    lua_pushinteger(L, (*static_cast<BenchObject**>(slot))->getValue());
     return 1;
 }
 
@@ -85,10 +88,13 @@ public:
     {
         luaL_openlibs(L);
         luaL_loadstring(L, loop);
-        lua_pushcfunction(L, function);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, function, 1);
         *static_cast<BenchObject**>(lua_newuserdata(L, sizeof(BenchObject*))) = &m_object;
-        luaL_newmetatable(L, "BenchObject");
+        lua_pushvalue(L, -3);
         lua_setmetatable(L, -2);
+        lua_remove(L, -3);
         lua_call(L, 2, 1);
         m_loop = luaL_ref(L, LUA_REGISTRYINDEX);
     }

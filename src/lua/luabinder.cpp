@@ -1,5 +1,24 @@
-// The binder's code that does not depend on a signature: stack fitting and its failures.
+// The binder's code that does not depend on a signature: the call entry, stack padding and failures.
 #include "lua/luabinder.h"
+
+
+void luabinder::throwAsScriptError(const std::exception& e)
+{
+    throw stdext::exception(e.what());
+}
+
+LuaCallable luabinder::guardCallable(LuaCallable callable)
+{
+    return [callable = std::move(callable)](LuaInterface* lua) {
+        try {
+            return callable(lua);
+        } catch(const stdext::exception&) {
+            throw;
+        } catch(const std::exception& e) {
+            throwAsScriptError(e);
+        }
+    };
+}
 
 void luabinder::throwBadCast(LuaInterface* lua, int index, std::string (*typeName)())
 {
@@ -9,11 +28,6 @@ void luabinder::throwBadCast(LuaInterface* lua, int index, std::string (*typeNam
 void luabinder::throwNilObject()
 {
     throw LuaException("failed to call a member function because the passed object is nil", -1);
-}
-
-void luabinder::throwAsScriptError(const std::exception& e)
-{
-    throw stdext::exception(e.what());
 }
 
 void luabinder::padStack(LuaInterface* lua, int size)

@@ -17,14 +17,45 @@
 #include <typeinfo>
 #include <utility>
 
-// One instance of the call body serves every binding of a signature, so the typed function
-// object's signature is canonical: the parameters' plain value types by constant reference to
-// the binder's own copies. A result stays as the native function declares it.
-template<class R, class... A>
-using LuaTypedFunction = std::function<R(const A&...)>;
+// Hundreds of bindings instantiate these templates, so each binding adds only what its own
+// function needs: one call body per signature, one small holder per function type, and every
+// callable is the one type LuaBoundCallable, whose copies share their typed function.
 
 template<class T>
 std::string typeNameOf() { return stdext::demangle_type<T>(); }
+
+// The typed function object of a binding: parameters are the plain value types, received by
+// constant reference to the binder's own copies; the result is what the native function returns.
+template<class R, class... A>
+class LuaTypedFunction : public stdext::shared_object
+{
+public:
+    R operator()(const A&... args) const { return m_call(this, args...); }
+
+protected:
+    using Call = R (*)(const LuaTypedFunction*, const A&...);
+    explicit LuaTypedFunction(Call call) : m_call(call) {}
+
+private:
+    Call m_call;
+};
+
+// What every callable made by makeLuaCallable is: the call body of its signature and the
+// typed function it calls.
+class LuaBoundCallable
+{
+public:
+    using Body = int (*)(LuaInterface*, const stdext::shared_object&);
+
+    LuaBoundCallable(Body body, stdext::shared_object_ptr<stdext::shared_object> function)
+        : m_body(body), m_function(std::move(function)) {}
+
+    int operator()(LuaInterface* lua) const { return m_body(lua, *m_function); }
+
+private:
+    Body m_body;
+    stdext::shared_object_ptr<stdext::shared_object> m_function;
+};
 
 namespace luabinder {
 
@@ -35,11 +66,36 @@ namespace luabinder {
 [[noreturn]] void throwAsScriptError(const std::exception& e);
 void padStack(LuaInterface* lua, int size);
 std::string scriptClassName(const std::type_info& type);
+LuaCallable guardCallable(LuaCallable callable);
+
+template<class F, class R, class... A>
+class TypedFunctionOf final : public LuaTypedFunction<R, A...>
+{
+public:
+    explicit TypedFunctionOf(F function) : LuaTypedFunction<R, A...>(&call), m_function(std::move(function)) {}
+
+private:
+    static R call(const LuaTypedFunction<R, A...>* self, const A&... args)
+    {
+        return static_cast<const TypedFunctionOf*>(self)->m_function(args...);
+    }
+
+    F m_function;
+};
 
 template<class T>
 struct IsObjectPtr : std::false_type {};
 template<class K>
 struct IsObjectPtr<stdext::shared_object_ptr<K>> : std::bool_constant<std::is_base_of_v<LuaObject, K>> {};
+
+template<class K>
+concept StaticDowncast = requires(LuaObject* object) { static_cast<K*>(object); };
+
+// A callable that works the stack itself is filed as it is.
+template<class F>
+concept ReadyCallable = requires(F& f, LuaInterface* lua) {
+    { f(lua) } -> std::same_as<int>;
+};
 
 // Hands a converted argument to a parameter of type P. A modifiable reference gets the
 // binder's own copy, which is never constant: what the function changes there stays there.
@@ -52,10 +108,75 @@ constexpr decltype(auto) pass(const A& arg) noexcept
         return (arg);
 }
 
+template<class T>
+void readArgument(LuaInterface* lua, int index, T& out);
+
+// The binder's copies of the arguments, one slot per parameter.
+template<std::size_t I, class T>
+struct ArgumentSlot {
+    T value{};
+};
+template<class S, class... A>
+struct Arguments;
+template<std::size_t... I, class... A>
+struct Arguments<std::index_sequence<I...>, A...> : ArgumentSlot<I, A>... {};
+template<std::size_t I, class T>
+T& slot(ArgumentSlot<I, T>& s) { return s.value; }
+
+template<class T>
+int pushResult(const T& value) { return pushLuaValue(value); }
+
+// A tuple at the top of a result gives one script result per element.
+template<class... T>
+int pushResult(const std::tuple<T...>& values)
+{
+    return std::apply([](const T&... v) { return (0 + ... + pushLuaValue(v)); }, values);
+}
+
+// The arguments are read by position, last first, so a failing conversion ends the call
+// before any argument to its left is read. Missing trailing arguments are nil; surplus ones
+// are never read, and what the call leaves below its results the engine drops.
+template<class R, class... A, std::size_t... I>
+int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>)
+{
+    constexpr int n = static_cast<int>(sizeof...(A));
+    Arguments<std::index_sequence<I...>, A...> args;
+    if constexpr(n > 0) {
+        if(lua->stackSize() < n)
+            padStack(lua, n);
+        (readArgument(lua, n - static_cast<int>(I), slot<n - 1 - I>(args)), ...);
+    }
+    if constexpr(std::is_void_v<R>) {
+        function(slot<I>(args)...);
+        return 0;
+    } else {
+        return pushResult(function(slot<I>(args)...));
+    }
+}
+
+template<class R, class... A>
+int callBody(LuaInterface* lua, const stdext::shared_object& function)
+{
+    try {
+        return callWith(lua, static_cast<const LuaTypedFunction<R, A...>&>(function), std::index_sequence_for<A...>());
+    } catch(const stdext::exception&) {
+        throw;
+    } catch(const std::exception& e) {
+        throwAsScriptError(e);
+    }
+}
+
+template<class R, class... A, class F>
+LuaCallable bind(F function)
+{
+    return LuaBoundCallable(&callBody<R, A...>, stdext::shared_object_ptr<stdext::shared_object>(
+                                                    new TypedFunctionOf<F, R, A...>(std::move(function))));
+}
+
 template<class K, class R, class... P>
-struct MemberCall {
+struct MemberSignature {
     template<class M>
-    static LuaTypedFunction<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...> make(M member)
+    static auto adapt(M member)
     {
         return [member](const stdext::shared_object_ptr<K>& object, const std::remove_cvref_t<P>&... args) -> R {
             if(!object)
@@ -64,21 +185,32 @@ struct MemberCall {
         };
     }
 
+    template<class M>
+    static LuaCallable bindMember(M member)
+    {
+        return bind<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...>(adapt(member));
+    }
+
     template<class M, class O>
-    static LuaTypedFunction<R, std::remove_cvref_t<P>...> makeFixed(M member, O* object)
+    static auto adaptFixed(M member, O* object)
     {
         return [member, object](const std::remove_cvref_t<P>&... args) -> R { return (object->*member)(pass<P>(args)...); };
+    }
+
+    template<class M, class O>
+    static LuaCallable bindFixed(M member, O* object)
+    {
+        return bind<R, std::remove_cvref_t<P>...>(adaptFixed(member, object));
     }
 };
 
 template<class R, class... P>
 struct Signature {
-    using Typed = LuaTypedFunction<R, std::remove_cvref_t<P>...>;
-
     template<class F>
-    static Typed adapt(F function)
+    static LuaCallable bindFunction(F function)
     {
-        return [function = std::move(function)](const std::remove_cvref_t<P>&... args) -> R { return function(pass<P>(args)...); };
+        return bind<R, std::remove_cvref_t<P>...>(
+            [function = std::move(function)](const std::remove_cvref_t<P>&... args) -> R { return function(pass<P>(args)...); });
     }
 };
 
@@ -92,68 +224,13 @@ struct Traits<R (*)(P...) noexcept> : Signature<R, P...> {};
 template<class R, class... P>
 struct Traits<std::function<R(P...)>> : Signature<R, P...> {};
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...)> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+struct Traits<R (K::*)(P...)> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) const> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+struct Traits<R (K::*)(P...) const> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
+struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...> { using Owner = K; using Call = MemberCall<K, R, P...>; };
-
-template<class K>
-concept StaticDowncast = requires(LuaObject* object) { static_cast<K*>(object); };
-
-// A callable that works the stack itself is filed as it is.
-template<class F>
-concept ReadyCallable = requires(F& f, LuaInterface* lua) {
-    { f(lua) } -> std::same_as<int>;
-};
-
-template<class T>
-void readArgument(LuaInterface* lua, int index, T& out);
-
-template<class R, class... A, std::size_t... I>
-int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>);
-
-template<class T>
-int pushResult(const T& value) { return pushLuaValue(value); }
-
-// A tuple at the top of a result gives one script result per element.
-template<class... T>
-int pushResult(const std::tuple<T...>& values)
-{
-    return std::apply([](const T&... v) { return (0 + ... + pushLuaValue(v)); }, values);
-}
-
-template<class R, class... A>
-struct TypedCallable {
-    LuaTypedFunction<R, A...> function;
-    int operator()(LuaInterface* lua) const
-    {
-        try {
-            return callWith(lua, function, std::index_sequence_for<A...>());
-        } catch(const stdext::exception&) {
-            throw;
-        } catch(const std::exception& e) {
-            throwAsScriptError(e);
-        }
-    }
-};
-
-template<class F>
-struct GuardedCallable {
-    F function;
-    int operator()(LuaInterface* lua)
-    {
-        try {
-            return function(lua);
-        } catch(const stdext::exception&) {
-            throw;
-        } catch(const std::exception& e) {
-            throwAsScriptError(e);
-        }
-    }
-};
+struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
 
 // A member that works the stack itself: the object is the call's first value.
 template<class K>
@@ -203,35 +280,31 @@ int callTypedFunction(LuaInterface* lua, const LuaTypedFunction<R, A...>& functi
     return luabinder::callWith(lua, function, std::index_sequence_for<A...>());
 }
 
-template<class R, class... A>
-LuaCallable makeLuaCallable(const LuaTypedFunction<R, A...>& function)
-{
-    return luabinder::TypedCallable<R, A...>{function};
-}
-
-// Any other function pointer, std::function or lambda with one call signature.
-// A null function pointer gives an empty function object, which fails when it is called.
+// A function pointer, std::function or lambda with one call signature; a null function
+// pointer or an empty std::function fails with the standard exception when it is called.
 template<class F>
 LuaCallable makeLuaCallable(F function)
 {
-    using Traits = luabinder::Traits<F>;
     if constexpr(std::is_pointer_v<F>) {
         if(!function)
-            return makeLuaCallable(typename Traits::Typed());
+            return makeLuaCallable(std::function<std::remove_pointer_t<F>>());
     }
-    return makeLuaCallable(Traits::adapt(std::move(function)));
+    return luabinder::Traits<F>::bindFunction(std::move(function));
 }
 
+// The typed function object of a member: the object comes first, as a pointer to the class
+// that declares the member, so a member of a base filed under a derived class accepts every
+// object of that base. A null object fails the call.
 template<class M>
 auto makeMemberFunction(M member)
 {
-    return luabinder::Traits<M>::Call::make(member);
+    return luabinder::Traits<M>::adapt(member);
 }
 
 template<class M, class O>
 auto makeSingletonFunction(M member, O* object)
 {
-    return luabinder::Traits<M>::Call::makeFixed(member, object);
+    return luabinder::Traits<M>::adaptFixed(member, object);
 }
 
 // The script name of a class: its native name without the leading "class ".
@@ -254,16 +327,14 @@ void addClassFunction(const std::string& name, const LuaCallable& function)
     g_lua.registerClassFunction(classNameOf<K>(), name, function);
 }
 
-// The object parameter is of the class that declares the member, so a member of a base
-// filed under a derived class accepts every object of that base.
 template<class K, class M>
 void addMemberBinding(const std::string& name, M member)
 {
     using Owner = typename luabinder::Traits<M>::Owner;
     if constexpr(std::is_same_v<M, int (Owner::*)(LuaInterface*)>)
-        addClassFunction<K>(name, luabinder::GuardedCallable<luabinder::StackMember<Owner>>{{member}});
+        addClassFunction<K>(name, luabinder::guardCallable(luabinder::StackMember<Owner>{member}));
     else
-        addClassFunction<K>(name, makeLuaCallable(makeMemberFunction(member)));
+        addClassFunction<K>(name, luabinder::Traits<M>::bindMember(member));
 }
 
 // A function pointer or lambda with a signature, or a ready callable that works the stack itself.
@@ -271,7 +342,7 @@ template<class K, class F>
 void addStaticBinding(const std::string& name, F function)
 {
     if constexpr(luabinder::ReadyCallable<F>)
-        addClassFunction<K>(name, luabinder::GuardedCallable<F>{std::move(function)});
+        addClassFunction<K>(name, luabinder::guardCallable(std::move(function)));
     else
         addClassFunction<K>(name, makeLuaCallable(std::move(function)));
 }
@@ -279,14 +350,14 @@ void addStaticBinding(const std::string& name, F function)
 template<class M, class O>
 void addSingletonBinding(const std::string& tableName, const std::string& name, M member, O* object)
 {
-    g_lua.registerClassFunction(tableName, name, makeLuaCallable(makeSingletonFunction(member, object)));
+    g_lua.registerClassFunction(tableName, name, luabinder::Traits<M>::bindFixed(member, object));
 }
 
 template<class F>
 void addGlobalBinding(const std::string& name, F function)
 {
     if constexpr(luabinder::ReadyCallable<F>)
-        g_lua.registerGlobalFunction(name, luabinder::GuardedCallable<F>{std::move(function)});
+        g_lua.registerGlobalFunction(name, luabinder::guardCallable(std::move(function)));
     else
         g_lua.registerGlobalFunction(name, makeLuaCallable(std::move(function)));
 }
@@ -317,26 +388,6 @@ void readArgument(LuaInterface* lua, int index, T& out)
             out = luavaluecasts_detail::numberToInteger<T>(value);
     } else if(!castLuaValue(index, out)) {
         throwBadCast(lua, index, &typeNameOf<T>);
-    }
-}
-
-// The arguments are read by position, last first, so a failing conversion ends the call
-// before any argument to its left is read. Missing trailing arguments are nil; surplus ones
-// are never read, and what the call leaves below its result is dropped by the engine.
-template<class R, class... A, std::size_t... I>
-int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::index_sequence<I...>)
-{
-    constexpr int n = static_cast<int>(sizeof...(A));
-    std::tuple<A...> args;
-    if constexpr(n > 0) {
-        padStack(lua, n);
-        (readArgument(lua, n - static_cast<int>(I), std::get<n - 1 - I>(args)), ...);
-    }
-    if constexpr(std::is_void_v<R>) {
-        function(std::get<I>(args)...);
-        return 0;
-    } else {
-        return pushResult(function(std::get<I>(args)...));
     }
 }
 
