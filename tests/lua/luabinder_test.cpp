@@ -4,7 +4,12 @@
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "lua/luabinder.h"
+#include "markup/qvmlnode.h"
+#include "stdext/color.h"
 #include "stdext/exception.h"
+#include "stdext/point.h"
+#include "stdext/rect.h"
+#include "stdext/size.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +70,32 @@ private:
 
 BindCounter g_bindCounter;
 
+// A value type whose conversions are declared after the binder, as the game's types are.
+struct BindSpot {
+    int x = 0, y = 0;
+};
+
+int pushLuaValue(const BindSpot& spot)
+{
+    g_lua.createTable(0, 2);
+    g_lua.pushInteger(spot.x);
+    g_lua.setField("x");
+    g_lua.pushInteger(spot.y);
+    g_lua.setField("y");
+    return 1;
+}
+
+bool castLuaValue(int index, BindSpot& spot)
+{
+    if(!g_lua.isTable(index))
+        return false;
+    g_lua.getField("x", index);
+    spot.x = g_lua.popInteger();
+    g_lua.getField("y", index);
+    spot.y = g_lua.popInteger();
+    return true;
+}
+
 namespace {
 
 std::vector<std::function<void()>> heldCallbacks;
@@ -85,6 +116,12 @@ const std::string& echoStringRef(const std::string& v) { return v; }
 Fw::LogLevel echoEnum(Fw::LogLevel v) { return v; }
 std::vector<std::string> echoStrings(const std::vector<std::string>& v) { return v; }
 BindBasePtr echoObject(const BindBasePtr& v) { return v; }
+Point echoPoint(const Point& v) { return v; }
+Size echoSize(const Size& v) { return v; }
+Rect echoRect(const Rect& v) { return v; }
+Color echoColor(const Color& v) { return v; }
+bool isNullNode(const QVMLNodePtr& v) { return !v; }
+BindSpot mirrorSpot(const BindSpot& v) { return BindSpot{v.y, v.x}; }
 std::vector<BindBasePtr> echoObjects(const std::vector<BindBasePtr>& v) { return v; }
 
 // A parameter taken by modifiable reference works on the binder's copy.
@@ -164,6 +201,12 @@ protected:
         addGlobalBinding("echoEnum", &echoEnum);
         addGlobalBinding("echoStrings", &echoStrings);
         addGlobalBinding("echoObject", &echoObject);
+        addGlobalBinding("echoPoint", &echoPoint);
+        addGlobalBinding("echoSize", &echoSize);
+        addGlobalBinding("echoRect", &echoRect);
+        addGlobalBinding("echoColor", &echoColor);
+        addGlobalBinding("isNullNode", &isNullNode);
+        addGlobalBinding("mirrorSpot", &mirrorSpot);
         addGlobalBinding("echoObjects", &echoObjects);
         addGlobalBinding("bumpCopy", &bumpCopy);
         addGlobalBinding("threeResults", &threeResults);
@@ -308,6 +351,34 @@ TEST_F(LuaBinderTest, ScalarConversionsFollowTheCallPath)
         local list = echoStrings({"a", 2, "c"})
         expectEq(3, #list)
         expectEq("2", list[2])
+    )");
+}
+
+TEST_F(LuaBinderTest, ValueTypesConvertThroughTheirOwnCasts)
+{
+    run(R"(
+        local function same(t, u)
+            for k, v in pairs(t) do if u[k] ~= v then return false end end
+            for k, v in pairs(u) do if t[k] ~= v then return false end end
+            return true
+        end
+        -- missing arguments read as each type's neutral value
+        local cases = {
+            {echoPoint, nil, {x = 0, y = 0}}, {echoSize, nil, {width = -1, height = -1}},
+            {echoRect, nil, {x = 0, y = 0, width = 0, height = 0}}, {echoColor, nil, {r = 255, g = 255, b = 255, a = 255}},
+            {echoPoint, "10 20", {x = 10, y = 20}}, {echoPoint, {x = 5}, {x = 5, y = 0}},
+            {echoRect, "1 2 3 4", {x = 1, y = 2, width = 3, height = 4}},
+            {echoColor, {r = 255, g = 0, b = 0}, {r = 255, g = 0, b = 0, a = 0}},
+            {mirrorSpot, {x = 1, y = 2}, {x = 2, y = 1}},
+        }
+        for i, c in ipairs(cases) do
+            expectEq(true, same(c[3], c[1](c[2])), "case " .. i)
+        end
+        expectError("attempt to cast a 'string' lua value to 'class TPoint<int>'", echoPoint, "10 20 ")
+        expectError("attempt to cast a 'boolean' lua value to '", echoRect, true)
+        expectError("attempt to cast a 'nil' lua value to '", isNullNode)
+        expectEq(false, isNullNode({a = 1}))
+        expectError("attempt to cast a 'nil' lua value to 'class BindSpot'", mirrorSpot)
     )");
 }
 
