@@ -23,24 +23,50 @@ namespace {
 // Its address marks the class metatables, so that a foreign userdata is never read as an object.
 char objectMetatableMarker;
 
-// Dynamic type -> registry reference of its class metatable. Open addressing over a fixed
-// table keeps the lookup free of allocation and the engine free of static destructors.
-struct MetatableSlot {
-    const std::type_info* type;
-    int ref;
-};
-constexpr std::size_t metatableSlotCount = 1024;
-MetatableSlot metatableCache[metatableSlotCount];
+// Dynamic type -> registry references of its class tables (metatable, fieldmethods, methods).
+// Open addressing over a fixed table keeps the lookup free of allocation and the engine free
+// of static destructors.
+} // namespace
 
-MetatableSlot* findMetatableSlot(const std::type_info* type)
+struct LuaClassTables {
+    const std::type_info* type;
+    int metatableRef;
+    int fieldmethodsRef;
+    int methodsRef;
+};
+
+namespace {
+
+constexpr std::size_t classSlotCount = 1024;
+LuaClassTables classCache[classSlotCount];
+
+std::size_t classSlotHome(const std::type_info* type)
 {
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 4) & (metatableSlotCount - 1);
-    for(std::size_t n = 0; n < metatableSlotCount; ++n, i = (i + 1) & (metatableSlotCount - 1)) {
-        MetatableSlot& slot = metatableCache[i];
-        if(slot.type == type || !slot.type)
-            return &slot;
+    return (reinterpret_cast<std::uintptr_t>(type) >> 4) & (classSlotCount - 1);
+}
+
+// The object slot of an engine userdata; null for every other value.
+LuaObjectPtr* objectSlot(lua_State* L, int index)
+{
+    if(lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
+        return nullptr;
+    lua_pushlightuserdata(L, &objectMetatableMarker);
+    lua_rawget(L, -2);
+    bool ours = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return ours ? static_cast<LuaObjectPtr*>(lua_touserdata(L, index)) : nullptr;
+}
+
+// A key as text without copying a string key; a key without text form reads as empty.
+std::string_view keyText(lua_State* L, int index, std::string& storage)
+{
+    std::size_t len = 0;
+    if(lua_type(L, index) == LUA_TSTRING) {
+        const char* s = lua_tolstring(L, index, &len);
+        return std::string_view(s, len);
     }
-    return nullptr;
+    storage = g_lua.toString(index);
+    return storage;
 }
 
 int absoluteIndex(lua_State* L, int index)
@@ -66,6 +92,70 @@ void pushAccessorName(lua_State* L, const char* prefix, std::string_view key)
         name.append(key);
         pushText(L, name);
     }
+}
+
+// Field names as interned Lua strings, with their "get_" and "set_" accessor names: handler
+// calls and method lookups would otherwise hash and intern these texts on every call. Slots are
+// found by the text's address and checked by content, so a reused buffer is never mistaken.
+struct FieldNameSlot {
+    const char* data;
+    std::size_t size;
+    char text[56];
+    int keyRef;
+    int getterRef;
+    int setterRef;
+};
+constexpr std::size_t fieldNameSlotCount = 512;
+
+// Until a script stores the first accessor, object field lookups skip the accessor tables:
+// the program itself registers none, and every method call from a script looks a name up.
+bool accessorsStored = false;
+
+// The self of handler calls: one userdata per object, kept while anything else holds it, so
+// that a callback allocates (and later finalizes) nothing. Weak values: keyed by the object's
+// address, an entry goes when its userdata is collected.
+int handlerSelfCacheRef = LUA_NOREF;
+FieldNameSlot fieldNameCache[fieldNameSlotCount];
+
+const FieldNameSlot* internFieldName(lua_State* L, std::string_view key)
+{
+    if(key.size() > sizeof(FieldNameSlot::text))
+        return nullptr;
+    std::size_t i = ((reinterpret_cast<std::uintptr_t>(key.data()) >> 3) ^ key.size()) & (fieldNameSlotCount - 1);
+    FieldNameSlot& slot = fieldNameCache[i];
+    if(slot.data == key.data() && slot.size == key.size() && std::memcmp(slot.text, key.data(), key.size()) == 0)
+        return &slot;
+    if(slot.data) {
+        luaL_unref(L, LUA_REGISTRYINDEX, slot.keyRef);
+        luaL_unref(L, LUA_REGISTRYINDEX, slot.getterRef);
+        luaL_unref(L, LUA_REGISTRYINDEX, slot.setterRef);
+    }
+    pushText(L, key);
+    slot.keyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    pushAccessorName(L, "get_", key);
+    slot.getterRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    pushAccessorName(L, "set_", key);
+    slot.setterRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    std::memcpy(slot.text, key.data(), key.size());
+    slot.data = key.data();
+    slot.size = key.size();
+    return &slot;
+}
+
+void pushFieldName(lua_State* L, const FieldNameSlot* name, std::string_view key)
+{
+    if(name)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, name->keyRef);
+    else
+        pushText(L, key);
+}
+
+void pushAccessorName(lua_State* L, const FieldNameSlot* name, bool getter, std::string_view key)
+{
+    if(name)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, getter ? name->getterRef : name->setterRef);
+    else
+        pushAccessorName(L, getter ? "get_" : "set_", key);
 }
 
 // The standard search paths without the current directory: what require loads must not
@@ -204,6 +294,13 @@ void LuaInterface::createLuaState()
     m_weakTableRef = ref();
 
     lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    handlerSelfCacheRef = ref();
+
+    lua_newtable(L);
     lua_pushcfunction(L, &LuaInterface::collectNativeFunction);
     lua_setfield(L, -2, "__gc");
     m_nativeFunctionMetatableRef = ref();
@@ -233,8 +330,12 @@ void LuaInterface::terminate()
         m_luaState = nullptr;
     }
     // The references belonged to the closed state.
-    for(MetatableSlot& slot : metatableCache)
-        slot = MetatableSlot{};
+    for(LuaClassTables& slot : classCache)
+        slot = LuaClassTables{};
+    for(FieldNameSlot& slot : fieldNameCache)
+        slot = FieldNameSlot{};
+    accessorsStored = false;
+    handlerSelfCacheRef = LUA_NOREF;
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
 }
 
@@ -264,13 +365,15 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushvalue(L, -1);
     lua_setglobal(L, (className + "_mt").c_str());
 
-    pushCppFunction(&LuaInterface::objectIndexHandler);
+    lua_pushcfunction(L, &LuaInterface::objectIndexHandler);
     lua_setfield(L, -2, "__index");
-    pushCppFunction(&LuaInterface::objectNewIndexHandler);
+    lua_pushcfunction(L, &LuaInterface::objectNewIndexHandler);
     lua_setfield(L, -2, "__newindex");
-    pushCppFunction(&LuaInterface::objectEqualHandler);
+    lua_pushcfunction(L, &LuaInterface::objectEqualHandler);
     lua_setfield(L, -2, "__eq");
-    pushCppFunction(&LuaInterface::objectGcHandler);
+    // The collector knows its own metatable: that is the cheap test of whose userdata it got.
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &LuaInterface::objectGcHandler, 1);
     lua_setfield(L, -2, "__gc");
     lua_pushvalue(L, -3);
     lua_setfield(L, -2, "methods");
@@ -281,16 +384,21 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    if(!className.empty() && className != "LuaObject") {
+    const bool derived = !className.empty() && className != "LuaObject";
+    if(derived) {
         lua_newtable(L);
         lua_getglobal(L, baseClass.c_str());
         lua_setfield(L, -2, "__index");
         lua_setmetatable(L, -3);
-        lua_newtable(L);
+    }
+    lua_newtable(L);
+    if(derived) {
         lua_getglobal(L, (baseClass + "_fieldmethods").c_str());
         lua_setfield(L, -2, "__index");
-        lua_setmetatable(L, -2);
     }
+    lua_pushcfunction(L, &LuaInterface::storeFieldMethod);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
     lua_pop(L, 2);
 }
 
@@ -666,144 +774,213 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
 void LuaInterface::pushObject(LuaObject* object)
 {
     lua_State* L = m_luaState;
-    void* memory = lua_newuserdata(L, sizeof(LuaObjectPtr));
-    new(memory) LuaObjectPtr(object);
-    pushClassMetatable(object);
+    const LuaClassTables& tables = classTables(object);
+    new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
     lua_setmetatable(L, -2);
+}
+
+const LuaClassTables* LuaInterface::findClassTables(const LuaObject* object)
+{
+    const std::type_info* type = &typeid(*object);
+    std::size_t home = classSlotHome(type);
+    LuaClassTables* free = nullptr;
+    for(std::size_t n = 0, i = home; n < classSlotCount; ++n, i = (i + 1) & (classSlotCount - 1)) {
+        LuaClassTables& slot = classCache[i];
+        if(slot.type == type)
+            return &slot;
+        if(!slot.type) {
+            free = &slot;
+            break;
+        }
+    }
+
+    lua_State* L = m_luaState;
+    getGlobal(object->getClassName() + "_mt");
+    if(!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    if(!free) {
+        // Never expected (classes are a few hundred); the home slot is recomputed.
+        free = &classCache[home];
+        unref(free->metatableRef);
+        unref(free->fieldmethodsRef);
+        unref(free->methodsRef);
+    }
+    lua_getfield(L, -1, "fieldmethods");
+    free->fieldmethodsRef = ref();
+    lua_getfield(L, -1, "methods");
+    free->methodsRef = ref();
+    free->metatableRef = ref();
+    free->type = type;
+    return free;
+}
+
+const LuaClassTables& LuaInterface::classTables(const LuaObject* object)
+{
+    const LuaClassTables* tables = findClassTables(object);
+    if(!tables)
+        g_logger.fatal("metatable for class '%s' not found, did you bind the C++ class?", object->getClassName());
+    return *tables;
 }
 
 void LuaInterface::pushClassMetatable(const LuaObject* object)
 {
-    lua_State* L = m_luaState;
-    const std::type_info* type = &typeid(*object);
-    MetatableSlot* slot = findMetatableSlot(type);
-    if(slot && slot->type) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, slot->ref);
-    } else {
-        getGlobal(object->getClassName() + "_mt");
-        if(slot) {
-            lua_pushvalue(L, -1);
-            slot->ref = ref();
-            slot->type = type;
-        }
-    }
-    if(lua_isnil(L, -1))
-        g_logger.fatal("metatable for class '%s' not found, did you bind the C++ class?", object->getClassName());
+    if(const LuaClassTables* tables = findClassTables(object))
+        lua_rawgeti(m_luaState, LUA_REGISTRYINDEX, tables->metatableRef);
+    else
+        lua_pushnil(m_luaState);
 }
 
 LuaObjectPtr LuaInterface::toObject(int index)
 {
-    lua_State* L = m_luaState;
-    if(lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr))
-        return nullptr;
-    if(!lua_getmetatable(L, index))
-        return nullptr;
-    lua_pushlightuserdata(L, &objectMetatableMarker);
-    lua_rawget(L, -2);
-    bool ours = lua_toboolean(L, -1);
-    lua_pop(L, 2);
-    if(!ours)
-        return nullptr;
-    return *static_cast<LuaObjectPtr*>(lua_touserdata(L, index));
+    LuaObjectPtr* slot = objectSlot(m_luaState, index);
+    return slot ? *slot : nullptr;
 }
 
 bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
 {
     lua_State* L = m_luaState;
-    pushClassMetatable(object);
+    const LuaClassTables& tables = classTables(object);
     // The object is pushed only when there is a handler to call (most fields are never set).
-    indexObject(object, 0, field);
+    indexObject(object, tables, 0, field);
     if(lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
-    pushObject(object);
+    // An object with fields is found by its fields reference (an array slot), others by address.
+    const int id = object->m_fieldsTableRef;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    if(id > 0) {
+        lua_rawgeti(L, -1, id);
+    } else {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+    }
+    // The entry may be another object's (a reused reference) or emptied by a script calling __gc by hand.
+    auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, -1));
+    if(!slot || slot->get() != object) {
+        lua_pop(L, 1);
+        new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        if(id > 0) {
+            lua_rawseti(L, -3, id);
+        } else {
+            lua_pushlightuserdata(L, object);
+            lua_insert(L, -2);
+            lua_rawset(L, -4);
+        }
+    }
+    lua_remove(L, -2);
     return true;
 }
 
-void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key)
+void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key)
 {
     lua_State* L = m_luaState;
-    lua_getfield(L, -1, "fieldmethods");
-    pushAccessorName(L, "get_", key);
-    lua_gettable(L, -2);
-    if(!lua_isnil(L, -1)) {
-        lua_replace(L, -3);
-        lua_pop(L, 1);
-        if(objectIndex)
-            lua_pushvalue(L, objectIndex);
-        else
-            pushObject(object);
-        callEventHandler(1, 1);
-        return;
+    const FieldNameSlot* name = internFieldName(L, key);
+    if(accessorsStored) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.fieldmethodsRef);
+        pushAccessorName(L, name, true, key);
+        lua_gettable(L, -2);
+        if(!lua_isnil(L, -1)) {
+            lua_replace(L, -2);
+            if(objectIndex)
+                lua_pushvalue(L, objectIndex);
+            else
+                pushObject(object);
+            callEventHandler(1, 1);
+            return;
+        }
+        lua_pop(L, 2);
     }
-    lua_pop(L, 2);
-    object->getLuaField(key);
-    if(!lua_isnil(L, -1)) {
-        lua_remove(L, -2);
-        return;
+    if(object->m_fieldsTableRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
+        pushFieldName(L, name, key);
+        lua_rawget(L, -2);
+        if(!lua_isnil(L, -1)) {
+            lua_replace(L, -2);
+            return;
+        }
+        lua_pop(L, 2);
     }
-    lua_pop(L, 1);
-    lua_getfield(L, -1, "methods");
-    pushText(L, key);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
+    pushFieldName(L, name, key);
     lua_gettable(L, -2);
-    lua_replace(L, -3);
-    lua_pop(L, 1);
+    lua_replace(L, -2);
 }
 
-int LuaInterface::objectIndexHandler(LuaInterface* lua)
+// The four class metatable handlers are plain C functions: every method call and every
+// collected object passes through them.
+int LuaInterface::objectIndexHandler(lua_State* L)
 {
-    lua_State* L = lua->m_luaState;
-    LuaObjectPtr object = lua->toObject(1);
+    FrameGuard guard(g_lua, L, false);
+    LuaObjectPtr* slot = objectSlot(L, 1);
     // Only an engine object has the class tables to look in.
-    if(!object) {
+    if(!slot || !*slot) {
         lua_pushnil(L);
         return 1;
     }
-    std::string key = lua->toString(2);
-    lua_getmetatable(L, 1);
-    lua->indexObject(object.get(), 1, key);
+    std::string storage;
+    std::string_view key = keyText(L, 2, storage);
+    g_lua.indexObject(slot->get(), g_lua.classTables(slot->get()), 1, key);
     return 1;
 }
 
-int LuaInterface::objectNewIndexHandler(LuaInterface* lua)
+int LuaInterface::objectNewIndexHandler(lua_State* L)
 {
-    lua_State* L = lua->m_luaState;
-    LuaObjectPtr object = lua->toObject(1);
-    if(!object)
+    FrameGuard guard(g_lua, L, false);
+    LuaObjectPtr* slot = objectSlot(L, 1);
+    if(!slot || !*slot)
         return 0;
-    std::string key = lua->toString(2);
-    lua_getmetatable(L, 1);
-    lua_getfield(L, -1, "fieldmethods");
-    pushAccessorName(L, "set_", key);
-    lua_gettable(L, -2);
-    if(!lua_isnil(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        lua->callEventHandler(2, 0);
-        return 0;
+    std::string storage;
+    std::string_view key = keyText(L, 2, storage);
+    if(accessorsStored) {
+        const FieldNameSlot* name = internFieldName(L, key);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.classTables(slot->get()).fieldmethodsRef);
+        pushAccessorName(L, name, false, key);
+        lua_gettable(L, -2);
+        if(!lua_isnil(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            g_lua.callEventHandler(2, 0);
+            return 0;
+        }
     }
     lua_pushvalue(L, 3);
-    object->storeLuaField(key);
+    (*slot)->storeLuaField(key);
     return 0;
 }
 
-int LuaInterface::objectEqualHandler(LuaInterface* lua)
+int LuaInterface::storeFieldMethod(lua_State* L)
 {
-    bool equal = false;
-    if(lua->isUserdata(1) && lua->isUserdata(2)) {
-        LuaObjectPtr a = lua->toObject(1);
-        equal = a && a == lua->toObject(2);
-    }
-    lua->pushBoolean(equal);
+    accessorsStored = true;
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int LuaInterface::objectEqualHandler(lua_State* L)
+{
+    LuaObjectPtr* a = objectSlot(L, 1);
+    LuaObjectPtr* b = objectSlot(L, 2);
+    lua_pushboolean(L, a && b && *a && *a == *b);
     return 1;
 }
 
-int LuaInterface::objectGcHandler(LuaInterface* lua)
+int LuaInterface::objectGcHandler(lua_State* L)
 {
-    // The check keeps a script calling __gc by hand on a foreign userdata from touching its memory.
-    if(lua->toObject(1))
-        static_cast<LuaObjectPtr*>(lua_touserdata(lua->m_luaState, 1))->reset();
+    FrameGuard guard(g_lua, L, false);
+    // A script may call __gc by hand on any value: only this class's userdata is released.
+    if(lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, 1))
+        return 0;
+    bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
+    lua_pop(L, 1);
+    if(ours)
+        static_cast<LuaObjectPtr*>(lua_touserdata(L, 1))->reset();
     return 0;
 }
 

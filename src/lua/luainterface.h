@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct lua_State;
+struct LuaClassTables;
 class QVMLNode;
 
 class LuaInterface
@@ -111,11 +112,14 @@ private:
 
     void createLuaState();
     void pushObject(LuaObject* object);
+    // Pushes nil for a class never declared; pushing an object of one is fatal.
     void pushClassMetatable(const LuaObject* object);
+    const LuaClassTables* findClassTables(const LuaObject* object);
+    const LuaClassTables& classTables(const LuaObject* object);
     // Pushes the handler found for object.field by the "__index" order, then the object; nothing when it is nil.
     bool pushObjectFieldCall(LuaObject* object, std::string_view field);
-    // Replaces the metatable on top with object[key]: accessor, own field, class method.
-    void indexObject(LuaObject* object, int objectIndex, std::string_view key);
+    // Pushes object[key]: accessor, own field, class method.
+    void indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key);
     void pushErrorHandler();
     std::string functionSourceDir();
     const void* toPointer(int index);
@@ -129,10 +133,11 @@ private:
     static int luaDofiles(lua_State* L);
     static int luaLoadfile(lua_State* L);
 
-    static int objectIndexHandler(LuaInterface* lua);
-    static int objectNewIndexHandler(LuaInterface* lua);
-    static int objectEqualHandler(LuaInterface* lua);
-    static int objectGcHandler(LuaInterface* lua);
+    static int objectIndexHandler(lua_State* L);
+    static int objectNewIndexHandler(lua_State* L);
+    static int objectEqualHandler(lua_State* L);
+    static int objectGcHandler(lua_State* L);
+    static int storeFieldMethod(lua_State* L);
 
     lua_State* m_luaState = nullptr;
     int m_weakTableRef = -1;

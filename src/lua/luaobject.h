@@ -33,6 +33,8 @@ public:
     int getUseCount() const { return ref_count(); }
 
 private:
+    friend class LuaInterface;
+
     int m_fieldsTableRef = -1;
 };
 

@@ -364,7 +364,7 @@ TEST_F(LuaInterfaceTest, ClassAndSingletonTables)
     });
     EXPECT_EQ(g_lua.stackSize(), 0);
     run(R"(
-        assert(getmetatable(LuaObject) == nil and getmetatable(LuaObject_fieldmethods) == nil)
+        assert(getmetatable(LuaObject) == nil and getmetatable(LuaObject_fieldmethods).__index == nil)
         assert(Derived.hello() == 'hello' and Base.getClassName == LuaObject.getClassName)
         assert(rawget(Derived, 'hello') == nil)
         Base_fieldmethods.get_x = function() return 1 end

@@ -249,6 +249,41 @@ TEST_F(LuaObjectTest, TypedResultsAndArguments)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
+{
+    stdext::shared_object_ptr<TestWidget> other(new TestWidget);
+    g_lua.registerGlobalFunction("otherWidget", [other](LuaInterface* lua) {
+        lua->pushObject(other);
+        return 1;
+    });
+    run(R"(
+        seen = {}
+        local function record(self) seen[#seen + 1] = self end
+        theWidget().onEvent = record
+        otherWidget().onEvent = record
+        -- a script that finalizes its self by hand leaves no dangling object behind
+        theWidget().onBreak = function(self) TestWidget_mt.__gc(self) end
+    )");
+    m_widget->callLuaField("onEvent");
+    m_widget->callLuaField("onBreak");
+    m_widget->callLuaField("onEvent");
+    other->callLuaField("onEvent");
+    run(R"(
+        assert(#seen == 3)
+        -- the first self was the one finalized by hand; the next call got a whole one
+        assert(not rawequal(seen[1], seen[2]) and seen[2] == theWidget() and seen[3] == otherWidget())
+        assert(seen[2]:getClassName() == 'TestWidget')
+    )");
+
+    // A fields reference given up by one object and reused by another still finds the right self.
+    m_widget->releaseLuaFieldsTable();
+    other->releaseLuaFieldsTable();
+    run("seen = {} otherWidget().onEvent = function(self) seen[1] = self end");
+    other->callLuaField("onEvent");
+    run("assert(seen[1] == otherWidget() and seen[1] ~= theWidget())");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaObjectTest, GlobalFieldHandlers)
 {
     run(R"(
