@@ -2,6 +2,7 @@
 #include "core/application.h"
 
 #include "core/clock.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +78,7 @@ TEST(FrameCounter, UpdateReportsEachCompletedSecond)
     EXPECT_EQ(counter.getFps(), 0) << "a second without frames reports 0";
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qvappXXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
-};
+using qvtest::TempDir;
 
 struct ClientRun {
     int status = -1;
@@ -345,15 +337,12 @@ TEST(Client, CrashWritesReportWithNamedFramesAndDiesBySignal)
     ASSERT_TRUE(WIFSIGNALED(run.status)) << describe(run);
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
 
-    std::ifstream in(dir.path / "crashreport.log");
-    std::stringstream report;
-    report << in.rdbuf();
-    EXPECT_NE(report.str().find("== application crashed\napp name: Tavirn\napp version: 0.6.3\n"), std::string::npos)
-        << report.str();
-    EXPECT_NE(report.str().find("\nexception: Access violation (0xc0000005)\n"), std::string::npos) << report.str();
+    const std::string report = dir.read("crashreport.log");
+    EXPECT_NE(report.find("== application crashed\napp name: Tavirn\napp version: 0.6.3\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nexception: Access violation (0xc0000005)\n"), std::string::npos) << report;
     // The executable exports its symbols, so its frames carry demangled C++ names.
     std::regex namedFrame(R"(\n    \d+: /\S+/qvclient\(LuaInterface::runScript\(.*\)\+0x[0-9a-f]+\) \[0x[0-9A-F]{16}\]\n)");
-    EXPECT_TRUE(std::regex_search(report.str(), namedFrame)) << report.str();
+    EXPECT_TRUE(std::regex_search(report, namedFrame)) << report;
     EXPECT_NE(run.out.find("Crash report saved to file " + fs::canonical(dir.path).string() + "/crashreport.log"),
               std::string::npos)
         << describe(run);

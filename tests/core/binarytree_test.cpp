@@ -1,22 +1,19 @@
 // Node trees written and read through real files, checked against an independent reader.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/binarytree.h"
 #include "core/outputbinarytree.h"
 #include "core/resourcemanager.h"
-#include "stdext/exception.h"
-
-namespace fs = std::filesystem;
+#include "support/failure.h"
+#include "support/vfsfixture.h"
 
 namespace {
+
+using qvtest::failure;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -72,41 +69,14 @@ Node readNode(const BinaryTreePtr& tree)
     return node;
 }
 
-std::string failure(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch(const stdext::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-
-class BinaryTreeTest : public testing::Test
+class BinaryTreeTest : public qvtest::VfsFixture
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/qv-binarytree-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.setWriteDir(m_dir));
-    }
-    void TearDown() override
-    {
-        g_resources.terminate();
-        fs::remove_all(m_dir);
-    }
-
-    void put(const Bytes& bytes)
-    {
-        std::ofstream(m_dir + "/t.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    void put(const Bytes& bytes) { VfsFixture::write("t.bin", {bytes.begin(), bytes.end()}); }
     Bytes bytesOnDisk()
     {
-        std::ifstream in(m_dir + "/t.bin", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = read("t.bin");
+        return {bytes.begin(), bytes.end()};
     }
     BinaryTreePtr openTree(bool cached = true)
     {
@@ -124,8 +94,6 @@ protected:
         out->flush();
         out->close();
     }
-
-    std::string m_dir;
 };
 
 TEST_F(BinaryTreeTest, MarkerBytesInPayloadsRoundTrip)

@@ -1,50 +1,29 @@
 // Settings files on the real virtual file system: entries, named configs, saving at terminate, errors.
 #include "core/configmanager.h"
-#include "core/resourcemanager.h"
 #include "markup/qvmldocument.h"
+#include "support/vfsfixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-class Configs : public testing::Test
+class Configs : public qvtest::VfsFixture
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qvml-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.setWriteDir(m_dir));
+        ASSERT_NO_FATAL_FAILURE(VfsFixture::SetUp());
         g_configs.init();
     }
     void TearDown() override
     {
         g_configs.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
+        VfsFixture::TearDown();
     }
 
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_dir + "/" + name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name)
-    {
-        std::ifstream file(m_dir + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << file.rdbuf();
-        return s.str();
-    }
-    bool onDisk(const std::string& name) { return std::filesystem::exists(m_dir + "/" + name); }
-
-    std::string m_dir;
+    bool onDisk(const std::string& name) { return std::filesystem::exists(m_tmp.path / name); }
 };
 
 // Runs f and returns what it logged.

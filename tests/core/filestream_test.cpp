@@ -1,25 +1,20 @@
 // File streams over real PhysFS on a temporary write directory, direct and cached.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include "core/binarytree.h"
 #include "core/filestream.h"
 #include "core/resourcemanager.h"
-#include "stdext/exception.h"
-
-namespace fs = std::filesystem;
+#include "support/failure.h"
+#include "support/filesizelimit.h"
+#include "support/vfsfixture.h"
 
 namespace {
+
+using qvtest::failure;
 
 enum class Mode { Direct, Cached };
 
@@ -28,23 +23,9 @@ std::string modeName(const testing::TestParamInfo<Mode>& info)
     return info.param == Mode::Direct ? "Direct" : "Cached";
 }
 
-class TempWriteDir : public testing::Test
+class TempWriteDir : public qvtest::VfsFixture
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/qv-filestream-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.setWriteDir(m_dir));
-    }
-    void TearDown() override
-    {
-        g_resources.terminate();
-        fs::remove_all(m_dir);
-    }
-
     virtual bool cached() const { return false; }
 
     FileStreamPtr create(const std::string& name)
@@ -61,27 +42,13 @@ protected:
             f->cache();
         return f;
     }
-    void put(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream(m_dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    void put(const std::string& name, const std::vector<uint8_t>& bytes) { write(name, {bytes.begin(), bytes.end()}); }
     std::vector<uint8_t> bytesOnDisk(const std::string& name)
     {
-        std::ifstream in(m_dir + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = read(name);
+        return {bytes.begin(), bytes.end()};
     }
-    // The message of the exception that f throws, or "no exception".
-    template<class F>
-    static std::string failure(F f)
-    {
-        try {
-            f();
-        } catch(const stdext::exception& e) {
-            return e.what();
-        }
-        return "no exception";
-    }
-    // Direct failures come from PhysFS and carry its error text after the Part's own.
+    // Direct failures come from PhysFS and carry its error text after our own.
     void expectFailure(const std::string& message, const std::string& expected)
     {
         if(cached())
@@ -89,8 +56,6 @@ protected:
         else
             EXPECT_TRUE(message.rfind(expected + ": ", 0) == 0) << message;
     }
-
-    std::string m_dir;
 };
 
 class FileStreamTest : public TempWriteDir, public testing::WithParamInterface<Mode>
@@ -228,18 +193,11 @@ TEST_P(FileStreamTest, FullDiskIsReported)
     const std::string block(64, 'x');
     std::string message;
     {
-        // Writes past the limit fail as on a full disk.
-        rlimit previous;
-        getrlimit(RLIMIT_FSIZE, &previous);
-        sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{16, previous.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        qvtest::FileSizeLimit limit(16);
         message = failure([&] {
             out->write(block.data(), block.size());
             out->flush();
         });
-        setrlimit(RLIMIT_FSIZE, &previous);
-        signal(SIGXFSZ, handler);
     }
     const std::string expected = cached() ? "in file 'full.bin': flush write failed: " : "in file 'full.bin': write failed: ";
     EXPECT_TRUE(message.rfind(expected, 0) == 0) << message;

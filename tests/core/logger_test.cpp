@@ -3,17 +3,17 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "core/asyncdispatcher.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "stdext/time.h"
+#include "support/tempdir.h"
 
 namespace {
+
+using qvtest::readFile;
 
 struct Entry {
     Fw::LogLevel level;
@@ -30,19 +30,9 @@ std::vector<Entry> history()
     return entries;
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class LoggerTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("qv-logger-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
         while(g_dispatcher.pendingEvents() > 0)
             g_dispatcher.poll();
     }
@@ -50,9 +40,9 @@ protected:
         g_logger.setOnLog(nullptr);
         g_logger.setScriptTraceback(nullptr);
         g_dispatcher.poll();
-        std::filesystem::remove_all(dir);
     }
-    std::filesystem::path dir;
+    qvtest::TempDir m_tmp{"qv-logger"};
+    const std::filesystem::path& dir = m_tmp.path;
 };
 
 } // namespace

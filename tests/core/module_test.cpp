@@ -3,12 +3,11 @@
 
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,6 @@ class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "qvmodXXXXXX").string();
-        root = mkdtemp(pattern.data());
         g_resources.init("/proc/self/exe");
         ASSERT_TRUE(g_resources.addSearchPath(root.string(), true));
         g_lua.init();
@@ -39,13 +36,11 @@ protected:
         g_modules.clear();
         g_lua.terminate();
         g_resources.terminate();
-        fs::remove_all(root);
     }
 
     void write(const std::string& path, const std::string& text)
     {
-        fs::create_directories((root / path).parent_path());
-        std::ofstream(root / path) << text;
+        qvtest::writeFile(root / path, text);
     }
 
     // A descriptor in its own directory: dir/name.qvmod.
@@ -74,7 +69,8 @@ protected:
         return names;
     }
 
-    fs::path root;
+    qvtest::TempDir m_tmp{"qv-mod"};
+    const fs::path& root = m_tmp.path;
 };
 
 TEST_F(ModuleTest, AutoLoadsByPriorityWithDependenciesAndUnloadsMostRecentFirst)

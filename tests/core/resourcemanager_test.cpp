@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <list>
 #include <iterator>
 #include <sstream>
@@ -13,38 +12,19 @@
 #include <vector>
 
 #include <physfs.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/resourcemanager.h"
-#include "stdext/exception.h"
+#include "support/failure.h"
+#include "support/filesizelimit.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const std::string& path, const std::string& contents)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string failure(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch(const stdext::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using qvtest::failure;
+using qvtest::FileSizeLimit;
 
 std::vector<std::string> physfsSearchPath()
 {
@@ -62,28 +42,6 @@ std::vector<std::string> toVector(const C& c)
     return {c.begin(), c.end()};
 }
 
-// Writes past this many bytes fail as on a full disk; SIGXFSZ is ignored meanwhile.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, m_previous.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous;
-    sighandler_t m_handler;
-};
-
 std::string g_scriptDir;
 std::string scriptDir() { return g_scriptDir; }
 
@@ -92,9 +50,6 @@ class ResourceManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv-resources-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
         const char* home = getenv("HOME");
         m_home = home ? home : "";
         setenv("HOME", (m_root + "/home").c_str(), 1);
@@ -107,7 +62,6 @@ protected:
     {
         g_resources.terminate();
         setenv("HOME", m_home.c_str(), 1);
-        fs::remove_all(m_root);
     }
 
     // Files are staged in a directory and packed by Python's zipfile, deflated.
@@ -115,7 +69,7 @@ protected:
     {
         std::string stage = m_root + "/stage-" + name;
         for(const auto& [file, contents] : files)
-            spit(stage + "/" + file, contents);
+            qvtest::writeFile(stage + "/" + file, contents);
         std::string zip = m_root + "/" + name;
         std::string command = "python3 -c \"import os, sys, zipfile\n"
                               "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
@@ -128,16 +82,17 @@ protected:
         return zip;
     }
 
-    std::string m_root;
+    qvtest::TempDir m_tmp{"qv-resources"};
+    const std::string m_root = m_tmp.path.string();
     std::string m_home;
 };
 
 TEST_F(ResourceManagerTest, MountOrderFrontAndBack)
 {
-    spit(m_root + "/a/same.txt", "a");
-    spit(m_root + "/a/sub/x.txt", "x");
-    spit(m_root + "/b/same.txt", "b");
-    spit(m_root + "/b/only-b.txt", "only b");
+    qvtest::writeFile(m_root + "/a/same.txt", "a");
+    qvtest::writeFile(m_root + "/a/sub/x.txt", "x");
+    qvtest::writeFile(m_root + "/b/same.txt", "b");
+    qvtest::writeFile(m_root + "/b/only-b.txt", "only b");
     std::string zip = makeZip("pkg.zip", {{"same.txt", "zip"}, {"sub/z.txt", "z"}});
     const std::string a = m_root + "/a", b = m_root + "/b";
 
@@ -222,7 +177,7 @@ TEST_F(ResourceManagerTest, GuessFilePathTable)
 
 TEST_F(ResourceManagerTest, FileAndDirectoryQueries)
 {
-    spit(m_root + "/a/f.txt", "f");
+    qvtest::writeFile(m_root + "/a/f.txt", "f");
     fs::create_directories(m_root + "/a/dir");
     ASSERT_TRUE(g_resources.addSearchPath(m_root + "/a", false));
 
@@ -235,7 +190,7 @@ TEST_F(ResourceManagerTest, FileAndDirectoryQueries)
     EXPECT_EQ(g_resources.getRealDir("nothing"), "");
     EXPECT_EQ(g_resources.getRealDir("f.txt"), m_root + "/a");
     EXPECT_EQ(g_resources.getRealPath("f.txt"), m_root + "/a/f.txt");
-    spit(m_root + "/a/mod/icon.png", "png");
+    qvtest::writeFile(m_root + "/a/mod/icon.png", "png");
     g_resources.setScriptDirSource(scriptDir);
     g_scriptDir = "/mod";
     EXPECT_EQ(g_resources.getRealPath("icon.png"), m_root + "/a/mod/icon.png");
@@ -269,12 +224,12 @@ TEST_F(ResourceManagerTest, WriteDirectory)
     ASSERT_TRUE(g_resources.setWriteDir(w1));
     EXPECT_EQ(g_resources.getWriteDir(), w1);
     ASSERT_TRUE(g_resources.writeFileContents("x.txt", "hello"));
-    EXPECT_EQ(slurp(w1 + "/x.txt"), "hello");
+    EXPECT_EQ(qvtest::readFile(w1 + "/x.txt"), "hello");
     EXPECT_EQ(g_resources.readFileContents("/x.txt"), "hello");
     EXPECT_TRUE(g_resources.makeDir("d/e"));
     EXPECT_TRUE(fs::is_directory(w1 + "/d/e"));
     g_resources.createFile("d/e/f.bin")->addU16(0x0102);
-    EXPECT_EQ(slurp(w1 + "/d/e/f.bin"), "\x02\x01");
+    EXPECT_EQ(qvtest::readFile(w1 + "/d/e/f.bin"), "\x02\x01");
     EXPECT_TRUE(g_resources.deleteFile("/x.txt"));
     EXPECT_FALSE(fs::exists(w1 + "/x.txt"));
 
@@ -293,7 +248,7 @@ TEST_F(ResourceManagerTest, WriteDirectory)
     EXPECT_EQ(g_resources.getWriteDir(), w2);
     EXPECT_EQ(g_resources.getSearchPaths().back(), w2);
     EXPECT_TRUE(g_resources.writeFileContents("after.txt", "still"));
-    EXPECT_EQ(slurp(w2 + "/after.txt"), "still");
+    EXPECT_EQ(qvtest::readFile(w2 + "/after.txt"), "still");
 }
 
 TEST_F(ResourceManagerTest, UserWriteDirectory)
@@ -310,8 +265,8 @@ TEST_F(ResourceManagerTest, UserWriteDirectory)
 TEST_F(ResourceManagerTest, WholeFileReadsAndWrites)
 {
     ASSERT_TRUE(g_resources.setWriteDir(m_root));
-    spit(m_root + "/empty.txt", "");
-    spit(m_root + "/text.txt", std::string("two\0lines\n", 10));
+    qvtest::writeFile(m_root + "/empty.txt", "");
+    qvtest::writeFile(m_root + "/text.txt", std::string("two\0lines\n", 10));
 
     EXPECT_EQ(g_resources.readFileContents("/empty.txt"), "");
     std::stringstream empty("leftover");
@@ -327,7 +282,7 @@ TEST_F(ResourceManagerTest, WholeFileReadsAndWrites)
 
     const char bytes[] = {'\xFF', '\0', 'z'};
     EXPECT_TRUE(g_resources.writeFileContents("bytes.bin", bytes, 3));
-    EXPECT_EQ(slurp(m_root + "/bytes.bin"), std::string(bytes, 3));
+    EXPECT_EQ(qvtest::readFile(m_root + "/bytes.bin"), std::string(bytes, 3));
 }
 
 TEST_F(ResourceManagerTest, FailedWritesAndDamagedReadsAreReported)
@@ -345,7 +300,7 @@ TEST_F(ResourceManagerTest, FailedWritesAndDamagedReadsAreReported)
 
     // A package entry whose compressed data is damaged cannot be read in full.
     std::string zip = makeZip("bad.zip", {{"big.txt", std::string(4096, 'a') + "tail"}});
-    std::string data = slurp(zip);
+    std::string data = qvtest::readFile(zip);
     size_t start = data.find("big.txt") + 7;
     for(size_t i = start + 4; i < start + 12 && i < data.size(); ++i)
         data[i] = static_cast<char>(0xFF);
@@ -363,8 +318,8 @@ TEST_F(ResourceManagerTest, PackagesAreSearchedLastNameFirst)
     fs::create_directories(packages);
     fs::rename(p1, packages + "p1.qvpkg");
     fs::rename(p2, packages + "p2.qvpkg");
-    spit(packages + "bad.qvpkg", "not a package");
-    spit(packages + "notes.txt", "notes");
+    qvtest::writeFile(packages + "bad.qvpkg", "not a package");
+    qvtest::writeFile(packages + "notes.txt", "notes");
     ASSERT_TRUE(g_resources.addSearchPath(m_root + "/data", false));
 
     testing::internal::CaptureStdout();
@@ -379,10 +334,10 @@ TEST_F(ResourceManagerTest, PackagesAreSearchedLastNameFirst)
 
 TEST_F(ResourceManagerTest, ListingARealDirectoryDoesNotShadowTheSearchPath)
 {
-    spit(m_root + "/client/same.txt", "client");
-    spit(m_root + "/real/same.txt", "real");
-    spit(m_root + "/real/only.txt", "only");
-    spit(m_root + "/real/sub/deep.txt", "deep");
+    qvtest::writeFile(m_root + "/client/same.txt", "client");
+    qvtest::writeFile(m_root + "/real/same.txt", "real");
+    qvtest::writeFile(m_root + "/real/only.txt", "only");
+    qvtest::writeFile(m_root + "/real/sub/deep.txt", "deep");
     ASSERT_TRUE(g_resources.addSearchPath(m_root + "/client", false));
 
     const std::string real = m_root + "/real";
@@ -407,7 +362,7 @@ TEST_F(ResourceManagerTest, ListingARealDirectoryDoesNotShadowTheSearchPath)
 TEST_F(ResourceManagerTest, DiscoverWorkDir)
 {
     std::string previous = fs::current_path();
-    spit(m_root + "/work/init.lua", "-- start");
+    qvtest::writeFile(m_root + "/work/init.lua", "-- start");
     fs::create_directories(m_root + "/empty");
 
     fs::current_path(m_root + "/empty");

@@ -1,48 +1,13 @@
 // Markup documents on the real virtual file system: parsing files, their errors, saving.
-#include "core/resourcemanager.h"
 #include "markup/qvmldocument.h"
 #include "markup/qvmltreedump.h"
+#include "support/vfsfixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-class QVMLDocumentFiles : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qvml-doc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.setWriteDir(m_dir));
-    }
-    void TearDown() override
-    {
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
-    }
-
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_dir + "/" + name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name)
-    {
-        std::ifstream file(m_dir + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << file.rdbuf();
-        return s.str();
-    }
-
-    std::string m_dir;
-};
+using QVMLDocumentFiles = qvtest::VfsFixture;
 
 TEST_F(QVMLDocumentFiles, ParsesFileWithResolvedSource)
 {

@@ -1,6 +1,7 @@
 // Crash reports of child processes that fault: their lines, their file and how the child dies.
 #include "platform/crashhandler.h"
 #include "core/logger.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -49,25 +49,8 @@ QV_RAW_FAULT void illegalInstruction() { __builtin_trap(); }
 
 void raiseFpe() { raise(SIGFPE); }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qvcrashXXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using qvtest::readFile;
+using qvtest::TempDir;
 
 struct Child {
     int status = 0;

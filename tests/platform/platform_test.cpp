@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -18,18 +17,13 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support/tempdir.h"
 
 extern char** environ;
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using qvtest::readFile;
 
 // The helpers write their output under a temporary name and rename it, so it appears whole.
 bool waitForFile(const std::filesystem::path& path)
@@ -50,12 +44,8 @@ void writeScript(const std::filesystem::path& path, const std::string& body)
 
 class PlatformTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("qv-platform-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    qvtest::TempDir m_tmp{"qv-platform"};
+    const std::filesystem::path& dir = m_tmp.path;
 };
 
 } // namespace

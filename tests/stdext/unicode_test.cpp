@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <codecvt>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <locale>
 #include <random>
-#include <unistd.h>
 
 #include "stdext/unicode.h"
+#include "support/tempdir.h"
 
 TEST(Unicode, Latin1ToUtf8) {
     EXPECT_EQ(stdext::latin1_to_utf8("a\t\n\r~\x7F"), "a\t\n\r~\x7F");
@@ -109,18 +106,13 @@ TEST(Unicode, MalformedBytesDecodeAsPythonDoes) {
         const unsigned r = gen() % 8;
         bytes += static_cast<char>(r < 3 ? 0x80 + gen() % 0x40 : r < 6 ? 0xC0 + gen() % 0x40 : gen() % 0x80);
     }
-    char dir[] = "/tmp/qv-unicode-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out";
-    std::ofstream(in, std::ios::binary) << bytes;
+    const qvtest::TempDir dir("qv-unicode");
+    const std::string in = (dir.path / "in").string(), out = (dir.path / "out").string();
+    dir.write("in", bytes);
     const std::string command = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace'); "
                                 "open(sys.argv[2], 'wb').write(d.encode('utf-16-le'))\" " + in + " " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream result(out, std::ios::binary);
-    const std::string utf16le((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
+    const std::string utf16le = dir.read("out");
 
     std::u16string expected(utf16le.size() / 2, u'\0');
     for(std::size_t i = 0; i < expected.size(); ++i)
