@@ -1,6 +1,5 @@
-// The binder's code that does not depend on a signature: the call entry, stack padding and failures.
+// The binder's code that does not depend on a signature: failures, stack padding and class names.
 #include "lua/luabinder.h"
-
 
 void luabinder::throwAsScriptError(const std::exception& e)
 {
