@@ -18,16 +18,7 @@ extern "C" {
 #include <lua-bit32.h>
 }
 
-namespace {
-
-// Its address marks the class metatables, so that a foreign userdata is never read as an object.
-char objectMetatableMarker;
-
-// Dynamic type -> registry references of its class tables (metatable, fieldmethods, methods).
-// Open addressing over a fixed table keeps the lookup free of allocation and the engine free
-// of static destructors.
-} // namespace
-
+// Registry references of a class's tables, found by the dynamic type of its objects.
 struct LuaClassTables {
     const std::type_info* type;
     int metatableRef;
@@ -37,6 +28,11 @@ struct LuaClassTables {
 
 namespace {
 
+// Its address marks the class metatables, so that a foreign userdata is never read as an object.
+char objectMetatableMarker;
+
+// Dynamic type -> class tables. Open addressing over a fixed table keeps the lookup free of
+// allocation and the engine free of static destructors.
 constexpr std::size_t classSlotCount = 1024;
 LuaClassTables classCache[classSlotCount];
 
@@ -106,16 +102,16 @@ struct FieldNameSlot {
     int setterRef;
 };
 constexpr std::size_t fieldNameSlotCount = 512;
+FieldNameSlot fieldNameCache[fieldNameSlotCount];
 
 // Until a script stores the first accessor, object field lookups skip the accessor tables:
 // the program itself registers none, and every method call from a script looks a name up.
 bool accessorsStored = false;
 
 // The self of handler calls: one userdata per object, kept while anything else holds it, so
-// that a callback allocates (and later finalizes) nothing. Weak values: keyed by the object's
-// address, an entry goes when its userdata is collected.
+// that a callback allocates (and later finalizes) nothing. The table's values are weak: an
+// entry goes when its userdata is collected.
 int handlerSelfCacheRef = LUA_NOREF;
-FieldNameSlot fieldNameCache[fieldNameSlotCount];
 
 const FieldNameSlot* internFieldName(lua_State* L, std::string_view key)
 {

@@ -116,7 +116,7 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes the handler found for object.field by the "__index" order, then the object; nothing when it is nil.
+    // Pushes the handler that object.field finds, then the object as its self; nothing when there is none.
     bool pushObjectFieldCall(LuaObject* object, std::string_view field);
     // Pushes object[key]: accessor, own field, class method.
     void indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key);

@@ -62,6 +62,18 @@ TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
 
         -- a native function keeps its results; extra arguments are its own business
         assert(select('#', nested(function() return 1, 2 end)) == 1)
+
+        -- native calls from a coroutine work on the coroutine's own stack
+        local co = coroutine.create(function(x)
+            local r = nested(function() return x + depth() end)
+            local ok, e = pcall(throwStd, 'in coroutine')
+            coroutine.yield(r, ok, e)
+            return depth()
+        end)
+        local resumed, r, ok2, e2 = coroutine.resume(co, 40)
+        assert(resumed and r == 42 and not ok2 and e2:find('C++ call failed: in coroutine', 1, true), tostring(r))
+        assert(select(2, coroutine.resume(co)) == 1)
+        assert(depth() == 1)
     )");
     EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
     EXPECT_EQ(g_lua.stackSize(), 0);
