@@ -838,13 +838,33 @@ LuaObjectPtr LuaInterface::toObject(int index)
 bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
 {
     lua_State* L = m_luaState;
-    const LuaClassTables& tables = classTables(object);
+    // Handlers are mostly the object's own fields: the class tables are fetched only when needed.
+    const LuaClassTables* tables = nullptr;
+    if(accessorsStored || object->m_fieldsTableRef < 0) {
+        tables = &classTables(object);
+        indexObject(object, *tables, 0, field);
+    } else {
+        const FieldNameSlot* name = internFieldName(L, field);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
+        pushFieldName(L, name, field);
+        lua_rawget(L, -2);
+        if(lua_isnil(L, -1)) {
+            lua_pop(L, 2);
+            tables = &classTables(object);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, tables->methodsRef);
+            pushFieldName(L, name, field);
+            lua_gettable(L, -2);
+        }
+        lua_replace(L, -2);
+    }
     // The object is pushed only when there is a handler to call (most fields are never set).
-    indexObject(object, tables, 0, field);
     if(lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
+    pushErrorHandler();
+    lua_insert(L, -2);
+
     // An object with fields is found by its fields reference (an array slot), others by address.
     const int id = object->m_fieldsTableRef;
     lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
@@ -858,8 +878,10 @@ bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, -1));
     if(!slot || slot->get() != object) {
         lua_pop(L, 1);
+        if(!tables)
+            tables = &classTables(object);
         new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tables->metatableRef);
         lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         if(id > 0) {
@@ -870,8 +892,24 @@ bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field
             lua_rawset(L, -4);
         }
     }
-    lua_remove(L, -2);
+    lua_replace(L, -2);
     return true;
+}
+
+int LuaInterface::callObjectHandler(int numArgs)
+{
+    lua_State* L = m_luaState;
+    const int handler = lua_gettop(L) - numArgs;
+    const int errorHandlerIndex = handler - 1;
+    // A table of handlers takes the general road; a function is called at once.
+    if(lua_type(L, handler) != LUA_TFUNCTION)
+        return callEventHandler(numArgs, -1);
+    if(lua_pcall(L, numArgs, LUA_MULTRET, errorHandlerIndex) == 0)
+        return lua_gettop(L) - errorHandlerIndex;
+    std::string error = popString();
+    g_logger.error("protected lua call failed: %s", LuaException(error).what());
+    lua_settop(L, errorHandlerIndex);
+    return 0;
 }
 
 void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key)

@@ -116,8 +116,12 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes the handler that object.field finds, then the object as its self; nothing when there is none.
+    // Pushes the error handler, the handler that object.field finds and the object as its self;
+    // nothing when there is no handler.
     bool pushObjectFieldCall(LuaObject* object, std::string_view field);
+    // Calls what pushObjectFieldCall prepared, with the callback conventions; the results lie
+    // above the error handler, which the caller drops with them.
+    int callObjectHandler(int numArgs);
     // Pushes object[key]: accessor, own field, class method.
     void indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key);
     void pushErrorHandler();

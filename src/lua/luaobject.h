@@ -48,17 +48,18 @@ R LuaObject::callLuaField(std::string_view field, const T&... args)
             return R();
     }
     (pushLuaValue(args), ...);
-    int rets = g_lua.callEventHandler(1 + static_cast<int>(sizeof...(T)), -1);
+    // The results, and the error handler below them.
+    int pushed = g_lua.callObjectHandler(1 + static_cast<int>(sizeof...(T))) + 1;
     if constexpr(std::is_void_v<R>) {
-        g_lua.pop(rets);
+        g_lua.pop(pushed);
     } else {
         R result{};
-        if(rets > 0 && !castLuaValue(-1, result)) {
+        if(pushed > 1 && !castLuaValue(-1, result)) {
             LuaBadValueCastException e(g_lua.typeName(-1), stdext::demangle_type<R>());
-            g_lua.pop(rets);
+            g_lua.pop(pushed);
             throw e;
         }
-        g_lua.pop(rets);
+        g_lua.pop(pushed);
         return result;
     }
 }
