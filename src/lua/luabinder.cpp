@@ -24,6 +24,12 @@ void luabinder::throwBadCast(LuaInterface* lua, int index, std::string (*typeNam
     throw LuaBadValueCastException(lua->typeName(index), typeName());
 }
 
+void luabinder::checkZero(LuaInterface* lua, int index, std::string (*typeName)())
+{
+    if(!lua->isNumber(index) && !lua->isNil(index) && index <= lua->stackSize())
+        throwBadCast(lua, index, typeName);
+}
+
 void luabinder::throwNilObject()
 {
     throw LuaException("failed to call a member function because the passed object is nil", -1);

@@ -61,6 +61,8 @@ namespace luabinder {
 
 // Failures are built out of line: they are rare and their code is the same for every type.
 [[noreturn]] void throwBadCast(LuaInterface* lua, int index, std::string (*typeName)());
+// A number read as zero: fails unless the value is a number, nil or missing.
+void checkZero(LuaInterface* lua, int index, std::string (*typeName)());
 [[noreturn]] void throwNilObject();
 // A standard exception reaches scripts as the engine's own exceptions do.
 [[noreturn]] void throwAsScriptError(const std::exception& e);
@@ -111,6 +113,11 @@ constexpr decltype(auto) pass(const A& arg) noexcept
 template<class T>
 void readArgument(LuaInterface* lua, int index, T& out);
 
+// Numbers, booleans and objects read a missing value as nil does; other types need the stack
+// padded with nils first.
+template<class T>
+inline constexpr bool readsMissingAsNil_v = IsObjectPtr<T>::value || luavaluecasts_detail::is_scalar_v<T>;
+
 // The binder's copies of the arguments, one slot per parameter.
 template<std::size_t I, class T>
 struct ArgumentSlot {
@@ -142,8 +149,10 @@ int callWith(LuaInterface* lua, const LuaTypedFunction<R, A...>& function, std::
     constexpr int n = static_cast<int>(sizeof...(A));
     Arguments<std::index_sequence<I...>, A...> args;
     if constexpr(n > 0) {
-        if(lua->stackSize() < n)
-            padStack(lua, n);
+        if constexpr(!(readsMissingAsNil_v<A> && ...)) {
+            if(lua->stackSize() < n)
+                padStack(lua, n);
+        }
         (readArgument(lua, n - static_cast<int>(I), slot<n - 1 - I>(args)), ...);
     }
     if constexpr(std::is_void_v<R>) {
@@ -241,14 +250,16 @@ struct StackMember {
 
 } // namespace luabinder
 
-// Converts the value at an index into an object of K; an object of another class gives null.
+namespace luabinder {
+
+// A missing argument reads as nil; castToObject itself refuses a missing value.
 template<class K>
-stdext::shared_object_ptr<K> castToObject(LuaInterface* lua, int index)
+stdext::shared_object_ptr<K> toObject(LuaInterface* lua, int index, bool missingIsNil)
 {
     LuaObjectPtr object = lua->toObject(index);
     if(!object) {
-        if(!lua->isNil(index))
-            luabinder::throwBadCast(lua, index, &typeNameOf<stdext::shared_object_ptr<K>>);
+        if(!lua->isNil(index) && !(missingIsNil && index > lua->stackSize()))
+            throwBadCast(lua, index, &typeNameOf<stdext::shared_object_ptr<K>>);
         return nullptr;
     }
     if constexpr(std::is_same_v<K, LuaObject>) {
@@ -256,12 +267,21 @@ stdext::shared_object_ptr<K> castToObject(LuaInterface* lua, int index)
     } else {
         LuaObject* base = object.get();
         // Most objects are of the very class the member belongs to, which needs no search.
-        if constexpr(luabinder::StaticDowncast<K>) {
+        if constexpr(StaticDowncast<K>) {
             if(typeid(*base) == typeid(K))
                 return stdext::shared_object_ptr<K>(static_cast<K*>(base));
         }
         return stdext::shared_object_ptr<K>(dynamic_cast<K*>(base));
     }
+}
+
+} // namespace luabinder
+
+// Converts the value at an index into an object of K; an object of another class gives null.
+template<class K>
+stdext::shared_object_ptr<K> castToObject(LuaInterface* lua, int index)
+{
+    return luabinder::toObject<K>(lua, index, false);
 }
 
 // Converts the value on top of the stack and pops it; a value that does not convert stays.
@@ -370,18 +390,18 @@ template<class T>
 void readArgument(LuaInterface* lua, int index, T& out)
 {
     if constexpr(IsObjectPtr<T>::value) {
-        out = castToObject<typename T::element_type>(lua, index);
+        out = toObject<typename T::element_type>(lua, index, true);
     } else if constexpr(std::is_same_v<T, bool>) {
         out = lua->toBoolean(index);
     } else if constexpr(luavaluecasts_detail::reads_as_int_v<T>) {
         int value = lua->toInteger(index);
-        if(value == 0 && !lua->isNumber(index) && !lua->isNil(index))
-            throwBadCast(lua, index, &typeNameOf<T>);
+        if(value == 0)
+            checkZero(lua, index, &typeNameOf<T>);
         out = static_cast<T>(value);
     } else if constexpr(luavaluecasts_detail::is_scalar_v<T>) {
         double value = lua->toNumber(index);
-        if(value == 0 && !lua->isNumber(index) && !lua->isNil(index))
-            throwBadCast(lua, index, &typeNameOf<T>);
+        if(value == 0)
+            checkZero(lua, index, &typeNameOf<T>);
         if constexpr(std::is_floating_point_v<T>)
             out = static_cast<T>(value);
         else
