@@ -113,10 +113,11 @@ constexpr decltype(auto) pass(const A& arg) noexcept
 template<class T>
 void readArgument(LuaInterface* lua, int index, T& out);
 
-// Numbers, booleans and objects read a missing value as nil does; other types need the stack
-// padded with nils first.
+// Numbers, booleans, texts and objects read a missing value as nil does; other types need the
+// stack padded with nils first.
 template<class T>
-inline constexpr bool readsMissingAsNil_v = IsObjectPtr<T>::value || luavaluecasts_detail::is_scalar_v<T>;
+inline constexpr bool readsMissingAsNil_v =
+    IsObjectPtr<T>::value || luavaluecasts_detail::is_scalar_v<T> || std::is_same_v<T, std::string>;
 
 // The binder's copies of the arguments, one slot per parameter.
 template<std::size_t I, class T>
