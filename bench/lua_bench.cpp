@@ -12,17 +12,15 @@ namespace {
 // The handler's text is the same for both sides: it receives the object as its one argument.
 const char* const handlerText = "local n = 0 return function(self) n = n + 1 end";
 
-// One engine for every run: its state lives as long as the process.
-LuaInterface& engine()
-{
-    static bool ready = [] {
+// A fresh engine for each run, closed after it, so that other benchmarks of the engine can do the same.
+struct Engine {
+    Engine()
+    {
         g_lua.init();
         g_lua.registerClass("BenchPushed");
-        return true;
-    }();
-    (void)ready;
-    return g_lua;
-}
+    }
+    ~Engine() { g_lua.terminate(); }
+};
 
 // A hand-written object userdata: one pointer, one reference, released by its own "__gc".
 int rawCollect(lua_State* L)
@@ -51,13 +49,12 @@ struct RawState {
 
 void BM_PushObject_Ours(benchmark::State& state)
 {
-    LuaInterface& lua = engine();
+    Engine engine;
     stdext::shared_object_ptr<BenchPushed> object(new BenchPushed);
     for(auto _ : state) {
-        lua.pushObject(object);
-        lua.pop();
+        g_lua.pushObject(object);
+        g_lua.pop();
     }
-    lua.collectGarbage();
 }
 BENCHMARK(BM_PushObject_Ours);
 
@@ -80,15 +77,13 @@ BENCHMARK(BM_PushObject_Raw);
 
 void BM_CallLuaField_Ours(benchmark::State& state)
 {
-    LuaInterface& lua = engine();
+    Engine engine;
     stdext::shared_object_ptr<BenchPushed> object(new BenchPushed);
-    lua.loadBuffer(handlerText, "=bench");
-    lua.protectedCall(0, 1);
+    g_lua.loadBuffer(handlerText, "=bench");
+    g_lua.protectedCall(0, 1);
     object->storeLuaField("onEvent");
     for(auto _ : state)
         object->callLuaField("onEvent");
-    object->releaseLuaFieldsTable();
-    lua.collectGarbage();
 }
 BENCHMARK(BM_CallLuaField_Ours);
 

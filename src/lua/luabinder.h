@@ -40,23 +40,6 @@ private:
     Call m_call;
 };
 
-// What every callable made by makeLuaCallable is: the call body of its signature and the
-// typed function it calls.
-class LuaBoundCallable
-{
-public:
-    using Body = int (*)(LuaInterface*, const stdext::shared_object&);
-
-    LuaBoundCallable(Body body, stdext::shared_object_ptr<stdext::shared_object> function)
-        : m_body(body), m_function(std::move(function)) {}
-
-    int operator()(LuaInterface* lua) const { return m_body(lua, *m_function); }
-
-private:
-    Body m_body;
-    stdext::shared_object_ptr<stdext::shared_object> m_function;
-};
-
 namespace luabinder {
 
 // Failures are built out of line: they are rare and their code is the same for every type.

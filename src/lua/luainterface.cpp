@@ -41,16 +41,69 @@ std::size_t classSlotHome(const std::type_info* type)
     return (reinterpret_cast<std::uintptr_t>(type) >> 4) & (classSlotCount - 1);
 }
 
-// The object slot of an engine userdata; null for every other value.
-LuaObjectPtr* objectSlot(lua_State* L, int index)
+// The class metatables by address, so that telling an engine userdata from any other value
+// needs no table lookup. Metatables live as long as the state; the set is emptied with it.
+constexpr std::size_t metatableSlotCount = 4096;
+const void* classMetatables[metatableSlotCount];
+bool classMetatablesOverflowed = false;
+
+std::size_t metatableSlotHome(const void* metatable)
 {
-    if(lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
-        return nullptr;
+    return (reinterpret_cast<std::uintptr_t>(metatable) >> 4) & (metatableSlotCount - 1);
+}
+
+void addClassMetatable(const void* metatable)
+{
+    std::size_t i = metatableSlotHome(metatable);
+    for(std::size_t n = 0; n < metatableSlotCount / 2; ++n, i = (i + 1) & (metatableSlotCount - 1)) {
+        if(!classMetatables[i] || classMetatables[i] == metatable) {
+            classMetatables[i] = metatable;
+            return;
+        }
+    }
+    // Past half full the probes get long: later classes are told by their marker.
+    classMetatablesOverflowed = true;
+}
+
+bool isClassMetatable(lua_State* L, const void* metatable)
+{
+    for(std::size_t i = metatableSlotHome(metatable);; i = (i + 1) & (metatableSlotCount - 1)) {
+        if(classMetatables[i] == metatable)
+            return true;
+        if(!classMetatables[i])
+            break;
+    }
+    if(!classMetatablesOverflowed)
+        return false;
     lua_pushlightuserdata(L, &objectMetatableMarker);
     lua_rawget(L, -2);
     bool ours = lua_toboolean(L, -1);
-    lua_pop(L, 2);
-    return ours ? static_cast<LuaObjectPtr*>(lua_touserdata(L, index)) : nullptr;
+    lua_pop(L, 1);
+    return ours;
+}
+
+// The object slot of an engine userdata; null for every other value.
+LuaObjectPtr* objectSlot(lua_State* L, int index)
+{
+    // Only userdata have memory (lua_objlen would turn a number into a string); a light
+    // userdata has length 0.
+    void* memory = lua_touserdata(L, index);
+    if(!memory || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
+        return nullptr;
+    bool ours = isClassMetatable(L, lua_topointer(L, -1));
+    lua_pop(L, 1);
+    return ours ? static_cast<LuaObjectPtr*>(memory) : nullptr;
+}
+
+// The object slot of a userdata of the class whose handler runs (its metatable is upvalue 1).
+LuaObjectPtr* classObjectSlot(lua_State* L, int index)
+{
+    void* memory = lua_touserdata(L, index);
+    if(!memory || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
+        return nullptr;
+    bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
+    lua_pop(L, 1);
+    return ours ? static_cast<LuaObjectPtr*>(memory) : nullptr;
 }
 
 // A key as text without copying a string key; a key without text form reads as empty.
@@ -113,14 +166,34 @@ bool accessorsStored = false;
 // entry goes when its userdata is collected.
 int handlerSelfCacheRef = LUA_NOREF;
 
-const FieldNameSlot* internFieldName(lua_State* L, std::string_view key)
+template<class T>
+T loadUnaligned(const char* p)
 {
-    if(key.size() > sizeof(FieldNameSlot::text))
-        return nullptr;
-    std::size_t i = ((reinterpret_cast<std::uintptr_t>(key.data()) >> 3) ^ key.size()) & (fieldNameSlotCount - 1);
-    FieldNameSlot& slot = fieldNameCache[i];
-    if(slot.data == key.data() && slot.size == key.size() && std::memcmp(slot.text, key.data(), key.size()) == 0)
-        return &slot;
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// Field names are short: two overlapping loads compare them without a library call.
+bool sameText(const char* a, const char* b, std::size_t n)
+{
+    if(n >= 8) {
+        if(n > 16)
+            return std::memcmp(a, b, n) == 0;
+        return loadUnaligned<std::uint64_t>(a) == loadUnaligned<std::uint64_t>(b) &&
+               loadUnaligned<std::uint64_t>(a + n - 8) == loadUnaligned<std::uint64_t>(b + n - 8);
+    }
+    if(n >= 4)
+        return loadUnaligned<std::uint32_t>(a) == loadUnaligned<std::uint32_t>(b) &&
+               loadUnaligned<std::uint32_t>(a + n - 4) == loadUnaligned<std::uint32_t>(b + n - 4);
+    if(n >= 2)
+        return loadUnaligned<std::uint16_t>(a) == loadUnaligned<std::uint16_t>(b) &&
+               loadUnaligned<std::uint16_t>(a + n - 2) == loadUnaligned<std::uint16_t>(b + n - 2);
+    return n == 0 || *a == *b;
+}
+
+[[gnu::noinline]] void fillFieldNameSlot(lua_State* L, FieldNameSlot& slot, std::string_view key)
+{
     if(slot.data) {
         luaL_unref(L, LUA_REGISTRYINDEX, slot.keyRef);
         luaL_unref(L, LUA_REGISTRYINDEX, slot.getterRef);
@@ -135,6 +208,16 @@ const FieldNameSlot* internFieldName(lua_State* L, std::string_view key)
     std::memcpy(slot.text, key.data(), key.size());
     slot.data = key.data();
     slot.size = key.size();
+}
+
+inline const FieldNameSlot* internFieldName(lua_State* L, std::string_view key)
+{
+    if(key.size() > sizeof(FieldNameSlot::text))
+        return nullptr;
+    std::size_t i = ((reinterpret_cast<std::uintptr_t>(key.data()) >> 3) ^ key.size()) & (fieldNameSlotCount - 1);
+    FieldNameSlot& slot = fieldNameCache[i];
+    if(slot.data != key.data() || slot.size != key.size() || !sameText(slot.text, key.data(), key.size()))
+        fillFieldNameSlot(L, slot, key);
     return &slot;
 }
 
@@ -302,6 +385,11 @@ void LuaInterface::createLuaState()
     m_nativeFunctionMetatableRef = ref();
 
     lua_pushcfunction(L, &LuaInterface::errorHandler);
+    // Handler calls find the error handler in their self cache; the registry keeps it alive there.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, 0);
+    lua_pop(L, 1);
     m_errorHandlerRef = ref();
 
     lua_getglobal(L, "package");
@@ -330,6 +418,9 @@ void LuaInterface::terminate()
         slot = LuaClassTables{};
     for(FieldNameSlot& slot : fieldNameCache)
         slot = FieldNameSlot{};
+    for(const void*& metatable : classMetatables)
+        metatable = nullptr;
+    classMetatablesOverflowed = false;
     accessorsStored = false;
     handlerSelfCacheRef = LUA_NOREF;
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
@@ -361,13 +452,20 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushvalue(L, -1);
     lua_setglobal(L, (className + "_mt").c_str());
 
-    lua_pushcfunction(L, &LuaInterface::objectIndexHandler);
+    // The handlers hold their class's tables as upvalues: the metatable (the cheap test of whose
+    // userdata they got), then the methods and the fieldmethods tables.
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, -4);
+    lua_pushvalue(L, -4);
+    lua_pushcclosure(L, &LuaInterface::objectIndexHandler, 3);
     lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, &LuaInterface::objectNewIndexHandler);
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, -4);
+    lua_pushvalue(L, -4);
+    lua_pushcclosure(L, &LuaInterface::objectNewIndexHandler, 3);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &LuaInterface::objectEqualHandler);
     lua_setfield(L, -2, "__eq");
-    // The collector knows its own metatable: that is the cheap test of whose userdata it got.
     lua_pushvalue(L, -1);
     lua_pushcclosure(L, &LuaInterface::objectGcHandler, 1);
     lua_setfield(L, -2, "__gc");
@@ -378,6 +476,7 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushlightuserdata(L, &objectMetatableMarker);
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
+    addClassMetatable(lua_topointer(L, -1));
     lua_pop(L, 1);
 
     const bool derived = !className.empty() && className != "LuaObject";
@@ -427,23 +526,41 @@ void LuaInterface::pushCppFunction(LuaCallable function)
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_nativeFunctionMetatableRef);
     lua_setmetatable(L, -2);
     *slot = new LuaCallable(std::move(function));
+    // A binding made by the binder is called without the std::function in between; the
+    // userdata keeps what the light pointer points into.
+    if(const LuaBoundCallable* bound = (*slot)->target<LuaBoundCallable>()) {
+        lua_pushlightuserdata(L, const_cast<LuaBoundCallable*>(bound));
+        lua_pushcclosure(L, &LuaInterface::callBoundFunction, 2);
+        return;
+    }
     lua_pushcclosure(L, &LuaInterface::callNativeFunction, 1);
 }
 
-int LuaInterface::callNativeFunction(lua_State* L)
+// Runs a native function for a script: the depth counts it, and an engine exception becomes a
+// script error raised with nothing of ours left alive in this frame.
+template<class F>
+int LuaInterface::runNative(lua_State* L, const F& function)
 {
-    LuaCallable* callable = *static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1)));
     {
         FrameGuard guard(g_lua, L, true);
         try {
-            return (*callable)(&g_lua);
+            return function(&g_lua);
         } catch(const stdext::exception& e) {
             lua_settop(L, 0);
             pushText(L, stdext::format("C++ call failed: %s", g_lua.traceback(e.what(), 0)));
         }
     }
-    // Raised with nothing of ours left alive in this frame.
     return lua_error(L);
+}
+
+int LuaInterface::callNativeFunction(lua_State* L)
+{
+    return runNative(L, **static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1))));
+}
+
+int LuaInterface::callBoundFunction(lua_State* L)
+{
+    return runNative(L, *static_cast<const LuaBoundCallable*>(lua_touserdata(L, lua_upvalueindex(2))));
 }
 
 int LuaInterface::collectNativeFunction(lua_State* L)
@@ -835,93 +952,123 @@ LuaObjectPtr LuaInterface::toObject(int index)
     return slot ? *slot : nullptr;
 }
 
-bool LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
-{
-    lua_State* L = m_luaState;
-    // Handlers are mostly the object's own fields: the class tables are fetched only when needed.
-    const LuaClassTables* tables = nullptr;
-    if(accessorsStored || object->m_fieldsTableRef < 0) {
-        tables = &classTables(object);
-        indexObject(object, *tables, 0, field);
-    } else {
-        const FieldNameSlot* name = internFieldName(L, field);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
-        pushFieldName(L, name, field);
-        lua_rawget(L, -2);
-        if(lua_isnil(L, -1)) {
-            lua_pop(L, 2);
-            tables = &classTables(object);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, tables->methodsRef);
-            pushFieldName(L, name, field);
-            lua_gettable(L, -2);
-        }
-        lua_replace(L, -2);
-    }
-    // The object is pushed only when there is a handler to call (most fields are never set).
-    if(lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    pushErrorHandler();
-    lua_insert(L, -2);
+// The slow roads of handler calls stay out of line, so that the common one (a handler in
+// the object's own fields, its self already cached) is short.
+namespace {
 
-    // An object with fields is found by its fields reference (an array slot), others by address.
-    const int id = object->m_fieldsTableRef;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+// Pushes a new self for the object and caches it; the cache lies at index -5 afterwards.
+[[gnu::noinline]] void pushNewHandlerSelf(lua_State* L, const LuaClassTables& tables, LuaObject* object, int id)
+{
+    new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
     if(id > 0) {
-        lua_rawgeti(L, -1, id);
+        lua_rawseti(L, -6, id);
     } else {
         lua_pushlightuserdata(L, object);
+        lua_insert(L, -2);
+        lua_rawset(L, -7);
+    }
+}
+
+} // namespace
+
+int LuaInterface::pushClassHandler(LuaObject* object, std::string_view field, bool ownFieldsSeen)
+{
+    lua_State* L = m_luaState;
+    const LuaClassTables& tables = classTables(object);
+    if(ownFieldsSeen) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
+        pushFieldName(L, internFieldName(L, field), field);
+        lua_gettable(L, -2);
+        return lua_type(L, -1);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.fieldmethodsRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
+    const int methods = lua_gettop(L);
+    indexObject(object, 0, field, methods - 1, methods);
+    lua_remove(L, -3);
+    return lua_type(L, -1);
+}
+
+int LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
+{
+    lua_State* L = m_luaState;
+    // Below the handler: the self cache, the error handler it keeps at index 0, and the table
+    // the handler came from (left there rather than removed: the call drops it with the rest).
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_rawgeti(L, -1, 0);
+    // Handlers are mostly the object's own fields: the class tables are fetched only when needed.
+    const int id = object->m_fieldsTableRef;
+    int type;
+    if(!accessorsStored && id >= 0) {
+        const FieldNameSlot* name = internFieldName(L, field);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, id);
+        pushFieldName(L, name, field);
         lua_rawget(L, -2);
+        type = lua_type(L, -1);
+        if(type == LUA_TNIL) {
+            lua_pop(L, 2);
+            type = pushClassHandler(object, field, true);
+        }
+    } else {
+        type = pushClassHandler(object, field, false);
+    }
+    // The object is pushed only when there is a handler to call (most fields are never set).
+    if(type == LUA_TNIL) {
+        lua_pop(L, 4);
+        return LUA_TNIL;
+    }
+
+    // An object with fields is found by its fields reference (an array slot), others by address.
+    if(id > 0) {
+        lua_rawgeti(L, -4, id);
+    } else {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -5);
     }
     // The entry may be another object's (a reused reference) or emptied by a script calling __gc by hand.
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, -1));
     if(!slot || slot->get() != object) {
         lua_pop(L, 1);
-        if(!tables)
-            tables = &classTables(object);
-        new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables->metatableRef);
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        if(id > 0) {
-            lua_rawseti(L, -3, id);
-        } else {
-            lua_pushlightuserdata(L, object);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);
-        }
+        pushNewHandlerSelf(L, classTables(object), object, id);
     }
-    lua_replace(L, -2);
-    return true;
+    return type;
 }
 
-int LuaInterface::callObjectHandler(int numArgs)
+int LuaInterface::callObjectHandler(int numArgs, int handlerType, bool keepResults)
 {
     lua_State* L = m_luaState;
-    const int handler = lua_gettop(L) - numArgs;
-    const int errorHandlerIndex = handler - 1;
-    // A table of handlers takes the general road; a function is called at once.
-    if(lua_type(L, handler) != LUA_TFUNCTION)
-        return callEventHandler(numArgs, -1);
-    if(lua_pcall(L, numArgs, LUA_MULTRET, errorHandlerIndex) == 0)
-        return lua_gettop(L) - errorHandlerIndex;
-    std::string error = popString();
-    g_logger.error("protected lua call failed: %s", LuaException(error).what());
-    lua_settop(L, errorHandlerIndex);
+    // The stack holds the self cache, the error handler, the handler's table, the handler and
+    // its arguments.
+    int rets = 0;
+    if(handlerType == LUA_TFUNCTION) {
+        const int base = keepResults ? lua_gettop(L) - numArgs - 1 : 0;
+        if(lua_pcall(L, numArgs, keepResults ? LUA_MULTRET : 0, -numArgs - 3) == 0) {
+            rets = keepResults ? lua_gettop(L) - base : 0;
+        } else {
+            std::string error = popString();
+            g_logger.error("protected lua call failed: %s", LuaException(error).what());
+        }
+    } else {
+        // A table of handlers, or what is not callable, takes the general road.
+        rets = callEventHandler(numArgs, -1);
+    }
+    if(keepResults)
+        return rets;
+    lua_pop(L, rets + handlerCallBase);
     return 0;
 }
 
-void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key)
+void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods)
 {
     lua_State* L = m_luaState;
     const FieldNameSlot* name = internFieldName(L, key);
     if(accessorsStored) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.fieldmethodsRef);
         pushAccessorName(L, name, true, key);
-        lua_gettable(L, -2);
+        lua_gettable(L, fieldmethods);
         if(!lua_isnil(L, -1)) {
-            lua_replace(L, -2);
             if(objectIndex)
                 lua_pushvalue(L, objectIndex);
             else
@@ -929,7 +1076,7 @@ void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, 
             callEventHandler(1, 1);
             return;
         }
-        lua_pop(L, 2);
+        lua_pop(L, 1);
     }
     if(object->m_fieldsTableRef >= 0) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
@@ -941,10 +1088,8 @@ void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, 
         }
         lua_pop(L, 2);
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
     pushFieldName(L, name, key);
-    lua_gettable(L, -2);
-    lua_replace(L, -2);
+    lua_gettable(L, methods);
 }
 
 // The four class metatable handlers are plain C functions: every method call and every
@@ -952,7 +1097,7 @@ void LuaInterface::indexObject(LuaObject* object, const LuaClassTables& tables, 
 int LuaInterface::objectIndexHandler(lua_State* L)
 {
     FrameGuard guard(g_lua, L, false);
-    LuaObjectPtr* slot = objectSlot(L, 1);
+    LuaObjectPtr* slot = classObjectSlot(L, 1);
     // Only an engine object has the class tables to look in.
     if(!slot || !*slot) {
         lua_pushnil(L);
@@ -960,23 +1105,21 @@ int LuaInterface::objectIndexHandler(lua_State* L)
     }
     std::string storage;
     std::string_view key = keyText(L, 2, storage);
-    g_lua.indexObject(slot->get(), g_lua.classTables(slot->get()), 1, key);
+    g_lua.indexObject(slot->get(), 1, key, lua_upvalueindex(3), lua_upvalueindex(2));
     return 1;
 }
 
 int LuaInterface::objectNewIndexHandler(lua_State* L)
 {
     FrameGuard guard(g_lua, L, false);
-    LuaObjectPtr* slot = objectSlot(L, 1);
+    LuaObjectPtr* slot = classObjectSlot(L, 1);
     if(!slot || !*slot)
         return 0;
     std::string storage;
     std::string_view key = keyText(L, 2, storage);
     if(accessorsStored) {
-        const FieldNameSlot* name = internFieldName(L, key);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.classTables(slot->get()).fieldmethodsRef);
-        pushAccessorName(L, name, false, key);
-        lua_gettable(L, -2);
+        pushAccessorName(L, internFieldName(L, key), false, key);
+        lua_gettable(L, lua_upvalueindex(3));
         if(!lua_isnil(L, -1)) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
@@ -1009,12 +1152,8 @@ int LuaInterface::objectGcHandler(lua_State* L)
 {
     FrameGuard guard(g_lua, L, false);
     // A script may call __gc by hand on any value: only this class's userdata is released.
-    if(lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, 1))
-        return 0;
-    bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
-    lua_pop(L, 1);
-    if(ours)
-        static_cast<LuaObjectPtr*>(lua_touserdata(L, 1))->reset();
+    if(LuaObjectPtr* slot = classObjectSlot(L, 1))
+        slot->reset();
     return 0;
 }
 

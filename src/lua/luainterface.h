@@ -116,19 +116,28 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes the error handler, the handler that object.field finds and the object as its self;
-    // nothing when there is no handler.
-    bool pushObjectFieldCall(LuaObject* object, std::string_view field);
-    // Calls what pushObjectFieldCall prepared, with the callback conventions; the results lie
-    // above the error handler, which the caller drops with them.
-    int callObjectHandler(int numArgs);
-    // Pushes object[key]: accessor, own field, class method.
-    void indexObject(LuaObject* object, const LuaClassTables& tables, int objectIndex, std::string_view key);
+    // Pushes handlerCallBase values, the handler that object.field finds and the object as its
+    // self, and gives the handler's Lua type; nothing and 0 (nil) when there is no handler.
+    int pushObjectFieldCall(LuaObject* object, std::string_view field);
+    // Calls what pushObjectFieldCall prepared, with the callback conventions. Kept results lie
+    // above the handlerCallBase values, which the caller drops with them; otherwise nothing is
+    // left. Gives the number of kept results.
+    int callObjectHandler(int numArgs, int handlerType, bool keepResults);
+    static constexpr int handlerCallBase = 3;
+    // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
+    // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
+    void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
+    // The handler of a call found through the class tables, above the table it came from
+    // (out of line: the common handler is an own field); gives its Lua type.
+    [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field, bool ownFieldsSeen);
     void pushErrorHandler();
     std::string functionSourceDir();
     const void* toPointer(int index);
 
+    template<class F>
+    static int runNative(lua_State* L, const F& function);
     static int callNativeFunction(lua_State* L);
+    static int callBoundFunction(lua_State* L);
     static int collectNativeFunction(lua_State* L);
     static int errorHandler(lua_State* L);
     static int scriptLoader(lua_State* L);

@@ -41,20 +41,22 @@ private:
 template<typename R, typename... T>
 R LuaObject::callLuaField(std::string_view field, const T&... args)
 {
-    if(!g_lua.pushObjectFieldCall(this, field)) {
+    const int handlerType = g_lua.pushObjectFieldCall(this, field);
+    if(handlerType == 0) {
         if constexpr(std::is_void_v<R>)
             return;
         else
             return R();
     }
     (pushLuaValue(args), ...);
-    // The results, and the error handler below them.
-    int pushed = g_lua.callObjectHandler(1 + static_cast<int>(sizeof...(T))) + 1;
+    constexpr int numArgs = 1 + static_cast<int>(sizeof...(T));
     if constexpr(std::is_void_v<R>) {
-        g_lua.pop(pushed);
+        g_lua.callObjectHandler(numArgs, handlerType, false);
     } else {
+        const int results = g_lua.callObjectHandler(numArgs, handlerType, true);
+        const int pushed = results + LuaInterface::handlerCallBase;
         R result{};
-        if(pushed > 1 && !castLuaValue(-1, result)) {
+        if(results > 0 && !castLuaValue(-1, result)) {
             LuaBadValueCastException e(g_lua.typeName(-1), stdext::demangle_type<R>());
             g_lua.pop(pushed);
             throw e;
