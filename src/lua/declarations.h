@@ -16,19 +16,27 @@ typedef stdext::shared_object_ptr<LuaObject> LuaObjectPtr;
 // Every native function that scripts can call; returns how many results it pushed.
 typedef std::function<int(LuaInterface*)> LuaCallable;
 
-// What every callable made by makeLuaCallable is: the call body of its signature and the
-// typed function it calls.
+struct lua_State;
+
+// What every callable made by makeLuaCallable is: the call body of its signature, the typed
+// function it calls, and the script entry of that signature, which scripts call directly.
 class LuaBoundCallable
 {
 public:
     using Body = int (*)(LuaInterface*, const stdext::shared_object&);
+    using Entry = int (*)(lua_State*);
 
-    LuaBoundCallable(Body body, stdext::shared_object_ptr<stdext::shared_object> function)
-        : m_body(body), m_function(std::move(function)) {}
+    LuaBoundCallable(Body body, Entry entry, stdext::shared_object_ptr<stdext::shared_object> function)
+        : m_body(body), m_entry(entry), m_function(std::move(function)) {}
 
     int operator()(LuaInterface* lua) const { return m_body(lua, *m_function); }
 
+    // The entry finds the typed function in its second upvalue.
+    Entry entry() const { return m_entry; }
+    const stdext::shared_object* function() const { return m_function.get(); }
+
 private:
     Body m_body;
+    Entry m_entry;
     stdext::shared_object_ptr<stdext::shared_object> m_function;
 };

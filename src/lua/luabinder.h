@@ -159,11 +159,30 @@ int callBody(LuaInterface* lua, const stdext::shared_object& function)
     }
 }
 
+// What scripts call: the typed function is the second upvalue (the first keeps it alive).
+template<class R, class... A>
+int scriptEntry(lua_State* L)
+{
+    const auto* object = static_cast<const stdext::shared_object*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto& function = static_cast<const LuaTypedFunction<R, A...>&>(*object);
+    {
+        LuaInterface::NativeFrame frame(L);
+        try {
+            return callBody<R, A...>(&g_lua, function);
+        } catch(const stdext::exception& e) {
+            LuaInterface::prepareNativeError(L, e);
+        }
+    }
+    // Raised with nothing of ours left alive in this frame.
+    return lua_error(L);
+}
+
 template<class R, class... A, class F>
 LuaCallable bind(F function)
 {
-    return LuaBoundCallable(&callBody<R, A...>, stdext::shared_object_ptr<stdext::shared_object>(
-                                                    new TypedFunctionOf<F, R, A...>(std::move(function))));
+    return LuaBoundCallable(&callBody<R, A...>, &scriptEntry<R, A...>,
+                            stdext::shared_object_ptr<stdext::shared_object>(
+                                new TypedFunctionOf<F, R, A...>(std::move(function))));
 }
 
 template<class K, class R, class... P>

@@ -529,38 +529,32 @@ void LuaInterface::pushCppFunction(LuaCallable function)
     // A binding made by the binder is called without the std::function in between; the
     // userdata keeps what the light pointer points into.
     if(const LuaBoundCallable* bound = (*slot)->target<LuaBoundCallable>()) {
-        lua_pushlightuserdata(L, const_cast<LuaBoundCallable*>(bound));
-        lua_pushcclosure(L, &LuaInterface::callBoundFunction, 2);
+        lua_pushlightuserdata(L, const_cast<stdext::shared_object*>(bound->function()));
+        lua_pushcclosure(L, bound->entry(), 2);
         return;
     }
     lua_pushcclosure(L, &LuaInterface::callNativeFunction, 1);
 }
 
-// Runs a native function for a script: the depth counts it, and an engine exception becomes a
-// script error raised with nothing of ours left alive in this frame.
-template<class F>
-int LuaInterface::runNative(lua_State* L, const F& function)
+int LuaInterface::callNativeFunction(lua_State* L)
 {
+    const LuaCallable& function = **static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1)));
     {
-        FrameGuard guard(g_lua, L, true);
+        NativeFrame frame(L);
         try {
             return function(&g_lua);
         } catch(const stdext::exception& e) {
-            lua_settop(L, 0);
-            pushText(L, stdext::format("C++ call failed: %s", g_lua.traceback(e.what(), 0)));
+            prepareNativeError(L, e);
         }
     }
+    // Raised with nothing of ours left alive in this frame.
     return lua_error(L);
 }
 
-int LuaInterface::callNativeFunction(lua_State* L)
+void LuaInterface::prepareNativeError(lua_State* L, const stdext::exception& e)
 {
-    return runNative(L, **static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1))));
-}
-
-int LuaInterface::callBoundFunction(lua_State* L)
-{
-    return runNative(L, *static_cast<const LuaBoundCallable*>(lua_touserdata(L, lua_upvalueindex(2))));
+    lua_settop(L, 0);
+    pushText(L, stdext::format("C++ call failed: %s", g_lua.traceback(e.what(), 0)));
 }
 
 int LuaInterface::collectNativeFunction(lua_State* L)
@@ -1221,17 +1215,6 @@ int LuaInterface::luaDofiles(lua_State* L)
     return 0;
 }
 
-int LuaInterface::stackSize()
-{
-    return lua_gettop(m_luaState);
-}
-
-void LuaInterface::pop(int n)
-{
-    if(n > 0)
-        lua_pop(m_luaState, n);
-}
-
 void LuaInterface::insert(int index)
 {
     lua_insert(m_luaState, index);
@@ -1245,26 +1228,6 @@ void LuaInterface::remove(int index)
 void LuaInterface::pushValue(int index)
 {
     lua_pushvalue(m_luaState, index);
-}
-
-void LuaInterface::pushNil()
-{
-    lua_pushnil(m_luaState);
-}
-
-void LuaInterface::pushBoolean(bool v)
-{
-    lua_pushboolean(m_luaState, v);
-}
-
-void LuaInterface::pushInteger(int v)
-{
-    lua_pushinteger(m_luaState, v);
-}
-
-void LuaInterface::pushNumber(double v)
-{
-    lua_pushnumber(m_luaState, v);
 }
 
 void LuaInterface::pushString(std::string_view v)
@@ -1335,19 +1298,9 @@ bool LuaInterface::next(int index)
     return lua_next(m_luaState, index) != 0;
 }
 
-bool LuaInterface::isNil(int index)
-{
-    return lua_isnil(m_luaState, index);
-}
-
 bool LuaInterface::isBoolean(int index)
 {
     return lua_isboolean(m_luaState, index);
-}
-
-bool LuaInterface::isNumber(int index)
-{
-    return lua_isnumber(m_luaState, index);
 }
 
 bool LuaInterface::isString(int index)
@@ -1368,22 +1321,6 @@ bool LuaInterface::isFunction(int index)
 bool LuaInterface::isUserdata(int index)
 {
     return lua_isuserdata(m_luaState, index);
-}
-
-bool LuaInterface::toBoolean(int index)
-{
-    return lua_toboolean(m_luaState, index);
-}
-
-int LuaInterface::toInteger(int index)
-{
-    // lua_Integer is 64-bit here; an int keeps its low bits.
-    return static_cast<int>(lua_tointeger(m_luaState, index));
-}
-
-double LuaInterface::toNumber(int index)
-{
-    return lua_tonumber(m_luaState, index);
 }
 
 std::string LuaInterface::toString(int index)

@@ -4,10 +4,11 @@
 #include "lua/declarations.h"
 #include "lua/luaexception.h"
 
+#include <lua.hpp>
+
 #include <string>
 #include <string_view>
 
-struct lua_State;
 struct LuaClassTables;
 class QVMLNode;
 
@@ -104,6 +105,23 @@ public:
     // Native functions entered from scripts that have not returned yet.
     int getNativeCallDepth() const { return m_nativeCallDepth; }
 
+    // The frame of a native function called by a script: the engine works on the calling
+    // thread's stack and counts the call until the frame ends, however it ends.
+    class NativeFrame
+    {
+    public:
+        explicit NativeFrame(lua_State* L);
+        ~NativeFrame();
+        NativeFrame(const NativeFrame&) = delete;
+        NativeFrame& operator=(const NativeFrame&) = delete;
+
+    private:
+        lua_State* m_previous;
+    };
+    // Leaves only the script error "C++ call failed: " for an exception on the stack; the
+    // caller raises it once its frame is gone.
+    static void prepareNativeError(lua_State* L, const stdext::exception& e);
+
 private:
     friend class LuaObject;
     // Reading a markup tree needs table identity to refuse a table that contains itself.
@@ -134,10 +152,7 @@ private:
     std::string functionSourceDir();
     const void* toPointer(int index);
 
-    template<class F>
-    static int runNative(lua_State* L, const F& function);
     static int callNativeFunction(lua_State* L);
-    static int callBoundFunction(lua_State* L);
     static int collectNativeFunction(lua_State* L);
     static int errorHandler(lua_State* L);
     static int scriptLoader(lua_State* L);
@@ -162,5 +177,35 @@ private:
 };
 
 extern LuaInterface g_lua;
+
+inline LuaInterface::NativeFrame::NativeFrame(lua_State* L) : m_previous(g_lua.m_luaState)
+{
+    g_lua.m_luaState = L;
+    ++g_lua.m_nativeCallDepth;
+}
+
+inline LuaInterface::NativeFrame::~NativeFrame()
+{
+    --g_lua.m_nativeCallDepth;
+    g_lua.m_luaState = m_previous;
+}
+
+// The scalar stack primitives are inline: bound functions read and push through them on every call.
+inline int LuaInterface::stackSize() { return lua_gettop(m_luaState); }
+inline void LuaInterface::pop(int n)
+{
+    if(n > 0)
+        lua_pop(m_luaState, n);
+}
+inline void LuaInterface::pushNil() { lua_pushnil(m_luaState); }
+inline void LuaInterface::pushBoolean(bool v) { lua_pushboolean(m_luaState, v); }
+inline void LuaInterface::pushInteger(int v) { lua_pushinteger(m_luaState, v); }
+inline void LuaInterface::pushNumber(double v) { lua_pushnumber(m_luaState, v); }
+inline bool LuaInterface::isNil(int index) { return lua_isnil(m_luaState, index); }
+inline bool LuaInterface::isNumber(int index) { return lua_isnumber(m_luaState, index); }
+inline bool LuaInterface::toBoolean(int index) { return lua_toboolean(m_luaState, index); }
+// lua_Integer is 64-bit here; an int keeps its low bits.
+inline int LuaInterface::toInteger(int index) { return static_cast<int>(lua_tointeger(m_luaState, index)); }
+inline double LuaInterface::toNumber(int index) { return lua_tonumber(m_luaState, index); }
 
 #include "lua/luavaluecasts.h"
