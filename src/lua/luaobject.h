@@ -41,6 +41,10 @@ private:
 template<typename R, typename... T>
 R LuaObject::callLuaField(std::string_view field, const T&... args)
 {
+    if constexpr(std::is_void_v<R> && sizeof...(T) == 0) {
+        g_lua.callObjectField(this, field);
+        return;
+    }
     const int handlerType = g_lua.pushObjectFieldCall(this, field);
     if(handlerType == 0) {
         if constexpr(std::is_void_v<R>)
