@@ -302,6 +302,10 @@ TEST_F(LuaBinderTest, ArgumentsAreFittedToTheParameterCount)
         expectEq(nil, echoObject())
         expectEq(-1, echoSize().width)
         expectEq(255, echoColor().a)
+        expectEq(0, echoDouble())
+        expectEq(0, echoU64())
+        expectEq(0, echoU8())
+        expectEq(0, echoEnum())
         expectEq(5, echoInt(5, {}, "surplus values are not converted"))
         doNothing(1, 2, {})
         local o = BindBase.create(10)
@@ -342,6 +346,9 @@ TEST_F(LuaBinderTest, ScalarConversionsFollowTheCallPath)
             {echoBool, 0, true}, {echoBool, "", true}, {echoBool, false, false},
             {echoString, 42, "42"}, {echoString, {}, ""}, {echoString, true, ""}, {echoString, "a\0b", "a\0b"},
             {echoStringRef, "kept", "kept"}, {echoEnum, 3, 3}, {echoEnum, 4.5, 4},
+            -- a value read as zero is looked at again: these are numbers
+            {echoInt, 0.5, 0}, {echoInt, -0.9, 0}, {echoInt, "0", 0}, {echoU8, 256, 0},
+            {echoU64, 0.5, 0}, {echoDouble, 0, 0}, {echoFloat, "0", 0}, {echoU32, "-0", 0},
         }
         for i, c in ipairs(cases) do
             expectEq(c[3], c[1](c[2]), "case " .. i)
@@ -350,6 +357,11 @@ TEST_F(LuaBinderTest, ScalarConversionsFollowTheCallPath)
         local v = 5
         expectEq(6, bumpCopy(v))
         expectEq(5, v)
+        for _, f in ipairs({echoU8, echoEnum, echoU64, echoDouble, echoFloat}) do
+            expectError("attempt to cast a 'string' lua value to '", f, "x")
+            expectError("attempt to cast a 'table' lua value to '", f, {})
+            expectError("attempt to cast a 'boolean' lua value to '", f, false)
+        end
         local list = echoStrings({"a", 2, "c"})
         expectEq(3, #list)
         expectEq("2", list[2])
@@ -379,6 +391,9 @@ TEST_F(LuaBinderTest, ValueTypesConvertThroughTheirOwnCasts)
         expectError("attempt to cast a 'string' lua value to 'class TPoint<int>'", echoPoint, "10 20 ")
         expectError("attempt to cast a 'boolean' lua value to '", echoRect, true)
         expectError("attempt to cast a 'nil' lua value to '", isNullNode)
+        local loop = {a = {}}
+        loop.a.back = loop
+        expectError("attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>'", isNullNode, loop)
         expectEq(false, isNullNode({a = 1}))
         expectError("attempt to cast a 'nil' lua value to 'class BindSpot'", mirrorSpot)
     )");
@@ -421,6 +436,11 @@ TEST_F(LuaBinderTest, MembersAcceptObjectsOfTheirDeclaringClass)
         expectEq(nil, echoObject(other))
         expectEq(true, echoObject(derived) == derived)
         expectError("attempt to cast a 'table' lua value to '", echoObject, {})
+        -- a number stays a number in the message; a userdata not of the engine is no object
+        expectError("attempt to cast a 'number' lua value to '", echoObject, 5)
+        expectError("attempt to cast a 'number' lua value to '", BindBase.sum, 5)
+        expectError("attempt to cast a 'userdata' lua value to '", echoObject, io.stdout)
+        expectError("attempt to cast a 'userdata' lua value to '", BindBase.getValue, newproxy(true))
     )");
 }
 

@@ -25,6 +25,9 @@ protected:
         g_lua.registerGlobalFunction("throwRuntime", [](LuaInterface*) -> int {
             throw std::runtime_error("not ours");
         });
+        g_lua.registerGlobalFunction("throwInt", [](LuaInterface*) -> int {
+            throw 42;
+        });
         // Calls its argument protected from native code, so script-native-script-native nests.
         g_lua.registerGlobalFunction("nested", [](LuaInterface* lua) {
             lua->pushValue(1);
@@ -47,9 +50,15 @@ TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
         assert(not ok and err:find('^C%+%+ call failed: boom\nstack traceback:'), err)
         assert(depth() == 1)
 
-        ok, err = pcall(throwRuntime)
-        assert(not ok, 'a foreign exception must still fail the call')
-        assert(depth() == 1)
+        -- whatever is thrown, the depth comes back
+        for _, thrower in ipairs({throwRuntime, throwInt}) do
+            ok, err = pcall(thrower)
+            assert(not ok, 'a foreign exception must still fail the call')
+            assert(depth() == 1)
+            ok, err = pcall(nested, thrower)
+            assert(not ok and err:find('C++ call failed: LUA ERROR:', 1, true), err)
+            assert(depth() == 1)
+        end
 
         assert(nested(depth) == 2)
         ok, err = pcall(nested, function() throwStd('deep') end)

@@ -2,6 +2,8 @@
 // userdata, the handler call conventions and the fatal push of an undeclared class.
 #include "lua/luatestfixture.h"
 
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 #include "core/logger.h"
@@ -247,6 +249,73 @@ TEST_F(LuaObjectTest, TypedResultsAndArguments)
     run("function TestWidget:onMethod(n) return n * 2 end");
     EXPECT_EQ(m_widget->callLuaField<int>("onMethod", 21), 42);
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// Every typed call, kept result or failure, leaves the values the caller had pushed below.
+TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
+{
+    auto asInt = [this] { return std::to_string(m_widget->callLuaField<int>("onEvent", 3)); };
+    auto asBool = [this] { return std::string(m_widget->callLuaField<bool>("onEvent", 3) ? "true" : "false"); };
+    auto asText = [this] { return m_widget->callLuaField<std::string>("onEvent", 3); };
+    auto asObject = [this] {
+        LuaObjectPtr o = m_widget->callLuaField<LuaObjectPtr>("onEvent", 3);
+        return std::string(!o ? "null" : o == m_widget ? "self" : "other");
+    };
+    struct Case {
+        const char* handler;
+        std::function<std::string()> call;
+        std::string result;  // "throw: " and the start of the exception's text when it throws
+        const char* log;     // empty when nothing may be logged
+        const char* after;   // asserted in Lua afterwards
+    };
+    const Case cases[] = {
+        {"function(self, n) return n * 2 end", asInt, "6", "", ""},
+        {"function() return 1, 'x', 3.9 end", asInt, "3", "", ""},
+        {"function() end", asInt, "0", "", ""},
+        {"function() return 'x' end", asInt, "throw: LUA ERROR: attempt to cast a 'string' lua value to 'int'", "", ""},
+        {"function() error('inside') end", asInt, "0", "protected lua call failed: LUA ERROR:\n/test.lua:1: inside", ""},
+        {"{ function() calls = calls + 1 end, function() error('second') end, function() calls = calls + 1 end }",
+         asInt, "0", "/test.lua:1: second", "assert(calls == 1, calls)"},
+        {"{ function() return true end }", asInt, "throw: LUA ERROR: attempt to cast a 'boolean' lua value to 'int'", "", ""},
+        {"function() return nil end", asBool, "false", "", ""},
+        {"function() return 0 end", asBool, "true", "", ""},
+        {"function() error('inside') end", asBool, "false", "/test.lua:1: inside", ""},
+        {"{ function() return false end, function(self, n) return n == 3 end, function() error('not reached') end }",
+         asBool, "true", "", ""},
+        {"{ function() calls = calls + 1 end, function() error('first') end, function() return true end }",
+         asBool, "false", "/test.lua:1: first", "assert(calls == 1, calls)"},
+        {"function() error('inside') end", asText, "", "/test.lua:1: inside", ""},
+        {"function() return 'a\\0b' end", asText, std::string("a\0b", 3), "", ""},
+        {"function(self) return self end", asObject, "self", "", ""},
+        {"function() return 5 end", asObject, "throw: LUA ERROR: attempt to cast a 'number' lua value to", "", ""},
+        {"function() return io.stdout end", asObject, "throw: LUA ERROR: attempt to cast a 'userdata' lua value to", "", ""},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        run(std::string("calls = 0 theWidget().onEvent = ") + c.handler);
+        g_lua.pushInteger(11);
+        g_lua.pushString("below");
+        std::string result;
+        std::string log = logged([&] {
+            try {
+                result = c.call();
+            } catch(const LuaBadValueCastException& e) {
+                result = std::string("throw: ") + e.what();
+            }
+        });
+        if(c.result.starts_with("throw: "))
+            EXPECT_EQ(result.rfind(c.result, 0), 0u) << result;
+        else
+            EXPECT_EQ(result, c.result);
+        if(*c.log)
+            EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        ASSERT_EQ(g_lua.stackSize(), 2);
+        EXPECT_EQ(g_lua.popString(), "below");
+        EXPECT_EQ(g_lua.popInteger(), 11);
+        run(c.after);
+    }
 }
 
 TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
