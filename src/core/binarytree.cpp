@@ -3,6 +3,9 @@
 
 #include "stdext/exception.h"
 
+#include <algorithm>
+#include <memory>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -51,6 +54,30 @@ public:
     }
     const uint8_t* position() const { return m_p; }
 
+    // Copies the data bytes ahead to out, stopping before a marker or escape or where out
+    // ends; sixteen at a time while out has room for a whole store.
+    uint8_t* copyPlain(uint8_t* out, const uint8_t* outEnd)
+    {
+#ifdef __SSE2__
+        const __m128i plain = _mm_set1_epi8(static_cast<char>(NodeEscape - 1));
+        while(m_end - m_p >= 16 && outEnd - out >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, plain), plain));
+            if(mask != 0xFFFF) {
+                int n = __builtin_ctz(~mask);
+                m_p += n;
+                return out + n;
+            }
+            m_p += 16;
+            out += 16;
+        }
+#endif
+        while(m_p < m_end && *m_p < NodeEscape && out < outEnd)
+            *out++ = *m_p++;
+        return out;
+    }
+
     uint8_t next()
     {
         if(!m_memory)
@@ -62,6 +89,15 @@ public:
         return m_stream.getU8();
     }
     uint32_t tell() { return m_memory ? static_cast<uint32_t>(m_p - m_data) : m_stream.tell(); }
+    bool inMemory() const { return m_memory; }
+    size_t remaining() const { return static_cast<size_t>(m_end - m_p); }
+    void jumpTo(uint32_t position)
+    {
+        if(m_memory)
+            m_p = m_data + position;
+        else
+            m_stream.seek(position);
+    }
 
 private:
     FileStream& m_stream;
@@ -71,12 +107,50 @@ private:
     const uint8_t* m_end = nullptr;
 };
 
-BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth) : BinaryTree(stream, depth, stream->tell())
+// Where the nested nodes of a tree end, in file order, as the first scan over them found:
+// reading a node then jumps over its children instead of scanning them once per ancestor. A
+// scan of a cached stream also keeps each node's payload, unescaped, when it lies before the
+// node's children (the usual layout), so that reading the node needs no second scan at all.
+struct BinaryTree::NodeEnds : stdext::shared_object {
+    struct Entry {
+        uint32_t start;
+        // Past the node's end byte; 0 while the scan is inside the node.
+        uint32_t end;
+        // The entry after the node's own nested ones: its next sibling's, when it has one.
+        int32_t next;
+        bool captured;
+        uint32_t payloadOffset;
+        uint32_t payloadSize;
+    };
+    struct OpenNode {
+        int32_t entry;
+        bool hadChild;
+    };
+    std::vector<Entry> entries;
+    // The open nodes of a scan; kept to spare an allocation per scan.
+    std::vector<OpenNode> open;
+    // Captured payloads, back to back; never reallocated, since nodes point into it.
+    std::unique_ptr<uint8_t[]> arena;
+    size_t arenaSize = 0;
+    size_t arenaCapacity = 0;
+
+    // Entries stay in file order: a node behind the last one noted is never noted.
+    int32_t note(uint32_t start, bool capture)
+    {
+        if(!entries.empty() && start <= entries.back().start)
+            return -1;
+        entries.push_back({start, 0, -1, capture && arenaSize < arenaCapacity, static_cast<uint32_t>(arenaSize), 0});
+        return static_cast<int32_t>(entries.size() - 1);
+    }
+};
+
+BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth)
+    : BinaryTree(stream, depth, stream->tell(), NodeEndsPtr(new NodeEnds), -1)
 {
 }
 
-BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth, uint32_t start)
-    : m_stream(stream), m_start(start), m_depth(depth)
+BinaryTree::BinaryTree(const FileStreamPtr& stream, int depth, uint32_t start, const NodeEndsPtr& ends, int32_t entry)
+    : m_stream(stream), m_ends(ends), m_entry(entry), m_start(start), m_depth(depth)
 {
     if(depth > MaxDepth)
         failDepth();
@@ -87,53 +161,157 @@ void BinaryTree::failDepth()
     stdext::throw_exception("BinaryTree: nodes nested too deep");
 }
 
-// Skips the rest of a node whose start byte was just read, nested nodes included.
-void BinaryTree::skipNode(Scanner& scanner, int depth)
+// Skips the rest of a node whose start byte was just read, nested nodes included, and notes
+// where each of them ends, with its payload when it can.
+int32_t BinaryTree::skipNode(Scanner& scanner, int depth, NodeEnds& ends)
 {
-    int level = 1;
-    while(level > 0) {
-        scanner.skipPlain();
+    const bool capture = scanner.inMemory();
+    if(capture && !ends.arena) {
+        // No payload is longer than what is left of the stream.
+        ends.arenaCapacity = scanner.remaining();
+        ends.arena.reset(new uint8_t[ends.arenaCapacity]);
+    }
+    std::vector<NodeEnds::OpenNode>& open = ends.open;
+    open.clear();
+    const int32_t entry = ends.note(scanner.tell(), capture);
+    open.push_back({entry, false});
+    for(;;) {
+        const size_t level = open.size() - 1;
+        NodeEnds::Entry* node = open[level].entry >= 0 ? &ends.entries[open[level].entry] : nullptr;
+        if(node && node->captured && !open[level].hadChild) {
+            uint8_t* out = ends.arena.get() + ends.arenaSize;
+            ends.arenaSize += scanner.copyPlain(out, ends.arena.get() + ends.arenaCapacity) - out;
+        } else if(scanner.skipPlain() != scanner.position() && node) {
+            // Payload after a nested node: this one is read by scanning it.
+            node->captured = false;
+        }
         uint8_t byte = scanner.next();
         if(byte == NodeEnd) {
-            --level;
+            if(node) {
+                node->end = scanner.tell();
+                node->next = static_cast<int32_t>(ends.entries.size());
+                if(!open[level].hadChild)
+                    node->payloadSize = static_cast<uint32_t>(ends.arenaSize - node->payloadOffset);
+            }
+            open.pop_back();
+            if(open.empty())
+                break;
         } else if(byte == NodeStart) {
-            if(depth + level > MaxDepth)
+            if(depth + static_cast<int>(open.size()) > MaxDepth)
                 failDepth();
-            ++level;
-        } else if(byte == NodeEscape) {
-            scanner.next();
+            // The payload ends where the first nested node begins.
+            if(node && !open[level].hadChild)
+                node->payloadSize = static_cast<uint32_t>(ends.arenaSize - node->payloadOffset);
+            open[level].hadChild = true;
+            open.push_back({ends.note(scanner.tell(), capture), false});
+        } else {
+            if(byte == NodeEscape)
+                byte = scanner.next();
+            if(node && node->captured) {
+                if(open[level].hadChild || ends.arenaSize == ends.arenaCapacity)
+                    node->captured = false;
+                else
+                    ends.arena[ends.arenaSize++] = byte;
+            }
         }
     }
+    return entry;
+}
+
+int32_t BinaryTree::passNode(Scanner& scanner, int depth, NodeEnds& ends, int32_t& cursor)
+{
+    const uint32_t start = scanner.tell();
+    if(cursor >= 0 && static_cast<size_t>(cursor) < ends.entries.size()) {
+        const NodeEnds::Entry& known = ends.entries[cursor];
+        if(known.start == start && known.end != 0) {
+            const int32_t entry = cursor;
+            scanner.jumpTo(known.end);
+            cursor = known.next;
+            return entry;
+        }
+    }
+    const int32_t entry = skipNode(scanner, depth, ends);
+    cursor = entry >= 0 ? ends.entries[entry].next : -1;
+    return entry;
+}
+
+// A node whose first scan kept its payload: the payload and the children come from the ends.
+bool BinaryTree::takeCaptured()
+{
+    const std::vector<NodeEnds::Entry>& entries = m_ends->entries;
+    const NodeEnds::Entry& self = entries[m_entry];
+    if(self.end == 0 || !self.captured)
+        return false;
+    std::vector<Child> children;
+    for(int32_t c = m_entry + 1; c < self.next; c = entries[c].next) {
+        if(entries[c].end == 0 || entries[c].next <= c)
+            return false;
+        children.push_back({entries[c].start, c});
+    }
+    m_payload.assign(m_ends->arena.get() + self.payloadOffset, self.payloadSize);
+    m_children = std::move(children);
+    m_end = self.end;
+    m_stream->seek(m_end);
+    m_position = 0;
+    return true;
 }
 
 void BinaryTree::unserialize()
 {
+    if(m_entry >= 0 && takeCaptured())
+        return;
     m_stream->seek(m_start);
-    // Filled aside, so that a failed read leaves the node unread rather than half read.
-    std::vector<uint8_t> payload;
-    std::vector<uint32_t> childStarts;
-    payload.reserve(64);
+    std::vector<Child> children;
+    int32_t cursor = -1;
+    size_t bound = 64;
+    if(m_entry >= 0) {
+        // The extents are known: the payload is no longer than the node's bytes outside its children.
+        const std::vector<NodeEnds::Entry>& entries = m_ends->entries;
+        const NodeEnds::Entry& self = entries[m_entry];
+        if(self.end > m_start) {
+            uint32_t own = self.end - m_start;
+            for(int32_t c = m_entry + 1; c > 0 && c < self.next; c = entries[c].next) {
+                if(entries[c].end == 0 || entries[c].next <= c)
+                    break;
+                own -= std::min(own, entries[c].end - entries[c].start + 1);
+            }
+            bound = own;
+        }
+        cursor = m_entry + 1;
+    }
+    // Filled aside, so that a failed read leaves the node unread rather than half read; the
+    // slack takes the copier's last whole store.
+    std::vector<uint8_t> payload(bound + 16);
+    uint8_t* out = payload.data();
     Scanner scanner(*m_stream);
     for(;;) {
-        const uint8_t* plain = scanner.skipPlain();
-        payload.insert(payload.end(), plain, scanner.position());
+        if(payload.data() + payload.size() - out < 17) {
+            const size_t used = out - payload.data();
+            payload.resize(payload.size() * 2);
+            out = payload.data() + used;
+        }
+        out = scanner.copyPlain(out, payload.data() + payload.size() - 1);
+        if(payload.data() + payload.size() - out < 17)
+            continue;
         uint8_t byte = scanner.next();
         if(byte == NodeEnd)
             break;
         if(byte == NodeStart) {
             if(m_depth >= MaxDepth)
                 failDepth();
-            childStarts.push_back(scanner.tell());
-            skipNode(scanner, m_depth + 1);
+            const uint32_t start = scanner.tell();
+            children.push_back({start, passNode(scanner, m_depth + 1, *m_ends, cursor)});
             continue;
         }
         if(byte == NodeEscape)
             byte = scanner.next();
-        payload.push_back(byte);
+        *out++ = byte;
     }
+    payload.resize(out - payload.data());
     m_end = scanner.tell();
-    m_payload = std::move(payload);
-    m_childStarts = std::move(childStarts);
+    m_ownPayload = std::move(payload);
+    m_payload.assign(m_ownPayload.data(), m_ownPayload.size());
+    m_children = std::move(children);
     m_position = 0;
 }
 
@@ -141,14 +319,15 @@ BinaryTreeVec BinaryTree::getChildren()
 {
     BinaryTreeVec children;
     if(m_position >= 0) {
-        children.reserve(m_childStarts.size());
-        for(uint32_t start : m_childStarts)
-            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, start));
+        children.reserve(m_children.size());
+        for(const Child& child : m_children)
+            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, child.start, m_ends, child.entry));
         m_stream->seek(m_end);
         return children;
     }
 
     m_stream->seek(m_start);
+    int32_t cursor = m_entry >= 0 ? m_entry + 1 : -1;
     Scanner scanner(*m_stream);
     for(;;) {
         scanner.skipPlain();
@@ -156,8 +335,9 @@ BinaryTreeVec BinaryTree::getChildren()
         if(byte == NodeEnd)
             break;
         if(byte == NodeStart) {
-            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, scanner.tell()));
-            skipNode(scanner, m_depth + 1);
+            const uint32_t start = scanner.tell();
+            const int32_t entry = passNode(scanner, m_depth + 1, *m_ends, cursor);
+            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, start, m_ends, entry));
         } else if(byte == NodeEscape) {
             scanner.next();
         }
@@ -181,7 +361,7 @@ uint8_t BinaryTree::getU8Slow()
     return m_payload[m_position++];
 }
 
-uint16_t BinaryTree::getU16()
+uint16_t BinaryTree::getU16Slow()
 {
     readPayload();
     if(m_payload.size() - m_position < 2)
@@ -191,7 +371,7 @@ uint16_t BinaryTree::getU16()
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-uint32_t BinaryTree::getU32()
+uint32_t BinaryTree::getU32Slow()
 {
     readPayload();
     if(m_payload.size() - m_position < 4)

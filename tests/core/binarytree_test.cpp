@@ -209,6 +209,59 @@ TEST_F(BinaryTreeTest, PayloadJoinsTheBytesAroundChildren)
     EXPECT_EQ(fresh->getString(4), "\x05" "abc");
 }
 
+// The same tree read children first: listing before the payload must give the same nodes.
+Node readChildrenFirst(const BinaryTreePtr& tree)
+{
+    Node node;
+    for(const BinaryTreePtr& child : tree->getChildren())
+        node.children.push_back(readChildrenFirst(child));
+    uint32_t size = tree->size();
+    for(uint32_t i = 0; i < size; ++i)
+        node.payload.push_back(tree->getU8());
+    return node;
+}
+
+// Random trees, marker-valued payload bytes included, some with payload after their
+// children: every walk order over cached and direct streams sees what the reader sees.
+TEST_F(BinaryTreeTest, RandomTreesReadAsTheIndependentReaderReadsThem)
+{
+    uint32_t seed = 7;
+    auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    std::function<void(Bytes&, int)> node = [&](Bytes& out, int depth) {
+        out.push_back(0xFE);
+        auto payload = [&](uint32_t n) {
+            for(uint32_t i = 0; i < n; ++i) {
+                uint8_t b = next(8) == 0 ? static_cast<uint8_t>(0xFD + next(3)) : static_cast<uint8_t>(next(256));
+                if(b >= 0xFD)
+                    out.push_back(0xFD);
+                out.push_back(b);
+            }
+        };
+        payload(next(40));
+        const uint32_t children = depth < 4 ? next(4) : 0;
+        for(uint32_t c = 0; c < children; ++c) {
+            node(out, depth + 1);
+            if(next(4) == 0)
+                payload(next(5));
+        }
+        out.push_back(0xFF);
+    };
+    for(int round = 0; round < 20; ++round) {
+        Bytes bytes;
+        node(bytes, 0);
+        put(bytes);
+        const Node expected = parseFile(bytes);
+        for(bool cached : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (cached ? " cached" : " direct"));
+            EXPECT_EQ(readNode(openTree(cached)), expected);
+            EXPECT_EQ(readChildrenFirst(openTree(cached)), expected);
+        }
+    }
+}
+
 TEST_F(BinaryTreeTest, DamagedFilesFailWithTheirErrors)
 {
     // A node without its end: the stream's own read failure.
