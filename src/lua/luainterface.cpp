@@ -260,30 +260,19 @@ std::string withoutCurrentDirectory(const char* paths)
 
 } // namespace
 
-// Switches the engine to the stack of the thread that called in, and counts native calls;
-// restored on every way out, Lua errors unwinding through included.
+// Switches the engine to the stack of the thread whose handler runs (a metamethod or the
+// error handler, which are no native calls); restored on every way out, Lua errors included.
 class LuaInterface::FrameGuard
 {
 public:
-    FrameGuard(LuaInterface& lua, lua_State* L, bool nativeCall) : m_lua(lua), m_previous(lua.m_luaState), m_nativeCall(nativeCall)
-    {
-        lua.m_luaState = L;
-        if(nativeCall)
-            ++lua.m_nativeCallDepth;
-    }
-    ~FrameGuard()
-    {
-        if(m_nativeCall)
-            --m_lua.m_nativeCallDepth;
-        m_lua.m_luaState = m_previous;
-    }
+    FrameGuard(LuaInterface& lua, lua_State* L) : m_lua(lua), m_previous(lua.m_luaState) { lua.m_luaState = L; }
+    ~FrameGuard() { m_lua.m_luaState = m_previous; }
     FrameGuard(const FrameGuard&) = delete;
     FrameGuard& operator=(const FrameGuard&) = delete;
 
 private:
     LuaInterface& m_lua;
     lua_State* m_previous;
-    bool m_nativeCall;
 };
 
 namespace {
@@ -574,7 +563,7 @@ void LuaInterface::pushErrorHandler()
 
 int LuaInterface::errorHandler(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     std::string error = g_lua.popString();
     if(error.find("stack traceback:") == std::string::npos)
         error = g_lua.traceback(error, 1);
@@ -1107,7 +1096,7 @@ void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_v
 // collected object passes through them.
 int LuaInterface::objectIndexHandler(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     LuaObjectPtr* slot = classObjectSlot(L, 1);
     // Only an engine object has the class tables to look in.
     if(!slot || !*slot) {
@@ -1122,7 +1111,7 @@ int LuaInterface::objectIndexHandler(lua_State* L)
 
 int LuaInterface::objectNewIndexHandler(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     LuaObjectPtr* slot = classObjectSlot(L, 1);
     if(!slot || !*slot)
         return 0;
@@ -1161,7 +1150,7 @@ int LuaInterface::objectEqualHandler(lua_State* L)
 
 int LuaInterface::objectGcHandler(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     // A script may call __gc by hand on any value: only this class's userdata is released.
     if(LuaObjectPtr* slot = classObjectSlot(L, 1))
         slot->reset();
@@ -1170,7 +1159,7 @@ int LuaInterface::objectGcHandler(lua_State* L)
 
 int LuaInterface::scriptLoader(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     std::string name = g_lua.toString(1);
     lua_settop(L, 0);
     try {
@@ -1183,7 +1172,7 @@ int LuaInterface::scriptLoader(lua_State* L)
 
 bool LuaInterface::loadScriptArgument(lua_State* L)
 {
-    FrameGuard guard(g_lua, L, false);
+    FrameGuard guard(g_lua, L);
     std::string fileName = g_lua.toString(1);
     lua_settop(L, 0);
     try {
@@ -1214,7 +1203,7 @@ int LuaInterface::luaDofiles(lua_State* L)
 {
     bool failed = false;
     {
-        FrameGuard guard(g_lua, L, false);
+        FrameGuard guard(g_lua, L);
         int n = lua_gettop(L);
         std::string directory = g_lua.toString(1);
         bool recursive = n >= 2 && lua_toboolean(L, 2);

@@ -45,6 +45,7 @@ R LuaObject::callLuaField(std::string_view field, const T&... args)
         g_lua.callObjectField(this, field);
         return;
     }
+    // The handler's Lua type; 0 (nil) when there is none.
     const int handlerType = g_lua.pushObjectFieldCall(this, field);
     if(handlerType == 0) {
         if constexpr(std::is_void_v<R>)
