@@ -1,6 +1,8 @@
 // A compact type-erased value: small trivially copyable values inline, others in a heap holder.
 #pragma once
 
+#include "stdext/any.h"
+
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -14,21 +16,10 @@ namespace stdext {
 // and packs without padding into attribute map entries.
 class packed_any {
 public:
-    class placeholder {
-    public:
-        virtual ~placeholder() = default;
-        virtual const std::type_info& type() const = 0;
-        virtual placeholder* clone() const = 0;
-    };
-
+    // Values that do not fit inline are held on the heap as any holds them.
+    using placeholder = any::placeholder;
     template<class T>
-    class holder : public placeholder {
-    public:
-        explicit holder(const T& v) : held(v) {}
-        const std::type_info& type() const override { return typeid(T); }
-        placeholder* clone() const override { return new holder(held); }
-        T held;
-    };
+    using holder = any::holder<T>;
 
     template<class T>
     static constexpr bool is_inline = std::is_trivially_copyable_v<T> && sizeof(T) <= 4;
