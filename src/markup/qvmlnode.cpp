@@ -35,16 +35,27 @@ QVMLNodePtr QVMLNode::clone() const
     return node;
 }
 
+namespace {
+
+// Cloned up front: the node they go into may be one of them, or lie below them.
+QVMLNodeList cloneChildren(const QVMLNodeList& children)
+{
+    QVMLNodeList clones;
+    clones.reserve(children.size());
+    for(const QVMLNodePtr& child : children)
+        clones.push_back(child->clone());
+    return clones;
+}
+
+} // namespace
+
 void QVMLNode::copy(const QVMLNodePtr& other)
 {
     if(!other || other.get() == this)
         return;
     // other may live below this node: take what we need before dropping our children
     QVMLNodePtr keep = other;
-    QVMLNodeList clones;
-    clones.reserve(keep->m_children.size());
-    for(const QVMLNodePtr& child : keep->m_children)
-        clones.push_back(child->clone());
+    QVMLNodeList clones = cloneChildren(keep->m_children);
     m_tag = keep->m_tag;
     m_value = keep->m_value;
     m_source = keep->m_source;
@@ -60,11 +71,7 @@ void QVMLNode::merge(const QVMLNodePtr& other)
     if(!other)
         return;
     QVMLNodePtr keep = other;
-    QVMLNodeList clones;
-    clones.reserve(keep->m_children.size());
-    for(const QVMLNodePtr& child : keep->m_children)
-        clones.push_back(child->clone());
-    for(const QVMLNodePtr& child : clones)
+    for(const QVMLNodePtr& child : cloneChildren(keep->m_children))
         addChild(child);
     m_tag = keep->m_tag;
     m_source = keep->m_source;
