@@ -975,7 +975,7 @@ int LuaInterface::pushClassHandler(LuaObject* object, std::string_view field, bo
     return lua_type(L, -1);
 }
 
-inline int LuaInterface::prepareObjectFieldCall(LuaObject* object, std::string_view field)
+int LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
 {
     lua_State* L = m_luaState;
     // Below the handler: the self cache, the error handler it keeps at index 0, and the table
@@ -1020,7 +1020,7 @@ inline int LuaInterface::prepareObjectFieldCall(LuaObject* object, std::string_v
     return type;
 }
 
-inline int LuaInterface::runObjectHandler(int numArgs, int handlerType, bool keepResults)
+int LuaInterface::callObjectHandler(int numArgs, int handlerType, bool keepResults)
 {
     lua_State* L = m_luaState;
     // The stack holds the self cache, the error handler, the handler's table, the handler and
@@ -1043,23 +1043,6 @@ inline int LuaInterface::runObjectHandler(int numArgs, int handlerType, bool kee
     lua_pop(L, rets + handlerCallBase);
     return 0;
 }
-
-int LuaInterface::callObjectHandler(int numArgs, int handlerType, bool keepResults)
-{
-    return runObjectHandler(numArgs, handlerType, keepResults);
-}
-
-int LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
-{
-    return prepareObjectFieldCall(object, field);
-}
-
-void LuaInterface::callObjectField(LuaObject* object, std::string_view field)
-{
-    if(int type = prepareObjectFieldCall(object, field))
-        callObjectHandler(1, type, false);
-}
-
 
 void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods)
 {

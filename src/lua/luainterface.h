@@ -137,14 +137,10 @@ private:
     // Pushes handlerCallBase values, the handler that object.field finds and the object as its
     // self, and gives the handler's Lua type; nothing and 0 (nil) when there is no handler.
     int pushObjectFieldCall(LuaObject* object, std::string_view field);
-    int prepareObjectFieldCall(LuaObject* object, std::string_view field);
-    // A handler call without arguments or results in one step: the commonest kind.
-    void callObjectField(LuaObject* object, std::string_view field);
     // Calls what pushObjectFieldCall prepared, with the callback conventions. Kept results lie
     // above the handlerCallBase values, which the caller drops with them; otherwise nothing is
     // left. Gives the number of kept results.
     int callObjectHandler(int numArgs, int handlerType, bool keepResults);
-    int runObjectHandler(int numArgs, int handlerType, bool keepResults);
     static constexpr int handlerCallBase = 3;
     // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
     // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.

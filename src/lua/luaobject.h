@@ -41,10 +41,6 @@ private:
 template<typename R, typename... T>
 R LuaObject::callLuaField(std::string_view field, const T&... args)
 {
-    if constexpr(std::is_void_v<R> && sizeof...(T) == 0) {
-        g_lua.callObjectField(this, field);
-        return;
-    }
     // The handler's Lua type; 0 (nil) when there is none.
     const int handlerType = g_lua.pushObjectFieldCall(this, field);
     if(handlerType == 0) {
