@@ -260,39 +260,16 @@ void BinaryTree::unserialize()
 {
     if(m_entry >= 0 && takeCaptured())
         return;
+    // Read by scanning: the root, a node with payload after its children, an uncached stream.
     m_stream->seek(m_start);
+    // Filled aside, so that a failed read leaves the node unread rather than half read.
+    std::vector<uint8_t> payload;
     std::vector<Child> children;
-    int32_t cursor = -1;
-    size_t bound = 64;
-    if(m_entry >= 0) {
-        // The extents are known: the payload is no longer than the node's bytes outside its children.
-        const std::vector<NodeEnds::Entry>& entries = m_ends->entries;
-        const NodeEnds::Entry& self = entries[m_entry];
-        if(self.end > m_start) {
-            uint32_t own = self.end - m_start;
-            for(int32_t c = m_entry + 1; c > 0 && c < self.next; c = entries[c].next) {
-                if(entries[c].end == 0 || entries[c].next <= c)
-                    break;
-                own -= std::min(own, entries[c].end - entries[c].start + 1);
-            }
-            bound = own;
-        }
-        cursor = m_entry + 1;
-    }
-    // Filled aside, so that a failed read leaves the node unread rather than half read; the
-    // slack takes the copier's last whole store.
-    std::vector<uint8_t> payload(bound + 16);
-    uint8_t* out = payload.data();
+    int32_t cursor = m_entry >= 0 ? m_entry + 1 : -1;
     Scanner scanner(*m_stream);
     for(;;) {
-        if(payload.data() + payload.size() - out < 17) {
-            const size_t used = out - payload.data();
-            payload.resize(payload.size() * 2);
-            out = payload.data() + used;
-        }
-        out = scanner.copyPlain(out, payload.data() + payload.size() - 1);
-        if(payload.data() + payload.size() - out < 17)
-            continue;
+        const uint8_t* plain = scanner.skipPlain();
+        payload.insert(payload.end(), plain, scanner.position());
         uint8_t byte = scanner.next();
         if(byte == NodeEnd)
             break;
@@ -305,9 +282,8 @@ void BinaryTree::unserialize()
         }
         if(byte == NodeEscape)
             byte = scanner.next();
-        *out++ = byte;
+        payload.push_back(byte);
     }
-    payload.resize(out - payload.data());
     m_end = scanner.tell();
     m_ownPayload = std::move(payload);
     m_payload.assign(m_ownPayload.data(), m_ownPayload.size());
@@ -358,7 +334,7 @@ uint8_t BinaryTree::getU8Slow()
     readPayload();
     if(m_payload.size() - m_position < 1)
         stdext::throw_exception("BinaryTree: getU8 failed");
-    return m_payload[m_position++];
+    return getU8();
 }
 
 uint16_t BinaryTree::getU16Slow()
@@ -366,9 +342,7 @@ uint16_t BinaryTree::getU16Slow()
     readPayload();
     if(m_payload.size() - m_position < 2)
         stdext::throw_exception("BinaryTree: getU16 failed");
-    const uint8_t* p = m_payload.data() + m_position;
-    m_position += 2;
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return getU16();
 }
 
 uint32_t BinaryTree::getU32Slow()
@@ -376,9 +350,7 @@ uint32_t BinaryTree::getU32Slow()
     readPayload();
     if(m_payload.size() - m_position < 4)
         stdext::throw_exception("BinaryTree: getU32 failed");
-    const uint8_t* p = m_payload.data() + m_position;
-    m_position += 4;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return getU32();
 }
 
 std::string BinaryTree::getString(uint16_t length)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/filestream.h"
+#include "stdext/endian.h"
 #include "stdext/point.h"
 
 using BinaryTreeVec = std::vector<BinaryTreePtr>;
@@ -37,7 +38,7 @@ public:
         if(static_cast<uint32_t>(m_position) + 2 <= m_payload.size()) {
             const uint8_t* p = m_payload.data() + m_position;
             m_position += 2;
-            return static_cast<uint16_t>(p[0] | p[1] << 8);
+            return stdext::readULE16(p);
         }
         return getU16Slow();
     }
@@ -46,7 +47,7 @@ public:
         if(static_cast<uint32_t>(m_position) + 4 <= m_payload.size()) {
             const uint8_t* p = m_payload.data() + m_position;
             m_position += 4;
-            return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+            return stdext::readULE32(p);
         }
         return getU32Slow();
     }

@@ -6,6 +6,7 @@
 
 #include <physfs.h>
 
+#include "stdext/endian.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
 
@@ -217,14 +218,14 @@ uint16_t FileStream::getU16()
 {
     uint8_t b[2];
     readExact(b, 2);
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
+    return stdext::readULE16(b);
 }
 
 uint32_t FileStream::getU32()
 {
     uint8_t b[4];
     readExact(b, 4);
-    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return stdext::readULE32(b);
 }
 
 int32_t FileStream::get32()
@@ -267,14 +268,15 @@ void FileStream::addU8(uint8_t v)
 
 void FileStream::addU16(uint16_t v)
 {
-    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    stdext::writeULE16(b, v);
     write(b, 2);
 }
 
 void FileStream::addU32(uint32_t v)
 {
-    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4];
+    stdext::writeULE32(b, v);
     write(b, 4);
 }
 

@@ -2,6 +2,7 @@
 #include "core/outputbinarytree.h"
 
 #include "core/binarytree.h"
+#include "stdext/endian.h"
 #include "stdext/exception.h"
 
 OutputBinaryTree::OutputBinaryTree(const FileStreamPtr& stream) : m_stream(stream)
@@ -33,14 +34,15 @@ void OutputBinaryTree::write(const uint8_t* data, size_t size)
 
 void OutputBinaryTree::addU16(uint16_t v)
 {
-    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    stdext::writeULE16(b, v);
     write(b, 2);
 }
 
 void OutputBinaryTree::addU32(uint32_t v)
 {
-    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4];
+    stdext::writeULE32(b, v);
     write(b, 4);
 }
 
