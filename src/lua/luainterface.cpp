@@ -26,6 +26,18 @@ struct LuaClassTables {
     int methodsRef;
 };
 
+// Field names as interned Lua strings, with their "get_" and "set_" accessor names: handler
+// calls and method lookups would otherwise hash and intern these texts on every call. Slots are
+// found by the text's address and checked by content, so a reused buffer is never mistaken.
+struct FieldNameSlot {
+    const char* data;
+    std::size_t size;
+    char text[56];
+    int keyRef;
+    int getterRef;
+    int setterRef;
+};
+
 namespace {
 
 // Its address marks the class metatables, so that a foreign userdata is never read as an object.
@@ -143,17 +155,6 @@ void pushAccessorName(lua_State* L, const char* prefix, std::string_view key)
     }
 }
 
-// Field names as interned Lua strings, with their "get_" and "set_" accessor names: handler
-// calls and method lookups would otherwise hash and intern these texts on every call. Slots are
-// found by the text's address and checked by content, so a reused buffer is never mistaken.
-struct FieldNameSlot {
-    const char* data;
-    std::size_t size;
-    char text[56];
-    int keyRef;
-    int getterRef;
-    int setterRef;
-};
 constexpr std::size_t fieldNameSlotCount = 512;
 FieldNameSlot fieldNameCache[fieldNameSlotCount];
 
@@ -165,6 +166,48 @@ bool accessorsStored = false;
 // that a callback allocates (and later finalizes) nothing. The table's values are weak: an
 // entry goes when its userdata is collected.
 int handlerSelfCacheRef = LUA_NOREF;
+
+// Handler calls remember which function an object's own field held, so that the next call of
+// that field finds it in one step instead of through the fields table. An entry holds until a
+// field of a remembered name is stored on any object, a fields table is released or handed out
+// (a script may then write it directly), or a name slot is refilled: each of those starts a new
+// generation. The functions are kept in the self cache at their entry's index (weakly: the
+// fields table holds them while the entry holds).
+struct HandlerMemoEntry {
+    int id;
+    const FieldNameSlot* name;
+    std::uint64_t generation;
+};
+constexpr int handlerMemoSlots = 1024;
+HandlerMemoEntry handlerMemo[handlerMemoSlots];
+std::uint64_t handlerGeneration = 1;
+// The self cache: the error handler at 0, remembered handlers at 1..handlerMemoSlots, then the
+// self of each object with fields at handlerMemoSlots + its fields reference; true at minus a
+// fields reference marks a table handed out to scripts or native code, whose handlers are never
+// remembered.
+constexpr int handlerSelfBase = handlerMemoSlots;
+
+// Names of remembered handlers by a hash of their text: only storing a field of such a name
+// forgets the entries. Bits are never cleared; a stray one only makes forgetting more frequent.
+std::uint64_t rememberedNameBits[64];
+
+std::size_t nameBit(std::string_view text)
+{
+    std::uint32_t h = 2166136261u;
+    for(char c : text)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (h ^ (h >> 16)) & (sizeof(rememberedNameBits) * 8 - 1);
+}
+
+int handlerMemoIndex(int id, const FieldNameSlot* name)
+{
+    const std::uint32_t h = static_cast<std::uint32_t>(id) * 0x9E3779B1u ^
+                            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(name) >> 3) * 0x85EBCA6Bu;
+    static_assert(handlerMemoSlots == 1 << 10);
+    return static_cast<int>(h >> 22);
+}
+
+void forgetHandlers() { ++handlerGeneration; }
 
 template<class T>
 T loadUnaligned(const char* p)
@@ -195,6 +238,8 @@ bool sameText(const char* a, const char* b, std::size_t n)
 [[gnu::noinline]] void fillFieldNameSlot(lua_State* L, FieldNameSlot& slot, std::string_view key)
 {
     if(slot.data) {
+        // Remembered handlers name slots by address.
+        forgetHandlers();
         luaL_unref(L, LUA_REGISTRYINDEX, slot.keyRef);
         luaL_unref(L, LUA_REGISTRYINDEX, slot.getterRef);
         luaL_unref(L, LUA_REGISTRYINDEX, slot.setterRef);
@@ -361,7 +406,9 @@ void LuaInterface::createLuaState()
     lua_setmetatable(L, -2);
     m_weakTableRef = ref();
 
-    lua_newtable(L);
+    // The self cache is found by small integers: an array part from the start keeps those
+    // lookups out of its hash part.
+    lua_createtable(L, handlerSelfBase + 1024, 0);
     lua_newtable(L);
     lua_pushliteral(L, "v");
     lua_setfield(L, -2, "__mode");
@@ -412,6 +459,8 @@ void LuaInterface::terminate()
     classMetatablesOverflowed = false;
     accessorsStored = false;
     handlerSelfCacheRef = LUA_NOREF;
+    forgetHandlers();
+    std::memset(rememberedNameBits, 0, sizeof(rememberedNameBits));
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
 }
 
@@ -939,19 +988,19 @@ LuaObjectPtr LuaInterface::toObject(int index)
 // the object's own fields, its self already cached) is short.
 namespace {
 
-// Pushes a new self for the object and caches it; the cache lies at index -5 afterwards.
-[[gnu::noinline]] void pushNewHandlerSelf(lua_State* L, const LuaClassTables& tables, LuaObject* object, int id)
+// Pushes a new self for the object and caches it in the self cache at the absolute index cache.
+[[gnu::noinline]] void pushNewHandlerSelf(lua_State* L, int cache, const LuaClassTables& tables, LuaObject* object, int id)
 {
     new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     if(id > 0) {
-        lua_rawseti(L, -6, id);
+        lua_rawseti(L, cache, handlerSelfBase + id);
     } else {
         lua_pushlightuserdata(L, object);
         lua_insert(L, -2);
-        lua_rawset(L, -7);
+        lua_rawset(L, cache);
     }
 }
 
@@ -965,70 +1014,68 @@ int LuaInterface::pushClassHandler(LuaObject* object, std::string_view field, bo
         lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
         pushFieldName(L, internFieldName(L, field), field);
         lua_gettable(L, -2);
+        lua_remove(L, -2);
         return lua_type(L, -1);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.fieldmethodsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
     const int methods = lua_gettop(L);
     indexObject(object, 0, field, methods - 1, methods);
-    lua_remove(L, -3);
+    lua_remove(L, -2);
+    lua_remove(L, -2);
     return lua_type(L, -1);
 }
 
-int LuaInterface::pushObjectFieldCall(LuaObject* object, std::string_view field)
+int LuaInterface::callObjectField(LuaObject* object, std::string_view field, int numArgs,
+                                  void (*pushArguments)(const void*), const void* arguments, bool keepResults)
 {
     lua_State* L = m_luaState;
-    // Below the handler: the self cache, the error handler it keeps at index 0, and the table
-    // the handler came from (left there rather than removed: the call drops it with the rest).
+    // Below the handler: the self cache and the error handler it keeps at index 0.
     lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
     lua_rawgeti(L, -1, 0);
-    // Handlers are mostly the object's own fields: the class tables are fetched only when needed.
     const int id = object->m_fieldsTableRef;
     int type;
-    if(!accessorsStored && id >= 0) {
+    if(!accessorsStored && id > 0) {
+        // Handlers are mostly the object's own fields: the class tables are fetched only when needed.
         const FieldNameSlot* name = internFieldName(L, field);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, id);
-        pushFieldName(L, name, field);
-        lua_rawget(L, -2);
-        type = lua_type(L, -1);
-        if(type == LUA_TNIL) {
-            lua_pop(L, 2);
-            type = pushClassHandler(object, field, true);
+        const int memo = handlerMemoIndex(id, name);
+        const HandlerMemoEntry& entry = handlerMemo[memo];
+        if(entry.id == id && entry.name == name && entry.generation == handlerGeneration) {
+            lua_rawgeti(L, -2, memo + 1);
+            type = LUA_TFUNCTION;
+        } else {
+            type = pushOwnFieldHandler(object, field, name, memo);
         }
     } else {
         type = pushClassHandler(object, field, false);
     }
     // The object is pushed only when there is a handler to call (most fields are never set).
     if(type == LUA_TNIL) {
-        lua_pop(L, 4);
-        return LUA_TNIL;
+        lua_pop(L, 3);
+        return -1;
     }
 
     // An object with fields is found by its fields reference (an array slot), others by address.
     if(id > 0) {
-        lua_rawgeti(L, -4, id);
+        lua_rawgeti(L, -3, handlerSelfBase + id);
     } else {
         lua_pushlightuserdata(L, object);
-        lua_rawget(L, -5);
+        lua_rawget(L, -4);
     }
-    // The entry may be another object's (a reused reference) or emptied by a script calling __gc by hand.
+    // A script calling __gc by hand may have emptied the entry.
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, -1));
     if(!slot || slot->get() != object) {
         lua_pop(L, 1);
-        pushNewHandlerSelf(L, classTables(object), object, id);
+        pushNewHandlerSelf(L, lua_gettop(L) - 2, classTables(object), object, id);
     }
-    return type;
-}
+    if(pushArguments)
+        pushArguments(arguments);
+    ++numArgs;
 
-int LuaInterface::callObjectHandler(int numArgs, int handlerType, bool keepResults)
-{
-    lua_State* L = m_luaState;
-    // The stack holds the self cache, the error handler, the handler's table, the handler and
-    // its arguments.
     int rets = 0;
-    if(handlerType == LUA_TFUNCTION) {
+    if(type == LUA_TFUNCTION) {
         const int base = keepResults ? lua_gettop(L) - numArgs - 1 : 0;
-        if(lua_pcall(L, numArgs, keepResults ? LUA_MULTRET : 0, -numArgs - 3) == 0) {
+        if(lua_pcall(L, numArgs, keepResults ? LUA_MULTRET : 0, -numArgs - 2) == 0) {
             rets = keepResults ? lua_gettop(L) - base : 0;
         } else {
             std::string error = popString();
@@ -1042,6 +1089,66 @@ int LuaInterface::callObjectHandler(int numArgs, int handlerType, bool keepResul
         return rets;
     lua_pop(L, rets + handlerCallBase);
     return 0;
+}
+
+int LuaInterface::pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name, int memo)
+{
+    lua_State* L = m_luaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
+    pushFieldName(L, name, field);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    const int type = lua_type(L, -1);
+    if(type == LUA_TNIL) {
+        lua_pop(L, 1);
+        return pushClassHandler(object, field, true);
+    }
+    const int id = object->m_fieldsTableRef;
+    if(type != LUA_TFUNCTION || !name)
+        return type;
+    lua_rawgeti(L, -3, -id);
+    const bool handedOut = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if(!handedOut) {
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -4, memo + 1);
+        handlerMemo[memo] = HandlerMemoEntry{id, name, handlerGeneration};
+        const std::size_t bit = nameBit(field);
+        rememberedNameBits[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+    return type;
+}
+
+void LuaInterface::noteFieldStored(std::string_view key)
+{
+    const std::size_t bit = nameBit(key);
+    if(rememberedNameBits[bit / 64] & (std::uint64_t(1) << (bit % 64)))
+        forgetHandlers();
+}
+
+void LuaInterface::noteFieldsTableHandedOut(int id)
+{
+    forgetHandlers();
+    lua_State* L = m_luaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_pushboolean(L, true);
+    lua_rawseti(L, -2, -id);
+    lua_pop(L, 1);
+}
+
+void LuaInterface::noteFieldsTableReleased(int id)
+{
+    forgetHandlers();
+    lua_State* L = m_luaState;
+    if(!L)
+        return;
+    // The reference may be reused by another object's fields table.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, -id);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, handlerSelfBase + id);
+    lua_pop(L, 1);
 }
 
 void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods)

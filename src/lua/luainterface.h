@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+struct FieldNameSlot;
 struct LuaClassTables;
 class QVMLNode;
 
@@ -134,19 +135,26 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes handlerCallBase values, the handler that object.field finds and the object as its
-    // self, and gives the handler's Lua type; nothing and 0 (nil) when there is no handler.
-    int pushObjectFieldCall(LuaObject* object, std::string_view field);
-    // Calls what pushObjectFieldCall prepared, with the callback conventions. Kept results lie
-    // above the handlerCallBase values, which the caller drops with them; otherwise nothing is
-    // left. Gives the number of kept results.
-    int callObjectHandler(int numArgs, int handlerType, bool keepResults);
-    static constexpr int handlerCallBase = 3;
+    // Calls the handler that object.field finds, with the object as self and the numArgs values
+    // that pushArguments(arguments) pushes (none when it is null), by the callback conventions.
+    // Gives -1 and leaves nothing when there is no handler. Otherwise, with keepResults, gives
+    // the number of results, which lie above handlerCallBase values that the caller drops with
+    // them; without, nothing is left and the result is 0.
+    int callObjectField(LuaObject* object, std::string_view field, int numArgs,
+                        void (*pushArguments)(const void*), const void* arguments, bool keepResults);
+    static constexpr int handlerCallBase = 2;
+    // The slow road of callObjectField: pushes the object's own field (or the class's handler
+    // when there is none) and remembers a function found there in the given memo entry.
+    [[gnu::noinline]] int pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name, int memo);
+    // What remembered handlers depend on: stored fields, fields tables handed out or released.
+    void noteFieldStored(std::string_view key);
+    void noteFieldsTableHandedOut(int id);
+    void noteFieldsTableReleased(int id);
     // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
     // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
     void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
-    // The handler of a call found through the class tables, above the table it came from
-    // (out of line: the common handler is an own field); gives its Lua type.
+    // The handler of a call found through the class tables (out of line: the common handler is
+    // an own field); gives its Lua type.
     [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field, bool ownFieldsSeen);
     void pushErrorHandler();
     std::string functionSourceDir();

@@ -27,19 +27,24 @@ void LuaObject::storeLuaField(std::string_view key)
     g_lua.insert(-2);
     g_lua.setField(key);
     g_lua.pop();
+    g_lua.noteFieldStored(key);
 }
 
 void LuaObject::pushFieldsTable()
 {
-    if(m_fieldsTableRef < 0)
+    if(m_fieldsTableRef < 0) {
         g_lua.pushNil();
-    else
-        g_lua.getRef(m_fieldsTableRef);
+        return;
+    }
+    // Whoever holds the table may write it behind the engine's back.
+    g_lua.noteFieldsTableHandedOut(m_fieldsTableRef);
+    g_lua.getRef(m_fieldsTableRef);
 }
 
 void LuaObject::releaseLuaFieldsTable()
 {
     if(m_fieldsTableRef >= 0) {
+        g_lua.noteFieldsTableReleased(m_fieldsTableRef);
         g_lua.unref(m_fieldsTableRef);
         m_fieldsTableRef = -1;
     }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 class LuaObject : public stdext::shared_object
@@ -41,20 +42,22 @@ private:
 template<typename R, typename... T>
 R LuaObject::callLuaField(std::string_view field, const T&... args)
 {
-    // The handler's Lua type; 0 (nil) when there is none.
-    const int handlerType = g_lua.pushObjectFieldCall(this, field);
-    if(handlerType == 0) {
-        if constexpr(std::is_void_v<R>)
-            return;
-        else
-            return R();
+    // The arguments are pushed by the engine once it has found a handler to give them to.
+    using Arguments = std::tuple<const T&...>;
+    const Arguments arguments(args...);
+    void (*pushArguments)(const void*) = nullptr;
+    if constexpr(sizeof...(T) > 0) {
+        pushArguments = [](const void* values) {
+            std::apply([](const T&... v) { (pushLuaValue(v), ...); }, *static_cast<const Arguments*>(values));
+        };
     }
-    (pushLuaValue(args), ...);
-    constexpr int numArgs = 1 + static_cast<int>(sizeof...(T));
+    constexpr int numArgs = static_cast<int>(sizeof...(T));
     if constexpr(std::is_void_v<R>) {
-        g_lua.callObjectHandler(numArgs, handlerType, false);
+        g_lua.callObjectField(this, field, numArgs, pushArguments, &arguments, false);
     } else {
-        const int results = g_lua.callObjectHandler(numArgs, handlerType, true);
+        const int results = g_lua.callObjectField(this, field, numArgs, pushArguments, &arguments, true);
+        if(results < 0)
+            return R();
         const int pushed = results + LuaInterface::handlerCallBase;
         R result{};
         if(results > 0 && !castLuaValue(-1, result)) {

@@ -353,6 +353,84 @@ TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Handler calls remember what they found; every way of changing a field must still be seen.
+TEST_F(LuaObjectTest, RepeatedHandlerCallsSeeEveryChange)
+{
+    stdext::shared_object_ptr<TestWidget> other(new TestWidget);
+    g_lua.registerGlobalFunction("otherWidget", [other](LuaInterface* lua) {
+        lua->pushObject(other);
+        return 1;
+    });
+    auto ran = [this](LuaObject* object, std::string_view field = "onEvent") {
+        run("ran = nil");
+        object->callLuaField(field);
+        run("ran = ran or 'nothing'");
+        g_lua.getGlobal("ran");
+        return g_lua.popString();
+    };
+    run("theWidget().onEvent = function() ran = 'a' end");
+    EXPECT_EQ(ran(m_widget.get()), "a");
+    EXPECT_EQ(ran(m_widget.get()), "a");
+
+    struct Step {
+        const char* script;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"theWidget().onEvent = function() ran = 'b' end", "b"},
+        {"theWidget().onOther = 1", "b"},
+        {"theWidget().onEvent = { function() ran = 'table' end }", "table"},
+        {"theWidget().onEvent = function(self) ran = self:getClassName() end", "TestWidget"},
+        // another object's field of the same name, set after this one was called
+        {"otherWidget().onEvent = function() ran = 'other' end", "TestWidget"},
+        {"theWidget().onEvent = nil", "nothing"},
+        {"function TestWidget:onEvent() ran = 'method' end", "method"},
+        {"theWidget().onEvent = function() ran = 'c' end", "c"},
+        // written through the fields table, behind the object's back
+        {"theWidget():getFieldsTable().onEvent = function() ran = 'direct' end", "direct"},
+        {"theWidget():getFieldsTable().onEvent = function() ran = 'direct again' end", "direct again"},
+        {"theWidget():getFieldsTable().onEvent = nil", "method"},
+        {"kept = theWidget():getFieldsTable()", "method"},
+        {"kept.onEvent = function() ran = 'kept' end", "kept"},
+        {"kept.onEvent = function() ran = 'kept again' end", "kept again"},
+    };
+    for(const Step& step : steps) {
+        run(step.script);
+        EXPECT_EQ(ran(m_widget.get()), step.expected) << step.script;
+        EXPECT_EQ(ran(m_widget.get()), step.expected) << step.script;
+    }
+    EXPECT_EQ(ran(other.get()), "other");
+
+    // Stored natively, and after the fields table was given up and made anew.
+    run("function TestWidget:onEvent() end");
+    g_lua.loadBuffer("return function() ran = 'native' end", "=native");
+    g_lua.protectedCall(0, 1);
+    m_widget->storeLuaField("onEvent");
+    EXPECT_EQ(ran(m_widget.get()), "native");
+    m_widget->releaseLuaFieldsTable();
+    EXPECT_EQ(ran(m_widget.get()), "nothing");
+    run("theWidget().onEvent = function() ran = 'new table' end");
+    EXPECT_EQ(ran(m_widget.get()), "new table");
+    // A fields reference given up and taken by an object with no such handler.
+    stdext::shared_object_ptr<TestWidget> fresh(new TestWidget);
+    m_widget->releaseLuaFieldsTable();
+    g_lua.pushInteger(1);
+    fresh->storeLuaField("x");
+    EXPECT_EQ(ran(fresh.get()), "nothing");
+
+    // The same buffer holding another name.
+    run("theWidget().onAaaa = function() ran = 'aaaa' end theWidget().onBbbb = function() ran = 'bbbb' end");
+    std::string name = "onAaaa";
+    EXPECT_EQ(ran(m_widget.get(), name), "aaaa");
+    name.replace(2, 4, "Bbbb");
+    EXPECT_EQ(ran(m_widget.get(), name), "bbbb");
+
+    // An accessor of the name, declared later, comes first.
+    run("TestWidget_fieldmethods.get_onEvent = function() return function() ran = 'accessor' end end");
+    EXPECT_EQ(ran(m_widget.get()), "accessor");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaObjectTest, GlobalFieldHandlers)
 {
     run(R"(
