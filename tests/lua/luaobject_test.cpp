@@ -73,6 +73,17 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // A second native widget, which scripts reach as otherWidget().
+    stdext::shared_object_ptr<TestWidget> makeOtherWidget()
+    {
+        stdext::shared_object_ptr<TestWidget> other(new TestWidget);
+        g_lua.registerGlobalFunction("otherWidget", [other](LuaInterface* lua) {
+            lua->pushObject(other);
+            return 1;
+        });
+        return other;
+    }
+
     stdext::shared_object_ptr<TestWidget> m_widget;
 };
 
@@ -320,11 +331,7 @@ TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
 
 TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
 {
-    stdext::shared_object_ptr<TestWidget> other(new TestWidget);
-    g_lua.registerGlobalFunction("otherWidget", [other](LuaInterface* lua) {
-        lua->pushObject(other);
-        return 1;
-    });
+    stdext::shared_object_ptr<TestWidget> other = makeOtherWidget();
     run(R"(
         seen = {}
         local function record(self) seen[#seen + 1] = self end
@@ -356,11 +363,7 @@ TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
 // Handler calls remember what they found; every way of changing a field must still be seen.
 TEST_F(LuaObjectTest, RepeatedHandlerCallsSeeEveryChange)
 {
-    stdext::shared_object_ptr<TestWidget> other(new TestWidget);
-    g_lua.registerGlobalFunction("otherWidget", [other](LuaInterface* lua) {
-        lua->pushObject(other);
-        return 1;
-    });
+    stdext::shared_object_ptr<TestWidget> other = makeOtherWidget();
     auto ran = [this](LuaObject* object, std::string_view field = "onEvent") {
         run("ran = nil");
         object->callLuaField(field);
