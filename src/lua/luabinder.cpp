@@ -1,4 +1,4 @@
-// The binder's code that does not depend on a signature: failures, stack padding and class names.
+// The binder's code that does not depend on a signature: failures and stack padding.
 #include "lua/luabinder.h"
 
 void luabinder::throwAsScriptError(const std::exception& e)
@@ -39,12 +39,4 @@ void luabinder::padStack(LuaInterface* lua, int size)
 {
     for(int top = lua->stackSize(); top < size; ++top)
         lua->pushNil();
-}
-
-std::string luabinder::scriptClassName(const std::type_info& type)
-{
-    std::string name = stdext::demangle(type.name());
-    if(name.compare(0, 6, "class ") == 0)
-        name.erase(0, 6);
-    return name;
 }

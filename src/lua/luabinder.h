@@ -50,7 +50,6 @@ void checkZero(LuaInterface* lua, int index, std::string (*typeName)());
 // A standard exception reaches scripts as the engine's own exceptions do.
 [[noreturn]] void throwAsScriptError(const std::exception& e);
 void padStack(LuaInterface* lua, int size);
-std::string scriptClassName(const std::type_info& type);
 LuaCallable guardCallable(LuaCallable callable);
 
 template<class F, class R, class... A>
@@ -165,16 +164,7 @@ int scriptEntry(lua_State* L)
 {
     const auto* object = static_cast<const stdext::shared_object*>(lua_touserdata(L, lua_upvalueindex(2)));
     const auto& function = static_cast<const LuaTypedFunction<R, A...>&>(*object);
-    {
-        LuaInterface::NativeFrame frame(L);
-        try {
-            return callBody<R, A...>(&g_lua, function);
-        } catch(const stdext::exception& e) {
-            LuaInterface::prepareNativeError(L, e);
-        }
-    }
-    // Raised with nothing of ours left alive in this frame.
-    return lua_error(L);
+    return LuaInterface::runNativeCall(L, [&] { return callBody<R, A...>(&g_lua, function); });
 }
 
 template<class R, class... A, class F>
@@ -334,7 +324,7 @@ auto makeSingletonFunction(M member, O* object)
 template<class K>
 const std::string& classNameOf()
 {
-    static const std::string name = luabinder::scriptClassName(typeid(K));
+    static const std::string name = luaClassName(typeid(K));
     return name;
 }
 

@@ -62,8 +62,7 @@ HeldLuaFunction::HeldLuaFunction(int index)
         s.freeIds.pop_back();
         s.holders[m_id] = 1;
     }
-    if(index < 0)
-        index = g_lua.stackSize() + index + 1;
+    index = g_lua.absoluteIndex(index);
     pushTable(true);
     g_lua.pushValue(index);
     g_lua.setField(keyOf(m_id), -2);

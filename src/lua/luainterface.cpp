@@ -94,13 +94,23 @@ bool isClassMetatable(lua_State* L, const void* metatable)
     return ours;
 }
 
-// The object slot of an engine userdata; null for every other value.
-LuaObjectPtr* objectSlot(lua_State* L, int index)
+// The memory of a userdata the size of an object slot, with its metatable pushed; null (and
+// nothing pushed) for every other value.
+void* slotSizedUserdata(lua_State* L, int index)
 {
     // Only userdata have memory (lua_objlen would turn a number into a string); a light
     // userdata has length 0.
     void* memory = lua_touserdata(L, index);
     if(!memory || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
+        return nullptr;
+    return memory;
+}
+
+// The object slot of an engine userdata; null for every other value.
+LuaObjectPtr* objectSlot(lua_State* L, int index)
+{
+    void* memory = slotSizedUserdata(L, index);
+    if(!memory)
         return nullptr;
     bool ours = isClassMetatable(L, lua_topointer(L, -1));
     lua_pop(L, 1);
@@ -110,8 +120,8 @@ LuaObjectPtr* objectSlot(lua_State* L, int index)
 // The object slot of a userdata of the class whose handler runs (its metatable is upvalue 1).
 LuaObjectPtr* classObjectSlot(lua_State* L, int index)
 {
-    void* memory = lua_touserdata(L, index);
-    if(!memory || lua_objlen(L, index) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, index))
+    void* memory = slotSizedUserdata(L, index);
+    if(!memory)
         return nullptr;
     bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
     lua_pop(L, 1);
@@ -128,11 +138,6 @@ std::string_view keyText(lua_State* L, int index, std::string& storage)
     }
     storage = g_lua.toString(index);
     return storage;
-}
-
-int absoluteIndex(lua_State* L, int index)
-{
-    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
 void pushText(lua_State* L, std::string_view text)
@@ -162,17 +167,21 @@ FieldNameSlot fieldNameCache[fieldNameSlotCount];
 // the program itself registers none, and every method call from a script looks a name up.
 bool accessorsStored = false;
 
-// The self of handler calls: one userdata per object, kept while anything else holds it, so
-// that a callback allocates (and later finalizes) nothing. The table's values are weak: an
-// entry goes when its userdata is collected.
-int handlerSelfCacheRef = LUA_NOREF;
+// What handler calls keep between calls, in one weak-valued table with an array part:
+// - at 0 the error handler (the registry keeps it alive);
+// - at 1..handlerMemoSlots the functions of remembered handlers (below);
+// - at handlerSelfBase + fields reference, the self of an object with fields, and under the
+//   object's address the self of one without: one userdata per object, kept while anything
+//   else holds it, so that a callback allocates (and later finalizes) nothing;
+// - true at minus a fields reference for a table handed out to scripts or native code, whose
+//   handlers are never remembered.
+int handlerCacheRef = LUA_NOREF;
 
 // Handler calls remember which function an object's own field held, so that the next call of
 // that field finds it in one step instead of through the fields table. An entry holds until a
 // field of a remembered name is stored on any object, a fields table is released or handed out
 // (a script may then write it directly), or a name slot is refilled: each of those starts a new
-// generation. The functions are kept in the self cache at their entry's index (weakly: the
-// fields table holds them while the entry holds).
+// generation. The function itself is held weakly: its fields table holds it while the entry holds.
 struct HandlerMemoEntry {
     int id;
     const FieldNameSlot* name;
@@ -181,10 +190,6 @@ struct HandlerMemoEntry {
 constexpr int handlerMemoSlots = 1024;
 HandlerMemoEntry handlerMemo[handlerMemoSlots];
 std::uint64_t handlerGeneration = 1;
-// The self cache: the error handler at 0, remembered handlers at 1..handlerMemoSlots, then the
-// self of each object with fields at handlerMemoSlots + its fields reference; true at minus a
-// fields reference marks a table handed out to scripts or native code, whose handlers are never
-// remembered.
 constexpr int handlerSelfBase = handlerMemoSlots;
 
 // Names of remembered handlers by a hash of their text: only storing a field of such a name
@@ -406,14 +411,13 @@ void LuaInterface::createLuaState()
     lua_setmetatable(L, -2);
     m_weakTableRef = ref();
 
-    // The self cache is found by small integers: an array part from the start keeps those
-    // lookups out of its hash part.
+    // Found by small integers: an array part from the start keeps those lookups out of its hash part.
     lua_createtable(L, handlerSelfBase + 1024, 0);
     lua_newtable(L);
     lua_pushliteral(L, "v");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    handlerSelfCacheRef = ref();
+    handlerCacheRef = ref();
 
     lua_newtable(L);
     lua_pushcfunction(L, &LuaInterface::collectNativeFunction);
@@ -421,8 +425,7 @@ void LuaInterface::createLuaState()
     m_nativeFunctionMetatableRef = ref();
 
     lua_pushcfunction(L, &LuaInterface::errorHandler);
-    // Handler calls find the error handler in their self cache; the registry keeps it alive there.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerCacheRef);
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, 0);
     lua_pop(L, 1);
@@ -458,7 +461,7 @@ void LuaInterface::terminate()
         metatable = nullptr;
     classMetatablesOverflowed = false;
     accessorsStored = false;
-    handlerSelfCacheRef = LUA_NOREF;
+    handlerCacheRef = LUA_NOREF;
     forgetHandlers();
     std::memset(rememberedNameBits, 0, sizeof(rememberedNameBits));
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
@@ -577,16 +580,7 @@ void LuaInterface::pushCppFunction(LuaCallable function)
 int LuaInterface::callNativeFunction(lua_State* L)
 {
     const LuaCallable& function = **static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1)));
-    {
-        NativeFrame frame(L);
-        try {
-            return function(&g_lua);
-        } catch(const stdext::exception& e) {
-            prepareNativeError(L, e);
-        }
-    }
-    // Raised with nothing of ours left alive in this frame.
-    return lua_error(L);
+    return runNativeCall(L, [&] { return function(&g_lua); });
 }
 
 void LuaInterface::prepareNativeError(lua_State* L, const stdext::exception& e)
@@ -856,7 +850,7 @@ void LuaInterface::setGlobalEnvironment(int envRef)
 void LuaInterface::clearTable(int index)
 {
     lua_State* L = m_luaState;
-    index = absoluteIndex(L, index);
+    index = absoluteIndex(index);
     lua_pushnil(L);
     while(lua_next(L, index)) {
         lua_pop(L, 1);
@@ -988,12 +982,9 @@ LuaObjectPtr LuaInterface::toObject(int index)
 // the object's own fields, its self already cached) is short.
 namespace {
 
-// Pushes a new self for the object and caches it in the self cache at the absolute index cache.
-[[gnu::noinline]] void pushNewHandlerSelf(lua_State* L, int cache, const LuaClassTables& tables, LuaObject* object, int id)
+// Keeps the self on top of the stack in the handler cache at the absolute index cache.
+[[gnu::noinline]] void cacheHandlerSelf(lua_State* L, int cache, LuaObject* object, int id)
 {
-    new(lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.metatableRef);
-    lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     if(id > 0) {
         lua_rawseti(L, cache, handlerSelfBase + id);
@@ -1006,17 +997,10 @@ namespace {
 
 } // namespace
 
-int LuaInterface::pushClassHandler(LuaObject* object, std::string_view field, bool ownFieldsSeen)
+int LuaInterface::pushClassHandler(LuaObject* object, std::string_view field)
 {
     lua_State* L = m_luaState;
     const LuaClassTables& tables = classTables(object);
-    if(ownFieldsSeen) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
-        pushFieldName(L, internFieldName(L, field), field);
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        return lua_type(L, -1);
-    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.fieldmethodsRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.methodsRef);
     const int methods = lua_gettop(L);
@@ -1031,7 +1015,7 @@ int LuaInterface::callObjectField(LuaObject* object, std::string_view field, int
 {
     lua_State* L = m_luaState;
     // Below the handler: the self cache and the error handler it keeps at index 0.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerCacheRef);
     lua_rawgeti(L, -1, 0);
     const int id = object->m_fieldsTableRef;
     int type;
@@ -1047,7 +1031,7 @@ int LuaInterface::callObjectField(LuaObject* object, std::string_view field, int
             type = pushOwnFieldHandler(object, field, name, memo);
         }
     } else {
-        type = pushClassHandler(object, field, false);
+        type = pushClassHandler(object, field);
     }
     // The object is pushed only when there is a handler to call (most fields are never set).
     if(type == LUA_TNIL) {
@@ -1066,7 +1050,8 @@ int LuaInterface::callObjectField(LuaObject* object, std::string_view field, int
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, -1));
     if(!slot || slot->get() != object) {
         lua_pop(L, 1);
-        pushNewHandlerSelf(L, lua_gettop(L) - 2, classTables(object), object, id);
+        pushObject(object);
+        cacheHandlerSelf(L, lua_gettop(L) - 3, object, id);
     }
     if(pushArguments)
         pushArguments(arguments);
@@ -1100,8 +1085,13 @@ int LuaInterface::pushOwnFieldHandler(LuaObject* object, std::string_view field,
     lua_remove(L, -2);
     const int type = lua_type(L, -1);
     if(type == LUA_TNIL) {
+        // No accessors and no own field: the class's methods decide.
         lua_pop(L, 1);
-        return pushClassHandler(object, field, true);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, classTables(object).methodsRef);
+        pushFieldName(L, name, field);
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        return lua_type(L, -1);
     }
     const int id = object->m_fieldsTableRef;
     if(type != LUA_TFUNCTION || !name)
@@ -1130,7 +1120,7 @@ void LuaInterface::noteFieldsTableHandedOut(int id)
 {
     forgetHandlers();
     lua_State* L = m_luaState;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerCacheRef);
     lua_pushboolean(L, true);
     lua_rawseti(L, -2, -id);
     lua_pop(L, 1);
@@ -1143,7 +1133,7 @@ void LuaInterface::noteFieldsTableReleased(int id)
     if(!L)
         return;
     // The reference may be reused by another object's fields table.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerSelfCacheRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerCacheRef);
     lua_pushnil(L);
     lua_rawseti(L, -2, -id);
     lua_pushnil(L);
@@ -1249,13 +1239,11 @@ int LuaInterface::objectGcHandler(lua_State* L)
 
 int LuaInterface::scriptLoader(lua_State* L)
 {
-    FrameGuard guard(g_lua, L);
-    std::string name = g_lua.toString(1);
-    lua_settop(L, 0);
-    try {
-        g_lua.loadScript(name);
-    } catch(const stdext::exception& e) {
-        pushText(L, std::string("\n\t") + e.what());
+    // A searcher's failure is one line of require's message.
+    if(!loadScriptArgument(L)) {
+        lua_pushliteral(L, "\n\t");
+        lua_insert(L, -2);
+        lua_concat(L, 2);
     }
     return 1;
 }
@@ -1344,7 +1332,7 @@ void LuaInterface::newTable()
 void LuaInterface::getField(std::string_view key, int index)
 {
     lua_State* L = m_luaState;
-    index = absoluteIndex(L, index);
+    index = absoluteIndex(index);
     pushText(L, key);
     lua_gettable(L, index);
 }
@@ -1352,7 +1340,7 @@ void LuaInterface::getField(std::string_view key, int index)
 void LuaInterface::setField(std::string_view key, int index)
 {
     lua_State* L = m_luaState;
-    index = absoluteIndex(L, index);
+    index = absoluteIndex(index);
     pushText(L, key);
     lua_insert(L, -2);
     lua_settable(L, index);
@@ -1463,4 +1451,9 @@ std::string LuaInterface::typeName(int index)
 const void* LuaInterface::toPointer(int index)
 {
     return lua_topointer(m_luaState, index);
+}
+
+int LuaInterface::absoluteIndex(int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(m_luaState) + index + 1 : index;
 }

@@ -11,7 +11,6 @@
 
 struct FieldNameSlot;
 struct LuaClassTables;
-class QVMLNode;
 
 class LuaInterface
 {
@@ -103,11 +102,25 @@ public:
     int popInteger();
     std::string typeName(int index = -1);
 
+    // The index as counted from the bottom of the frame; pseudo-indexes stay as they are.
+    int absoluteIndex(int index);
+    // Identity of a table, function, userdata or thread at the index; null for other values.
+    const void* toPointer(int index);
+
     // Native functions entered from scripts that have not returned yet.
     int getNativeCallDepth() const { return m_nativeCallDepth; }
 
-    // The frame of a native function called by a script: the engine works on the calling
-    // thread's stack and counts the call until the frame ends, however it ends.
+    // Runs call() as a native function called by a script: the engine works on the calling
+    // thread's stack and counts the call until it ends, however it ends. A stdext::exception
+    // becomes the script error "C++ call failed: " with its traceback, raised once nothing of
+    // the call is left alive.
+    template<class F>
+    static int runNativeCall(lua_State* L, F&& call);
+
+private:
+    friend class LuaObject;
+    class FrameGuard;
+
     class NativeFrame
     {
     public:
@@ -119,15 +132,8 @@ public:
     private:
         lua_State* m_previous;
     };
-    // Leaves only the script error "C++ call failed: " for an exception on the stack; the
-    // caller raises it once its frame is gone.
+    // Leaves only the script error for an exception on the stack.
     static void prepareNativeError(lua_State* L, const stdext::exception& e);
-
-private:
-    friend class LuaObject;
-    // Reading a markup tree needs table identity to refuse a table that contains itself.
-    friend bool castLuaValue(int index, stdext::shared_object_ptr<QVMLNode>& node);
-    class FrameGuard;
 
     void createLuaState();
     void pushObject(LuaObject* object);
@@ -143,8 +149,8 @@ private:
     int callObjectField(LuaObject* object, std::string_view field, int numArgs,
                         void (*pushArguments)(const void*), const void* arguments, bool keepResults);
     static constexpr int handlerCallBase = 2;
-    // The slow road of callObjectField: pushes the object's own field (or the class's handler
-    // when there is none) and remembers a function found there in the given memo entry.
+    // The slow road of callObjectField without accessors: pushes the object's own field (or the
+    // class's method when there is none) and remembers a function found there in the memo entry.
     [[gnu::noinline]] int pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name, int memo);
     // What remembered handlers depend on: stored fields, fields tables handed out or released.
     void noteFieldStored(std::string_view key);
@@ -153,12 +159,11 @@ private:
     // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
     // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
     void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
-    // The handler of a call found through the class tables (out of line: the common handler is
-    // an own field); gives its Lua type.
-    [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field, bool ownFieldsSeen);
+    // The handler of a call found as object.field finds it, through the class tables (out of
+    // line: the common handler is an own field); gives its Lua type.
+    [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field);
     void pushErrorHandler();
     std::string functionSourceDir();
-    const void* toPointer(int index);
 
     static int callNativeFunction(lua_State* L);
     static int collectNativeFunction(lua_State* L);
@@ -196,6 +201,21 @@ inline LuaInterface::NativeFrame::~NativeFrame()
 {
     --g_lua.m_nativeCallDepth;
     g_lua.m_luaState = m_previous;
+}
+
+template<class F>
+int LuaInterface::runNativeCall(lua_State* L, F&& call)
+{
+    {
+        NativeFrame frame(L);
+        try {
+            return call();
+        } catch(const stdext::exception& e) {
+            prepareNativeError(L, e);
+        }
+    }
+    // Raised with nothing of ours left alive in this frame.
+    return lua_error(L);
 }
 
 // The scalar stack primitives are inline: bound functions read and push through them on every call.

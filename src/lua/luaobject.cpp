@@ -50,10 +50,17 @@ void LuaObject::releaseLuaFieldsTable()
     }
 }
 
+std::string luaClassName(const std::type_info& type)
+{
+    std::string name = stdext::demangle(type.name());
+    if(name.starts_with("class "))
+        name.erase(0, 6);
+    return name;
+}
+
 std::string LuaObject::getClassName() const
 {
-    // The platform's name of a class reads "class Name".
-    return stdext::demangle(typeid(*this).name()).substr(6);
+    return luaClassName(typeid(*this));
 }
 
 void LuaObject::pushMetatable() const

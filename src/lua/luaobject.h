@@ -8,6 +8,10 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
+
+// The name scripts know a class by: its native name without the "class " in front.
+std::string luaClassName(const std::type_info& type);
 
 class LuaObject : public stdext::shared_object
 {

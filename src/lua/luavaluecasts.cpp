@@ -251,22 +251,20 @@ int pushLuaValue(const QVMLNodePtr& node)
 
 namespace {
 
-using TableIdentity = const void* (*)(int index);
-
 // path holds the tables being read, outermost first: meeting one again means a cycle.
-bool readNode(int index, QVMLNodePtr& out, std::vector<const void*>& path, TableIdentity identity)
+bool readNode(int index, QVMLNodePtr& out, std::vector<const void*>& path)
 {
     QVMLNodePtr node = QVMLNode::create();
     node->setUnique(true);
-    path.push_back(identity(index));
+    path.push_back(g_lua.toPointer(index));
     g_lua.pushNil();
     while(g_lua.next(index)) {
         bool hasTag = g_lua.isString(-2);
         std::string tag = hasTag ? g_lua.toString(-2) : std::string();
         QVMLNodePtr child;
         if(g_lua.isTable(-1)) {
-            if(std::find(path.begin(), path.end(), identity(-1)) != path.end() ||
-               !readNode(g_lua.stackSize(), child, path, identity)) {
+            if(std::find(path.begin(), path.end(), g_lua.toPointer(-1)) != path.end() ||
+               !readNode(g_lua.stackSize(), child, path)) {
                 g_lua.pop(2);
                 return false;
             }
@@ -297,8 +295,6 @@ bool castLuaValue(int index, QVMLNodePtr& node)
 {
     if(!g_lua.isTable(index))
         return false;
-    if(index < 0)
-        index = g_lua.stackSize() + index + 1;
     std::vector<const void*> path;
-    return readNode(index, node, path, [](int i) { return g_lua.toPointer(i); });
+    return readNode(g_lua.absoluteIndex(index), node, path);
 }

@@ -174,8 +174,7 @@ bool castList(int index, C& out)
 {
     if(!g_lua.isTable(index))
         return false;
-    if(index < 0)
-        index = g_lua.stackSize() + index + 1;
+    index = g_lua.absoluteIndex(index);
     out.clear();
     g_lua.pushNil();
     while(g_lua.next(index)) {
