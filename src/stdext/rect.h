@@ -82,12 +82,10 @@ public:
 
     // Edges count as inside; an axis whose corners are reversed is taken in order.
     constexpr bool contains(const TPoint<T>& p, bool insideOnly = false) const {
-        T l = x1, r = x2, t = y1, b = y2;
-        if(r < l - 1) { T s = l; l = r; r = s; }
-        if(b < t - 1) { T s = t; t = b; b = s; }
+        const TRect n = normalized();
         if(insideOnly)
-            return p.x > l && p.x < r && p.y > t && p.y < b;
-        return p.x >= l && p.x <= r && p.y >= t && p.y <= b;
+            return p.x > n.x1 && p.x < n.x2 && p.y > n.y1 && p.y < n.y2;
+        return p.x >= n.x1 && p.x <= n.x2 && p.y >= n.y1 && p.y <= n.y2;
     }
     constexpr bool contains(const TRect& r) const { return contains(r.topLeft()) && contains(r.bottomRight()); }
 
@@ -137,7 +135,7 @@ public:
     // Moves the rectangle inside outer by alignment flags (left 1, right 2, top 4,
     // bottom 8, horizontal centre 16, vertical centre 32); other values leave it.
     constexpr void alignIn(const TRect& outer, int flags) {
-        TPoint<T> c((outer.x1 + outer.x2) / 2, (outer.y1 + outer.y2) / 2);
+        const TPoint<T> c = outer.center();
         switch(flags) {
         case 5: moveTopLeft(outer.topLeft()); break;
         case 6: moveTopRight(outer.topRight()); break;
