@@ -22,7 +22,7 @@ const NamedColor namedColors[] = {
 };
 
 float hexChannel(const std::string& token, std::size_t pos) {
-    return static_cast<float>(stdext::hex_to_number(std::string_view(token).substr(pos, 2))) / 255.0f;
+    return Color::byteToFloat(static_cast<int>(stdext::hex_to_number(std::string_view(token).substr(pos, 2))));
 }
 
 } // namespace
@@ -35,10 +35,7 @@ Color::Color(const std::string& text) : Color() {
 Color Color::from8bit(int index) {
     if(index <= 0 || index > 215)
         return Color(0.0f, 0.0f, 0.0f, 1.0f);
-    const float r = static_cast<float>(index / 36 % 6 * 51) / 255.0f;
-    const float g = static_cast<float>(index / 6 % 6 * 51) / 255.0f;
-    const float b = static_cast<float>(index % 6 * 51) / 255.0f;
-    return Color(r, g, b, 1.0f);
+    return Color(index / 36 % 6 * 51, index / 6 % 6 * 51, index % 6 * 51);
 }
 
 std::string Color::toString() const {
