@@ -77,16 +77,9 @@ char32_t next_utf8(std::string_view s, std::size_t& i) {
 std::string latin1_to_utf8(std::string_view str) {
     std::string out;
     out.reserve(str.size() + str.size() / 4);
-    for(const char ch : str) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        // Bytes below 0x80 are their own code points.
-        if(c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(c <= 0xBF ? 0xC2 : 0xC3);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    // Latin-1 bytes are the first 256 code points.
+    for(const char ch : str)
+        append_utf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 
