@@ -19,7 +19,7 @@ public:
 
     template<class T>
     T get(uint8_t key) const {
-        if(key < m_data.size() && !m_data[key].empty())
+        if(has(key))
             return m_data[key].template get<T>();
         return T();
     }

@@ -12,11 +12,11 @@
 namespace stdext {
 
 bool starts_with(std::string_view str, std::string_view prefix) {
-    return str.size() >= prefix.size() && str.compare(0, prefix.size(), prefix) == 0;
+    return str.starts_with(prefix);
 }
 
 bool ends_with(std::string_view str, std::string_view suffix) {
-    return str.size() >= suffix.size() && str.compare(str.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return str.ends_with(suffix);
 }
 
 void replace_all(std::string& str, std::string_view search, std::string_view replacement) {
