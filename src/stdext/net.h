@@ -8,7 +8,7 @@
 namespace stdext {
 
 std::string ip_to_string(uint32_t ip);
-// Throws boost::system::system_error for text that is no IPv4 address.
+// Throws stdext::exception for text that is no IPv4 address.
 uint32_t string_to_ip(const std::string& text);
 // Every host of the subnet except addresses ending in .0 or .255; a prefix below 16
 // gives an empty list rather than millions of addresses.
