@@ -1,4 +1,4 @@
-// Shared utilities on their hot paths: the protocol checksum and message formatting.
+// Shared utilities on their hot paths: the protocol checksum, message formatting and counted pointers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include <locale>
 #include <random>
 
+#include "stdext/endian.h"
 #include "stdext/unicode.h"
 #include "support/tempdir.h"
 
@@ -64,7 +65,7 @@ TEST(Unicode, Utf8AndUtf16AgreeWithAnIndependentConverter) {
     std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t> reference;
     std::mt19937 gen(7);
     std::u16string text;
-    // Many times the old 4095-unit limit, with every plane and surrogate pairs.
+    // Long enough to catch a length limit, with every plane and surrogate pairs.
     while(text.size() < 20000) {
         char32_t cp;
         switch(gen() % 4) {
@@ -114,9 +115,10 @@ TEST(Unicode, MalformedBytesDecodeAsPythonDoes) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string utf16le = dir.read("out");
 
+    const auto* units = reinterpret_cast<const uint8_t*>(utf16le.data());
     std::u16string expected(utf16le.size() / 2, u'\0');
     for(std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16le[2 * i]) | static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+        expected[i] = stdext::readULE16(units + 2 * i);
     const std::u16string ours = stdext::utf8_to_utf16(bytes);
     ASSERT_EQ(ours.size(), expected.size());
     EXPECT_TRUE(ours == expected);
