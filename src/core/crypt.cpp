@@ -58,6 +58,22 @@ int base64Value(unsigned char c)
     return -1;
 }
 
+// Sets the version nibble and the RFC 4122 variant bits.
+void stampUuid(Crypt::Uuid& uuid, uint8_t version)
+{
+    uuid[6] = static_cast<uint8_t>((uuid[6] & 0x0f) | (version << 4));
+    uuid[8] = static_cast<uint8_t>((uuid[8] & 0x3f) | 0x80);
+}
+
+// A version-4 UUID; false when the system gives no random bytes.
+bool randomUuid(Crypt::Uuid& uuid)
+{
+    if(!randomBytes(uuid.data(), uuid.size()))
+        return false;
+    stampUuid(uuid, 4);
+    return true;
+}
+
 std::string hexDigest(const EVP_MD* md, const std::string& text, bool upperCase)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -142,10 +158,8 @@ Crypt::~Crypt()
 std::string Crypt::genUUID()
 {
     Uuid uuid;
-    if(!randomBytes(uuid.data(), uuid.size()))
+    if(!randomUuid(uuid))
         return std::string();
-    uuid[6] = (uuid[6] & 0x0f) | 0x40;
-    uuid[8] = (uuid[8] & 0x3f) | 0x80;
     return uuidToString(uuid);
 }
 
@@ -175,8 +189,7 @@ Crypt::Uuid Crypt::nameUUID(const Uuid& ns, std::string_view name)
     EVP_MD_CTX_free(ctx);
     Uuid uuid;
     std::memcpy(uuid.data(), digest, uuid.size());
-    uuid[6] = (uuid[6] & 0x0f) | 0x50;
-    uuid[8] = (uuid[8] & 0x3f) | 0x80;
+    stampUuid(uuid, 5);
     return uuid;
 }
 
@@ -193,12 +206,8 @@ bool Crypt::setMachineUUID(const std::string& sealed)
 
 std::string Crypt::getMachineUUID()
 {
-    if(m_machineUuid == Uuid{}) {
-        if(!randomBytes(m_machineUuid.data(), m_machineUuid.size()))
-            return std::string();
-        m_machineUuid[6] = (m_machineUuid[6] & 0x0f) | 0x40;
-        m_machineUuid[8] = (m_machineUuid[8] & 0x3f) | 0x80;
-    }
+    if(m_machineUuid == Uuid{} && !randomUuid(m_machineUuid))
+        return std::string();
     return encrypt(std::string(reinterpret_cast<const char*>(m_machineUuid.data()), m_machineUuid.size()), false);
 }
 
