@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "core/crypt.h"
-#include "core/logger.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -25,6 +25,15 @@ std::string toHex(std::string_view bytes)
         hex += digits[c & 15];
     }
     return hex;
+}
+
+// Each text as one shell argument of hex digits; '' stands for the empty text.
+std::vector<std::string> hexArgs(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> args;
+    for(const std::string& text : texts)
+        args.push_back(text.empty() ? "''" : toHex(text));
+    return args;
 }
 
 // Runs a Python program with its arguments and returns what it printed.
@@ -58,11 +67,8 @@ std::vector<std::string> lines(const std::string& text)
 
 std::string lastLogged()
 {
-    std::string last;
-    g_logger.setOnLog([&](Fw::LogLevel, const std::string& message, int64_t) { last = message; });
-    g_logger.fireOldMessages();
-    g_logger.setOnLog(nullptr);
-    return last;
+    const std::vector<qvtest::LoggedLine> history = qvtest::logHistory();
+    return history.empty() ? std::string() : history.back().message;
 }
 
 const char* const kN = "122603184947856791000921794540801210716986754149285302743449547249606802246887733800147499907778005283766623979443171249565328678105162607194080761415114766641029298910946453841395591373011845957270790612163825801717140707353707481621833768667020691320701454210482770795691902282601852931205947304092182030819";
@@ -90,14 +96,11 @@ const std::vector<std::string> kTexts = {"", "a", "abc", "message digest", "The 
 
 TEST_F(CryptTest, DigestsEqualPythonHashlib)
 {
-    std::vector<std::string> args;
-    for(const std::string& text : kTexts)
-        args.push_back(toHex(text).empty() ? "''" : toHex(text));
     const auto expected = lines(python("import sys, hashlib\n"
                                        "for a in sys.argv[1:]:\n"
                                        "    b = bytes.fromhex(a)\n"
                                        "    print(hashlib.md5(b).hexdigest(), hashlib.sha1(b).hexdigest())\n",
-                                       args));
+                                       hexArgs(kTexts)));
     ASSERT_EQ(expected.size(), kTexts.size());
     for(std::size_t i = 0; i < kTexts.size(); ++i) {
         const std::string md5 = crypt.md5Encode(kTexts[i], false);
@@ -121,13 +124,10 @@ TEST_F(CryptTest, Base64EqualsPythonAndDecodesByItsRules)
             c = static_cast<char>(random());
         inputs.push_back(bytes);
     }
-    std::vector<std::string> args;
-    for(const std::string& input : inputs)
-        args.push_back(input.empty() ? "''" : toHex(input));
     const auto expected = lines(python("import sys, base64\n"
                                        "for a in sys.argv[1:]:\n"
                                        "    print(base64.b64encode(bytes.fromhex(a)).decode())\n",
-                                       args));
+                                       hexArgs(inputs)));
     ASSERT_EQ(expected.size(), inputs.size());
     for(std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(crypt.encodeBase64(inputs[i]), expected[i]) << i;
@@ -155,14 +155,11 @@ TEST_F(CryptTest, Base64EqualsPythonAndDecodesByItsRules)
 TEST_F(CryptTest, NameUuidEqualsPythonUuid5)
 {
     const std::vector<std::string> names = {"", "qvclient", "www.example.com", "Intel(R) Core(TM)/home/user/", std::string(300, 'n')};
-    std::vector<std::string> args;
-    for(const std::string& name : names)
-        args.push_back(name.empty() ? "''" : toHex(name));
     const auto expected = lines(python("import sys, uuid\n"
                                        "for a in sys.argv[1:]:\n"
                                        "    n = bytes.fromhex(a).decode()\n"
                                        "    print(uuid.uuid5(uuid.NAMESPACE_DNS, n), uuid.uuid5(uuid.UUID(int=0), n))\n",
-                                       args));
+                                       hexArgs(names)));
     ASSERT_EQ(expected.size(), names.size());
     const Crypt::Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
     for(std::size_t i = 0; i < names.size(); ++i)

@@ -7,9 +7,9 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
-#include "core/logger.h"
 #include "stdext/exception.h"
 #include "stdext/time.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -17,9 +17,8 @@ namespace {
 int countLogged(const std::string& message)
 {
     int count = 0;
-    g_logger.setOnLog([&](Fw::LogLevel, const std::string& text, int64_t) { count += text == message; });
-    g_logger.fireOldMessages();
-    g_logger.setOnLog(nullptr);
+    for(const qvtest::LoggedLine& line : qvtest::logHistory())
+        count += line.message == message;
     return count;
 }
 

@@ -9,26 +9,15 @@
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "stdext/time.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using qvtest::capturedStdout;
+using qvtest::LoggedLine;
+using qvtest::logHistory;
 using qvtest::readFile;
-
-struct Entry {
-    Fw::LogLevel level;
-    std::string message;
-    int64_t when;
-};
-
-std::vector<Entry> history()
-{
-    std::vector<Entry> entries;
-    g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) { entries.push_back({level, message, when}); });
-    g_logger.fireOldMessages();
-    g_logger.setOnLog(nullptr);
-    return entries;
-}
 
 class LoggerTest : public testing::Test {
 protected:
@@ -62,16 +51,14 @@ TEST_F(LoggerTest, LevelsGetTheirPrefixesAndDebugGoesNowhere)
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::size_t before = history().size();
-        std::vector<Entry> called;
+        const std::size_t before = logHistory().size();
+        std::vector<LoggedLine> called;
         g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) { called.push_back({level, message, when}); });
-        testing::internal::CaptureStdout();
         const int64_t now = stdext::time();
-        g_logger.log(c.level, c.text);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capturedStdout([&] { g_logger.log(c.level, c.text); });
         g_dispatcher.poll();
         g_logger.setOnLog(nullptr);
-        const std::vector<Entry> after = history();
+        const std::vector<LoggedLine> after = logHistory();
         if(!c.line) {
             EXPECT_EQ(out, "");
             EXPECT_EQ(after.size(), before);
@@ -91,18 +78,16 @@ TEST_F(LoggerTest, LevelsGetTheirPrefixesAndDebugGoesNowhere)
 
 TEST_F(LoggerTest, FormattedFormsFormatFirst)
 {
-    testing::internal::CaptureStdout();
-    g_logger.warning("%d-%s", 5, std::string("ab"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: 5-ab\n");
+    EXPECT_EQ(capturedStdout([] { g_logger.warning("%d-%s", 5, std::string("ab")); }), "WARNING: 5-ab\n");
 }
 
 TEST_F(LoggerTest, HistoryKeepsTheLast1000Messages)
 {
-    testing::internal::CaptureStdout();
-    for(int i = 0; i < 1001; ++i)
-        g_logger.info("line " + std::to_string(i));
-    testing::internal::GetCapturedStdout();
-    const std::vector<Entry> entries = history();
+    capturedStdout([] {
+        for(int i = 0; i < 1001; ++i)
+            g_logger.info("line " + std::to_string(i));
+    });
+    const std::vector<LoggedLine> entries = logHistory();
     ASSERT_EQ(entries.size(), 1000u);
     EXPECT_EQ(entries.front().message, "line 1");
     EXPECT_EQ(entries.back().message, "line 1000");
@@ -152,13 +137,13 @@ TEST_F(LoggerTest, LogFileAppendsAndANewFileReplacesTheOld)
     EXPECT_EQ(readFile(second), "three\n");
 
     const std::string bad = (dir / "missing" / "x.log").string();
-    testing::internal::CaptureStdout();
-    g_logger.setLogFile(bad);
-    g_logger.info("four");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capturedStdout([&] {
+        g_logger.setLogFile(bad);
+        g_logger.info("four");
+    });
     EXPECT_EQ(out, "ERROR: Unable to save log to '" + bad + "'\nfour\n");
     EXPECT_EQ(readFile(second), "three\n");
-    EXPECT_EQ(history().back().message, "four");
+    EXPECT_EQ(logHistory().back().message, "four");
 }
 
 TEST_F(LoggerTest, LocatedMessagesNameTheNativeFunction)
@@ -175,19 +160,19 @@ TEST_F(LoggerTest, LocatedMessagesNameTheNativeFunction)
     };
     for(const Case& c : cases) {
         g_logger.logWithLocation(Fw::LogError, "oops", c.location);
-        EXPECT_EQ(history().back().message, c.line) << c.location;
+        EXPECT_EQ(logHistory().back().message, c.line) << c.location;
     }
 
     // The script traceback comes between the text and the native location, on the main thread only.
     g_logger.setScriptTraceback([] { return std::string("\nstack traceback:\n\tinit.lua:3"); });
     QV_TRACE_WARNING("scripted");
-    const std::string line = history().back().message;
+    const std::string line = logHistory().back().message;
     EXPECT_EQ(line.rfind("WARNING: scripted\nstack traceback:\n\tinit.lua:3\nat:\n\t[C++]: ", 0), 0u) << line;
     EXPECT_NE(line.find("LocatedMessagesNameTheNativeFunction"), std::string::npos) << line;
 
     std::thread([] { g_logger.logWithLocation(Fw::LogError, "worker", "void Job::run()"); }).join();
     g_dispatcher.poll();
-    EXPECT_EQ(history().back().message, "ERROR: worker\nat:\n\t[C++]: Job::run");
+    EXPECT_EQ(logHistory().back().message, "ERROR: worker\nat:\n\t[C++]: Job::run");
 }
 
 TEST_F(LoggerTest, WorkerLogsWhileTheMainThreadPolls)
@@ -202,18 +187,19 @@ TEST_F(LoggerTest, WorkerLogsWhileTheMainThreadPolls)
     });
     AsyncDispatcher worker;
     worker.spawnThread();
-    testing::internal::CaptureStdout();
-    auto done = worker.schedule([] {
-        for(int i = 0; i < kLines; ++i)
-            g_logger.info("job " + std::to_string(i));
-        return kLines;
+    std::shared_future<int> done;
+    const std::string out = capturedStdout([&] {
+        done = worker.schedule([] {
+            for(int i = 0; i < kLines; ++i)
+                g_logger.info("job " + std::to_string(i));
+            return kLines;
+        });
+        const int64_t start = stdext::millis();
+        while(heard < kLines && stdext::millis() - start < 60000) {
+            g_dispatcher.poll();
+            g_logger.log(Fw::LogDebug, "main");
+        }
     });
-    const int64_t start = stdext::millis();
-    while(heard < kLines && stdext::millis() - start < 60000) {
-        g_dispatcher.poll();
-        g_logger.log(Fw::LogDebug, "main");
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(done.get(), kLines);
     worker.stop();
     EXPECT_EQ(heard, kLines);

@@ -3,6 +3,7 @@
 
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -132,9 +133,7 @@ TEST_F(ModuleTest, LoadFailuresNameTheirCause)
         SCOPED_TRACE(c.module);
         ModulePtr m = g_modules.getModule(c.module);
         ASSERT_TRUE(m);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(m->load());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qvtest::capturedStdout([&] { EXPECT_FALSE(m->load()); });
         EXPECT_FALSE(m->isLoaded());
         size_t at = 0;
         for(const std::string& line : c.lines) {
@@ -225,9 +224,7 @@ TEST_F(ModuleTest, DescriptorErrorsKeepNewModulesOut)
     write("bad/nomodule.qvmod", "Other\n  name: x\n");
     write("ok/good.qvmod", "Module\n  name: good\n  description: fine\n");
 
-    testing::internal::CaptureStdout();
-    g_modules.discoverModules();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qvtest::capturedStdout([] { g_modules.discoverModules(); });
 
     ASSERT_EQ(g_modules.getModules().size(), 1u);
     ModulePtr good = g_modules.getModules().front();

@@ -1,0 +1,41 @@
+// What the logger gave out: its history as the script callback sees it, and a call's standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/logger.h"
+
+namespace qvtest {
+
+struct LoggedLine {
+    Fw::LogLevel level;
+    std::string message;
+    int64_t when;
+};
+
+// The logger's history, oldest first, through a callback set for the walk; no callback is left set.
+inline std::vector<LoggedLine> logHistory()
+{
+    std::vector<LoggedLine> lines;
+    g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) {
+        lines.push_back({level, message, when});
+    });
+    g_logger.fireOldMessages();
+    g_logger.setOnLog(nullptr);
+    return lines;
+}
+
+// Runs f with standard output captured and returns what it printed.
+template<class F>
+std::string capturedStdout(F&& f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+}
