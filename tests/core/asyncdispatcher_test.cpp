@@ -62,16 +62,17 @@ TEST(AsyncDispatcherTest, StopWaitsForTheRunningJobAndDropsTheQueuedOnes)
 
     EXPECT_EQ(running.get(), "done");
     EXPECT_EQ(ran, 1);
-    for(auto* future : {&queued}) {
-        ASSERT_EQ(future->wait_for(0ms), std::future_status::ready);
+    auto expectDropped = [](const auto& future) {
+        ASSERT_EQ(future.wait_for(0ms), std::future_status::ready);
         try {
-            future->get();
+            future.get();
             ADD_FAILURE() << "a dropped job must not report a value";
         } catch(const std::future_error& e) {
             EXPECT_EQ(e.code(), std::future_errc::broken_promise);
         }
-    }
-    EXPECT_THROW(queuedToo.get(), std::future_error);
+    };
+    expectDropped(queued);
+    expectDropped(queuedToo);
 
     // A second stop finds nothing to do.
     dispatcher.stop();
