@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/logger.h"
+#include "support/logcapture.h"
 
 // Script class names come from the native names, so these live outside any namespace.
 class TestWidget : public LuaObject
@@ -62,15 +63,6 @@ protected:
         m_widget = nullptr;
         LuaTest::TearDown();
         EXPECT_EQ(TestWidget::alive, 0) << "closing the state releases every object";
-    }
-
-    // Runs f with standard output captured and returns what was logged.
-    template<class F>
-    std::string logged(F&& f)
-    {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
     }
 
     // A second native widget, which scripts reach as otherWidget().
@@ -219,7 +211,7 @@ TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
         run(std::string("theWidget().onEvent = ") + c.handler);
         g_lua.pushString("caller's own value");
         bool result = true;
-        std::string log = logged([&] { result = m_widget->callLuaField<bool>("onEvent"); });
+        std::string log = qvtest::capturedStdout([&] { result = m_widget->callLuaField<bool>("onEvent"); });
         EXPECT_FALSE(result) << c.handler;
         EXPECT_EQ(log.rfind(c.message, 0), 0u) << c.handler << "\n" << log;
         ASSERT_EQ(g_lua.stackSize(), 1) << c.handler;
@@ -229,13 +221,13 @@ TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
     // A handler that asked for one result and got another still leaves exactly that count.
     run("handler = function() end");
     g_lua.getGlobal("handler");
-    std::string log = logged([&] { EXPECT_EQ(g_lua.callEventHandler(0, 1), 1); });
+    std::string log = qvtest::capturedStdout([&] { EXPECT_EQ(g_lua.callEventHandler(0, 1), 1); });
     EXPECT_TRUE(g_lua.isNil());
     EXPECT_NE(log.find("didn't return the expected number of results"), std::string::npos) << log;
     g_lua.pop();
 
     // An accessor that fails inside "__index" reads as nil.
-    log = logged([&] { run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)"); });
+    log = qvtest::capturedStdout([&] { run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)"); });
     EXPECT_NE(log.find("protected lua call failed:"), std::string::npos) << log;
 }
 
@@ -307,7 +299,7 @@ TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
         g_lua.pushInteger(11);
         g_lua.pushString("below");
         std::string result;
-        std::string log = logged([&] {
+        std::string log = qvtest::capturedStdout([&] {
             try {
                 result = c.call();
             } catch(const LuaBadValueCastException& e) {
