@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,28 +19,13 @@
 
 #include "core/logger.h"
 #include "platform/platform.h"
+#include "stdext/math.h"
 
 namespace {
 
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-bool randomBytes(void* out, std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(out);
-    while(size > 0) {
-        const ssize_t n = getrandom(p, size, 0);
-        if(n < 0) {
-            if(errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 int base64Value(unsigned char c)
 {
@@ -68,7 +52,7 @@ void stampUuid(Crypt::Uuid& uuid, uint8_t version)
 // A version-4 UUID; false when the system gives no random bytes.
 bool randomUuid(Crypt::Uuid& uuid)
 {
-    if(!randomBytes(uuid.data(), uuid.size()))
+    if(!stdext::os_random_bytes(uuid.data(), uuid.size()))
         return false;
     stampUuid(uuid, 4);
     return true;
@@ -121,7 +105,7 @@ bool createKey(const std::string& path, std::array<unsigned char, 32>& key)
     const std::size_t slash = path.rfind('/');
     if(slash != std::string::npos && slash > 0)
         ::mkdir(path.substr(0, slash).c_str(), 0700);
-    if(!randomBytes(key.data(), key.size()))
+    if(!stdext::os_random_bytes(key.data(), key.size()))
         return false;
     const std::string temp = path + "." + std::to_string(getpid()) + ".new";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -258,7 +242,7 @@ std::string Crypt::encrypt(const std::string& text, bool useMachineUuid)
     const Uuid tag = bindingTag(useMachineUuid);
     std::string sealed(kNonceSize + text.size() + kTagSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    if(!randomBytes(out, kNonceSize))
+    if(!stdext::os_random_bytes(out, kNonceSize))
         return std::string();
 
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();

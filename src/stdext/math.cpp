@@ -1,6 +1,7 @@
 // Adler-32, the two random generators and rounding.
 #include "stdext/math.h"
 
+#include <cerrno>
 #include <cmath>
 #include <random>
 
@@ -78,12 +79,28 @@ uint32_t adler32(const uint8_t* p, std::size_t size) {
     return b << 16 | a;
 }
 
+bool os_random_bytes(void* out, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(out);
+    while(size > 0) {
+        const ssize_t n = getrandom(p, size, 0);
+        if(n < 0) {
+            if(errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
+// Should the source fail, the standard random device reports it.
 uint32_t os_random_seed() {
     uint32_t seed = 0;
-    while(getrandom(&seed, sizeof(seed), 0) != static_cast<ssize_t>(sizeof(seed))) {
-    }
+    if(!os_random_bytes(&seed, sizeof(seed)))
+        seed = std::random_device()();
     return seed;
 }
 

@@ -9,6 +9,10 @@ namespace stdext {
 // Adler-32 as the game protocol and zlib compute it; 1 for no bytes.
 uint32_t adler32(const uint8_t* buffer, std::size_t size);
 
+// Fills out with bytes from the operating system's cryptographic random source; false when
+// the source fails.
+bool os_random_bytes(void* out, std::size_t size);
+
 // Both bounds inclusive for integers; [min, max) for floats. Not locked: main thread only.
 int random_range(int min, int max);
 float random_range(float min, float max);
