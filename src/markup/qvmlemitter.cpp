@@ -1,12 +1,14 @@
 // Markup writer: indentation, list items, null nodes, block values and quoting.
 #include "markup/qvmlemitter.h"
 #include "markup/qvmlnode.h"
+#include "markup/qvmlparser.h"
 
 namespace {
 
-bool isBlank(char c)
+// A non-empty text that would read back as a list, or as a quoted text.
+bool readsAsListOrQuoted(const std::string& v)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return (v.front() == '[' && v.back() == ']') || (v.front() == '"' && v.back() == '"');
 }
 
 // Single-line texts that the parser would read as something else, or trim.
@@ -14,15 +16,11 @@ bool needsQuotes(const std::string& v)
 {
     if(v.empty())
         return false;
-    if(isBlank(v.front()) || isBlank(v.back()))
+    if(QVMLParser::isBlank(v.front()) || QVMLParser::isBlank(v.back()))
         return true;
     if(v == "~" || v == "|" || v == "|-" || v == "|+")
         return true;
-    if(v.front() == '[' && v.back() == ']')
-        return true;
-    if(v.front() == '"' && v.back() == '"')
-        return true;
-    return false;
+    return readsAsListOrQuoted(v);
 }
 
 void writeQuoted(const std::string& v, std::string& out)
@@ -57,7 +55,7 @@ void writeValue(const std::string& v, bool hasChildren, int depth, std::string& 
 
     // A block would swallow the children that follow it, and a block read back as
     // "[...]" or in double quotes would change meaning: such values are quoted.
-    if(hasChildren || (v.front() == '[' && v.back() == ']') || (v.front() == '"' && v.back() == '"')) {
+    if(hasChildren || readsAsListOrQuoted(v)) {
         writeQuoted(v, out);
         return;
     }
@@ -90,11 +88,17 @@ bool QVMLEmitter::isWritableTag(std::string_view tag)
 {
     if(tag.empty())
         return true;
-    if(isBlank(tag.front()) || isBlank(tag.back()))
+    if(QVMLParser::isBlank(tag.front()) || QVMLParser::isBlank(tag.back()))
         return false;
     if(tag.front() == '-' || tag.starts_with("//"))
         return false;
     return tag.find_first_of(":\n") == std::string_view::npos;
+}
+
+void QVMLEmitter::checkWritableTag(const QVMLNode* node, const std::string& tag)
+{
+    if(!isWritableTag(tag))
+        throw QVMLException(node, stdext::format("cannot write tag '%s'", tag));
 }
 
 std::string QVMLEmitter::emitNode(const QVMLNode* node, int depth)
@@ -110,8 +114,7 @@ void QVMLEmitter::emit(const QVMLNode* node, int depth, std::string& out)
     if(depth >= 0) {
         writeIndent(depth, out);
         if(node->hasTag()) {
-            if(!isWritableTag(node->tag()))
-                throw QVMLException(node, stdext::format("cannot write tag '%s'", node->tag()));
+            checkWritableTag(node, node->tag());
             out += node->tag();
             if(node->hasValue() || node->isUnique() || node->isNull())
                 out += ':';

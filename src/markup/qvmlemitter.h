@@ -17,6 +17,8 @@ public:
     // A tag survives writing and reading when it holds no ":" or line feed, has no blanks at
     // either end and does not start like a list item or a comment.
     static bool isWritableTag(std::string_view tag);
+    // Throws QVMLException, located at node, for a tag that isWritableTag refuses.
+    static void checkWritableTag(const QVMLNode* node, const std::string& tag);
 
 private:
     static void emit(const QVMLNode* node, int depth, std::string& out);

@@ -6,17 +6,12 @@
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string_view trimmed(std::string_view s)
 {
     std::size_t b = 0, e = s.size();
-    while(b < e && isBlank(s[b]))
+    while(b < e && QVMLParser::isBlank(s[b]))
         ++b;
-    while(e > b && isBlank(s[e - 1]))
+    while(e > b && QVMLParser::isBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }

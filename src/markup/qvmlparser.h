@@ -16,6 +16,9 @@ public:
     // Throws QVMLException, located at the document and line, on the first error.
     void parse();
 
+    // What the parser trims from tags and values; the emitter quotes what it would lose.
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 private:
     std::string_view getNextLine();
     int getLineDepth(std::string_view line, bool multiline);
