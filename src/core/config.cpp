@@ -22,20 +22,24 @@ std::string storedForm(const std::string& text)
     return raw;
 }
 
-// Refused before it is stored, so that one bad key cannot make the whole file unsavable.
-void checkWritable(const QVMLNode* node, const std::string& tag)
-{
-    if(!QVMLEmitter::isWritableTag(tag))
-        throw QVMLException(node, stdext::format("cannot write tag '%s'", tag));
-}
-
 void checkWritableTree(const QVMLNode* node)
 {
     for(int i = 0; i < node->size(); ++i) {
         const QVMLNodePtr child = node->atIndex(i);
-        checkWritable(child.get(), child->tag());
+        QVMLEmitter::checkWritableTag(child.get(), child->tag());
         checkWritableTree(child.get());
     }
+}
+
+// The copy stored under key. Checked first, so that one bad tag cannot make the whole file unsavable.
+QVMLNodePtr storedNode(const std::string& key, const QVMLNodePtr& node)
+{
+    QVMLEmitter::checkWritableTag(nullptr, key);
+    checkWritableTree(node.get());
+    QVMLNodePtr clone = node->clone();
+    clone->setTag(key);
+    clone->setUnique(true);
+    return clone;
 }
 
 }
@@ -95,7 +99,7 @@ void Config::setValue(const std::string& key, const std::string& value)
         remove(key);
         return;
     }
-    checkWritable(nullptr, key);
+    QVMLEmitter::checkWritableTag(nullptr, key);
     m_confsDoc->addChild(QVMLNode::create(key, storedForm(value)));
 }
 
@@ -103,7 +107,7 @@ void Config::setList(const std::string& key, const std::vector<std::string>& lis
 {
     if(!m_confsDoc)
         return;
-    checkWritable(nullptr, key);
+    QVMLEmitter::checkWritableTag(nullptr, key);
     remove(key);
     if(list.empty())
         return;
@@ -142,22 +146,16 @@ void Config::setNode(const std::string& key, const QVMLNodePtr& node)
 {
     if(!m_confsDoc || !node)
         return;
-    checkWritable(nullptr, key);
-    checkWritableTree(node.get());
+    QVMLNodePtr stored = storedNode(key, node);
     remove(key);
-    mergeNode(key, node);
+    m_confsDoc->addChild(stored);
 }
 
 void Config::mergeNode(const std::string& key, const QVMLNodePtr& node)
 {
     if(!m_confsDoc || !node)
         return;
-    checkWritable(nullptr, key);
-    checkWritableTree(node.get());
-    QVMLNodePtr clone = node->clone();
-    clone->setTag(key);
-    clone->setUnique(true);
-    m_confsDoc->addChild(clone);
+    m_confsDoc->addChild(storedNode(key, node));
 }
 
 QVMLNodePtr Config::getNode(const std::string& key)
