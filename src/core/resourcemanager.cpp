@@ -32,6 +32,14 @@ bool statFile(const std::string& path, PHYSFS_Stat& stat)
     return PHYSFS_stat(path.c_str(), &stat) != 0;
 }
 
+PHYSFS_File* openForReading(const std::string& resolvedPath)
+{
+    PHYSFS_File* file = PHYSFS_openRead(resolvedPath.c_str());
+    if(!file)
+        stdext::throw_exception(stdext::format("unable to open file '%s': %s", resolvedPath, ResourceManager::lastError()));
+    return file;
+}
+
 } // namespace
 
 std::string ResourceManager::lastError()
@@ -269,10 +277,7 @@ std::string ResourceManager::resolvePath(const std::string& path)
 FileStreamPtr ResourceManager::openFile(const std::string& fileName)
 {
     std::string path = resolvePath(fileName);
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    if(!file)
-        stdext::throw_exception(stdext::format("unable to open file '%s': %s", path, lastError()));
-    return FileStreamPtr(new FileStream(path, file, false));
+    return FileStreamPtr(new FileStream(path, openForReading(path), false));
 }
 
 FileStreamPtr ResourceManager::createFile(const std::string& fileName)
@@ -286,10 +291,7 @@ FileStreamPtr ResourceManager::createFile(const std::string& fileName)
 std::string ResourceManager::readFileContents(const std::string& fileName)
 {
     std::string path = resolvePath(fileName);
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    if(!file)
-        stdext::throw_exception(stdext::format("unable to open file '%s': %s", path, lastError()));
-
+    PHYSFS_File* file = openForReading(path);
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
     std::string contents(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     bool complete = length >= 0 && PHYSFS_readBytes(file, contents.data(), contents.size()) == length;
