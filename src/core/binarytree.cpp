@@ -293,31 +293,13 @@ void BinaryTree::unserialize()
 
 BinaryTreeVec BinaryTree::getChildren()
 {
+    // Reading the payload lists the children on the way, mostly by jumps over known ends.
+    readPayload();
     BinaryTreeVec children;
-    if(m_position >= 0) {
-        children.reserve(m_children.size());
-        for(const Child& child : m_children)
-            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, child.start, m_ends, child.entry));
-        m_stream->seek(m_end);
-        return children;
-    }
-
-    m_stream->seek(m_start);
-    int32_t cursor = m_entry >= 0 ? m_entry + 1 : -1;
-    Scanner scanner(*m_stream);
-    for(;;) {
-        scanner.skipPlain();
-        uint8_t byte = scanner.next();
-        if(byte == NodeEnd)
-            break;
-        if(byte == NodeStart) {
-            const uint32_t start = scanner.tell();
-            const int32_t entry = passNode(scanner, m_depth + 1, *m_ends, cursor);
-            children.emplace_back(new BinaryTree(m_stream, m_depth + 1, start, m_ends, entry));
-        } else if(byte == NodeEscape) {
-            scanner.next();
-        }
-    }
+    children.reserve(m_children.size());
+    for(const Child& child : m_children)
+        children.emplace_back(new BinaryTree(m_stream, m_depth + 1, child.start, m_ends, child.entry));
+    m_stream->seek(m_end);
     return children;
 }
 
