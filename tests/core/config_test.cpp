@@ -1,6 +1,7 @@
 // Settings files on the real virtual file system: entries, named configs, saving at terminate, errors.
 #include "core/configmanager.h"
 #include "markup/qvmldocument.h"
+#include "support/logcapture.h"
 #include "support/vfsfixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <filesystem>
 
 namespace {
+
+using qvtest::capturedStdout;
 
 class Configs : public qvtest::VfsFixture
 {
@@ -25,15 +28,6 @@ protected:
 
     bool onDisk(const std::string& name) { return std::filesystem::exists(m_tmp.path / name); }
 };
-
-// Runs f and returns what it logged.
-template<typename F>
-std::string logged(F f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 const std::vector<std::string> awkwardTexts = {
     "plain", "  padded  ", "~", "|", "|+", "[not a list]", "\"quoted\"", "\"", "C:\\new\\table", "a:b",
@@ -173,7 +167,7 @@ TEST_F(Configs, NamedConfigsAreOpenedOnceAndNotSavedAtTerminate)
     EXPECT_NE(again, other);
     EXPECT_EQ(again->getValue("a"), "2");
 
-    std::string log = logged([] { EXPECT_FALSE(g_configs.load("/missing.qvml")); });
+    std::string log = capturedStdout([] { EXPECT_FALSE(g_configs.load("/missing.qvml")); });
     EXPECT_EQ(log, "");
     EXPECT_FALSE(onDisk("missing.qvml"));
 
@@ -193,11 +187,11 @@ TEST_F(Configs, NamedConfigsAreOpenedOnceAndNotSavedAtTerminate)
 
 TEST_F(Configs, ErrorTexts)
 {
-    EXPECT_EQ(logged([] { EXPECT_FALSE(g_configs.load("")); }), "ERROR: Must provide a configuration file to load.\n");
-    EXPECT_EQ(logged([] { EXPECT_FALSE(g_configs.loadSettings("")); }), "ERROR: Must provide a configuration file to load.\n");
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.load("")); }), "ERROR: Must provide a configuration file to load.\n");
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("")); }), "ERROR: Must provide a configuration file to load.\n");
 
     write("bad.qvml", "a\n\tb\n");
-    EXPECT_EQ(logged([] { EXPECT_FALSE(g_configs.load("/bad.qvml")); }),
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.load("/bad.qvml")); }),
               "ERROR: Unable to parse configuration file '/bad.qvml': QVML error in '/bad.qvml' at line 2: indentation with tabs are not allowed\n");
     EXPECT_FALSE(g_configs.get("/bad.qvml"));
 }
@@ -210,7 +204,7 @@ TEST_F(Configs, UnparsableFilesAreNeverOverwritten)
 
     ConfigPtr settings = g_configs.getSettings();
     settings->setValue("kept", "1");
-    std::string log = logged([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
+    std::string log = capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
     EXPECT_NE(log.find("ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml' at line 2: must indent every 2 spaces"), std::string::npos);
     // the old entries stay, the file name is taken over
     EXPECT_EQ(settings->getFileName(), "/settings.qvml");
@@ -218,13 +212,14 @@ TEST_F(Configs, UnparsableFilesAreNeverOverwritten)
     EXPECT_TRUE(settings->isUnreadable());
 
     ConfigPtr named;
-    log = logged([&] { named = g_configs.create("/named.qvml"); });
+    log = capturedStdout([&] { named = g_configs.create("/named.qvml"); });
+    EXPECT_NE(log.find("ERROR: Unable to parse configuration file '/named.qvml': "), std::string::npos) << log;
     ASSERT_TRUE(named);
     EXPECT_EQ(g_configs.get("/named.qvml"), named);
     EXPECT_EQ(read("named.qvml"), broken);
 
     settings->setValue("changed", "2");
-    log = logged([] { g_configs.terminate(); });
+    log = capturedStdout([] { g_configs.terminate(); });
     EXPECT_EQ(log, "WARNING: Configuration file '/settings.qvml' was not saved: it could not be parsed\n");
     EXPECT_EQ(read("settings.qvml"), broken);
     EXPECT_EQ(read("named.qvml"), broken);
@@ -233,7 +228,7 @@ TEST_F(Configs, UnparsableFilesAreNeverOverwritten)
 TEST_F(Configs, EmptySettingsFileIsWrittenOver)
 {
     write("settings.qvml", "");
-    std::string log = logged([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
+    std::string log = capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
     EXPECT_EQ(log, "ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml': cannot read from input stream\n");
     g_configs.getSettings()->setValue("a", "1");
     g_configs.terminate();

@@ -17,6 +17,7 @@
 #include "core/resourcemanager.h"
 #include "support/failure.h"
 #include "support/filesizelimit.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using qvtest::failure;
+using qvtest::capturedStdout;
 using qvtest::FileSizeLimit;
 
 std::vector<std::string> physfsSearchPath()
@@ -209,9 +211,7 @@ TEST_F(ResourceManagerTest, OpenAndCreateErrorsCarryPhysFSText)
     std::string message = failure([] { g_resources.createFile("x.txt"); });
     EXPECT_EQ(message, noWriteDir + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR));
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(g_resources.writeFileContents("x.txt", "data"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_resources.writeFileContents("x.txt", "data")); }),
               std::string("ERROR: ") + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR) + "\n");
 }
 
@@ -240,9 +240,7 @@ TEST_F(ResourceManagerTest, WriteDirectory)
 
     // A refused directory leaves the previous one recorded, mounted and still writable.
     const std::string missing = m_root + "/missing";
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(g_resources.setWriteDir(missing));
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = capturedStdout([&] { EXPECT_FALSE(g_resources.setWriteDir(missing)); });
     EXPECT_EQ(log, "ERROR: Unable to set write directory '" + missing + "': " +
                        PHYSFS_getErrorByCode(PHYSFS_ERR_NOT_FOUND) + "\n");
     EXPECT_EQ(g_resources.getWriteDir(), w2);
@@ -292,9 +290,7 @@ TEST_F(ResourceManagerTest, FailedWritesAndDamagedReadsAreReported)
     {
         // Room for the captured log line, not for the file.
         FileSizeLimit limit(4096);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(g_resources.writeFileContents("full", std::string(10000, 'x')));
-        log = testing::internal::GetCapturedStdout();
+        log = capturedStdout([] { EXPECT_FALSE(g_resources.writeFileContents("full", std::string(10000, 'x'))); });
     }
     EXPECT_TRUE(log.rfind("ERROR: unable to write file 'full': ", 0) == 0) << log;
 
@@ -322,9 +318,7 @@ TEST_F(ResourceManagerTest, PackagesAreSearchedLastNameFirst)
     qvtest::writeFile(packages + "notes.txt", "notes");
     ASSERT_TRUE(g_resources.addSearchPath(m_root + "/data", false));
 
-    testing::internal::CaptureStdout();
-    g_resources.searchAndAddPackages("/packages", ".qvpkg");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = capturedStdout([] { g_resources.searchAndAddPackages("/packages", ".qvpkg"); });
     EXPECT_TRUE(log.rfind("ERROR: Unable to read package '" + m_root + "/data/packages/bad.qvpkg': ", 0) == 0) << log;
 
     EXPECT_EQ(g_resources.readFileContents("/same.txt"), "p2");
