@@ -122,113 +122,104 @@ bool castLuaValue(int index, std::string& out)
     return true;
 }
 
+namespace {
+
+void setIntegerField(std::string_view field, int value)
+{
+    g_lua.pushInteger(value);
+    g_lua.setField(field);
+}
+
+// The geometry and colour forms: a table of named integers, nil for the type's default, or text.
+template<class T, class FromTable>
+bool castTableNilOrText(int index, T& out, const T& nilValue, FromTable fromTable)
+{
+    if(g_lua.isTable(index)) {
+        out = fromTable();
+        return true;
+    }
+    if(g_lua.isNil(index)) {
+        out = nilValue;
+        return true;
+    }
+    return castText(index, out);
+}
+
+} // namespace
+
 int pushLuaValue(const TPoint<int>& point)
 {
     g_lua.createTable(0, 2);
-    g_lua.pushInteger(point.x);
-    g_lua.setField("x");
-    g_lua.pushInteger(point.y);
-    g_lua.setField("y");
+    setIntegerField("x", point.x);
+    setIntegerField("y", point.y);
     return 1;
 }
 
 bool castLuaValue(int index, TPoint<int>& point)
 {
-    if(g_lua.isTable(index)) {
-        point.x = tableInteger(index, "x");
-        point.y = tableInteger(index, "y");
-        return true;
-    }
-    if(g_lua.isNil(index)) {
-        point = TPoint<int>();
-        return true;
-    }
-    return castText(index, point);
+    return castTableNilOrText(index, point, TPoint<int>(), [index] {
+        const int x = tableInteger(index, "x");
+        return TPoint<int>(x, tableInteger(index, "y"));
+    });
 }
 
 int pushLuaValue(const TSize<int>& size)
 {
     g_lua.createTable(0, 2);
-    g_lua.pushInteger(size.width());
-    g_lua.setField("width");
-    g_lua.pushInteger(size.height());
-    g_lua.setField("height");
+    setIntegerField("width", size.width());
+    setIntegerField("height", size.height());
     return 1;
 }
 
 bool castLuaValue(int index, TSize<int>& size)
 {
-    if(g_lua.isTable(index)) {
-        size.resize(tableInteger(index, "width"), tableInteger(index, "height"));
-        return true;
-    }
-    if(g_lua.isNil(index)) {
-        size = TSize<int>();
-        return true;
-    }
-    return castText(index, size);
+    return castTableNilOrText(index, size, TSize<int>(), [index] {
+        const int width = tableInteger(index, "width");
+        return TSize<int>(width, tableInteger(index, "height"));
+    });
 }
 
 int pushLuaValue(const TRect<int>& rect)
 {
     g_lua.createTable(0, 4);
-    g_lua.pushInteger(rect.x());
-    g_lua.setField("x");
-    g_lua.pushInteger(rect.y());
-    g_lua.setField("y");
-    g_lua.pushInteger(rect.width());
-    g_lua.setField("width");
-    g_lua.pushInteger(rect.height());
-    g_lua.setField("height");
+    setIntegerField("x", rect.x());
+    setIntegerField("y", rect.y());
+    setIntegerField("width", rect.width());
+    setIntegerField("height", rect.height());
     return 1;
 }
 
 bool castLuaValue(int index, TRect<int>& rect)
 {
-    if(g_lua.isTable(index)) {
-        int x = tableInteger(index, "x");
-        int y = tableInteger(index, "y");
-        int width = tableInteger(index, "width");
-        int height = tableInteger(index, "height");
-        rect.setRect(x, y, width, height);
-        return true;
-    }
-    if(g_lua.isNil(index)) {
-        rect = TRect<int>();
-        return true;
-    }
-    return castText(index, rect);
+    return castTableNilOrText(index, rect, TRect<int>(), [index] {
+        const int x = tableInteger(index, "x");
+        const int y = tableInteger(index, "y");
+        const int width = tableInteger(index, "width");
+        const int height = tableInteger(index, "height");
+        TRect<int> r;
+        r.setRect(x, y, width, height);
+        return r;
+    });
 }
 
 int pushLuaValue(const Color& color)
 {
     g_lua.createTable(0, 4);
-    g_lua.pushInteger(color.r8());
-    g_lua.setField("r");
-    g_lua.pushInteger(color.g8());
-    g_lua.setField("g");
-    g_lua.pushInteger(color.b8());
-    g_lua.setField("b");
-    g_lua.pushInteger(color.a8());
-    g_lua.setField("a");
+    setIntegerField("r", color.r8());
+    setIntegerField("g", color.g8());
+    setIntegerField("b", color.b8());
+    setIntegerField("a", color.a8());
     return 1;
 }
 
 bool castLuaValue(int index, Color& color)
 {
-    if(g_lua.isTable(index)) {
-        int r = tableInteger(index, "r");
-        int g = tableInteger(index, "g");
-        int b = tableInteger(index, "b");
-        int a = tableInteger(index, "a");
-        color = Color(r, g, b, a);
-        return true;
-    }
-    if(g_lua.isNil(index)) {
-        color = Color::white;
-        return true;
-    }
-    return castText(index, color);
+    return castTableNilOrText(index, color, Color::white, [index] {
+        const int r = tableInteger(index, "r");
+        const int g = tableInteger(index, "g");
+        const int b = tableInteger(index, "b");
+        return Color(r, g, b, tableInteger(index, "a"));
+    });
 }
 
 int pushLuaValue(const QVMLNodePtr& node)
