@@ -1,5 +1,5 @@
 // The program entry: names the application, starts it, runs "init.lua" and the frame loop.
-#include "core/application.h"
+#include "app/graphicalapplication.h"
 #include "core/logger.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"

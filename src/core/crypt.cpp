@@ -18,7 +18,7 @@
 #include <openssl/rsa.h>
 
 #include "core/logger.h"
-#include "platform/platform.h"
+#include "os/platform.h"
 #include "stdext/math.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "stdext/exception.h"
 #include "stdext/format.h"
 
-#include "core/application.h"
 #include "core/binarytree.h"
 #include "core/logger.h"
 #include "core/resourcemanager.h"
@@ -22,8 +21,8 @@ FileStream::FileStream(const std::string& name, PHYSFS_File* handle, bool writea
 
 FileStream::~FileStream()
 {
-    // Once the application is released the file system is gone: only the memory copy is left.
-    if(g_app.isTerminated()) {
+    // Once the file system is gone only the memory copy is left.
+    if(!PHYSFS_isInit()) {
         releaseData();
         return;
     }

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "core/eventdispatcher.h"
-#include "platform/platform.h"
+#include "os/platform.h"
 #include "stdext/time.h"
 
 namespace {

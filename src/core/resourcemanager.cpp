@@ -7,7 +7,8 @@
 #include <physfs.h>
 
 #include "core/logger.h"
-#include "platform/platform.h"
+#include "markup/qvmldocument.h"
+#include "os/platform.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
 #include "stdext/string.h"
@@ -52,6 +53,11 @@ void ResourceManager::init(const char* programPath)
 {
     PHYSFS_init(programPath);
     PHYSFS_permitSymbolicLinks(1);
+    QVMLDocument::setFileSystem({
+        [](const std::string& fileName) { return g_resources.resolvePath(fileName); },
+        [](const std::string& path, std::iostream& out) { g_resources.readFileStream(path, out); },
+        [](const std::string& fileName, const std::string& data) { return g_resources.writeFileContents(fileName, data); },
+    });
 }
 
 void ResourceManager::terminate()

@@ -2,7 +2,7 @@
 #include "markup/qvmldocument.h"
 #include "markup/qvmlemitter.h"
 #include "markup/qvmlparser.h"
-#include "core/resourcemanager.h"
+#include "stdext/exception.h"
 
 #include <sstream>
 
@@ -15,9 +15,11 @@ QVMLDocumentPtr QVMLDocument::create()
 
 QVMLDocumentPtr QVMLDocument::parse(const std::string& fileName)
 {
-    const std::string path = g_resources.resolvePath(fileName);
+    if(!s_files.read)
+        throw stdext::exception("unable to read '" + fileName + "': no file system is mounted");
+    const std::string path = s_files.resolvePath(fileName);
     std::stringstream in;
-    g_resources.readFileStream(path, in);
+    s_files.read(path, in);
     return parse(in, path);
 }
 
@@ -38,5 +40,5 @@ std::string QVMLDocument::emit()
 bool QVMLDocument::save(const std::string& fileName)
 {
     setSource(fileName);
-    return g_resources.writeFileContents(fileName, emit());
+    return s_files.write && s_files.write(fileName, emit());
 }

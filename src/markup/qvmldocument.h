@@ -3,11 +3,20 @@
 
 #include "markup/qvmlnode.h"
 
-#include <istream>
+#include <iostream>
+#include <string>
 
 class QVMLDocument : public QVMLNode
 {
 public:
+    // The file system sits above the markup: it hands these over when it starts.
+    struct FileSystem {
+        std::string (*resolvePath)(const std::string& fileName);
+        void (*read)(const std::string& path, std::iostream& out);
+        bool (*write)(const std::string& fileName, const std::string& data);
+    };
+    static void setFileSystem(const FileSystem& files) { s_files = files; }
+
     static QVMLDocumentPtr create();
     // Reads the file through the resource manager; the document's source is the resolved path.
     static QVMLDocumentPtr parse(const std::string& fileName);
@@ -17,4 +26,7 @@ public:
     std::string emit() override;
     // The name is relative to the write directory; false when the file cannot be created.
     bool save(const std::string& fileName);
+
+private:
+    static inline FileSystem s_files{};
 };

@@ -1,9 +1,9 @@
 // Framework script API: the global helper functions, g_platform and g_app.
 #include "scriptapi/frameworkgroups.h"
 
-#include "core/application.h"
+#include "app/graphicalapplication.h"
 #include "lua/luabinder.h"
-#include "platform/platform.h"
+#include "os/platform.h"
 #include "stdext/cast.h"
 #include "stdext/color.h"
 #include "stdext/format.h"

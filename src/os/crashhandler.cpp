@@ -1,7 +1,6 @@
 // Crash report for fatal processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL).
-#include "platform/crashhandler.h"
+#include "os/crashhandler.h"
 
-#include "core/logger.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -39,6 +38,7 @@ char lineText[PATH_MAX + 512];
 char* demangleBuffer = nullptr;
 size_t demangleCapacity = 0;
 alignas(16) char alternateStack[256 * 1024];
+CrashLogFilePath logFilePathSource = nullptr;
 
 // Appends text into a fixed buffer, silently truncating what does not fit.
 struct Text {
@@ -108,8 +108,8 @@ void writeAll(int fd, const char* data, size_t length) {
 // An info line of the log: standard output, and the log file when one is open.
 void logText(const char* data, size_t length) {
     writeAll(STDOUT_FILENO, data, length);
-    const char* logPath = g_logger.logFilePath();
-    if(!logPath[0])
+    const char* logPath = logFilePathSource ? logFilePathSource() : nullptr;
+    if(!logPath || !logPath[0])
         return;
     int fd = ::open(logPath, O_WRONLY | O_APPEND | O_CLOEXEC);
     if(fd < 0)
@@ -331,7 +331,8 @@ void writeReport(int sig, siginfo_t* info, void* context) {
 
 } // namespace
 
-void installCrashHandler(std::string_view appName, std::string_view appVersion) {
+void installCrashHandler(std::string_view appName, std::string_view appVersion, CrashLogFilePath logFilePath) {
+    logFilePathSource = logFilePath;
     int n = std::snprintf(headerText, sizeof(headerText),
                           "== application crashed\n"
                           "app name: %.*s\n"

@@ -1,5 +1,5 @@
 // The application with its two drawing panes and the frame loop that paces them.
-#include "core/graphicalapplication.h"
+#include "app/graphicalapplication.h"
 
 #include "core/clock.h"
 #include "lua/luainterface.h"

@@ -1,5 +1,5 @@
 // Crash reports of child processes that fault: their lines, their file and how the child dies.
-#include "platform/crashhandler.h"
+#include "os/crashhandler.h"
 #include "core/logger.h"
 #include "support/tempdir.h"
 
@@ -70,7 +70,7 @@ Child crashIn(const fs::path& dir, const fs::path& outputDir, const std::functio
         dup2(err, STDERR_FILENO);
         if(chdir(dir.c_str()) != 0)
             _exit(3);
-        installCrashHandler("Tavirn", "0.6.3");
+        installCrashHandler("Tavirn", "0.6.3", [] { return g_logger.logFilePath(); });
         fault();
         _exit(4);
     }

@@ -55,5 +55,3 @@ protected:
     std::atomic<bool> m_terminated{false};
 };
 
-// g_app is a GraphicalApplication; this header brings it along.
-#include "core/graphicalapplication.h"

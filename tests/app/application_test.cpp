@@ -1,5 +1,5 @@
 // The frame counters, and the built qvclient run end to end in temporary work directories.
-#include "core/application.h"
+#include "app/graphicalapplication.h"
 
 #include "core/clock.h"
 #include "support/tempdir.h"

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "os/platform.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -153,7 +153,7 @@ TEST_F(PlatformTest, DirectoriesAndMachineFacts)
     std::vector<std::string> args = {"unchanged"};
     g_platform.processArgs(args);
     ASSERT_FALSE(args.empty());
-    EXPECT_NE(args[0].find("platform_platform_test"), std::string::npos);
+    EXPECT_NE(args[0].find("os_platform_test"), std::string::npos);
 }
 
 TEST_F(PlatformTest, WindowClassFindsAndEndsItsProcess)

@@ -1,5 +1,5 @@
 // The application frame: start-up, polling, closing, script shutdown and final release.
-#include "core/application.h"
+#include "app/graphicalapplication.h"
 
 #include "core/asyncdispatcher.h"
 #include "core/configmanager.h"
@@ -8,8 +8,8 @@
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
-#include "platform/crashhandler.h"
-#include "platform/platform.h"
+#include "os/crashhandler.h"
+#include "os/platform.h"
 #include "scriptapi/frameworkapi.h"
 
 #include <signal.h>
@@ -47,7 +47,7 @@ void setTerminationHandler(void (*handler)(int))
 void Application::start(std::vector<std::string>& args)
 {
     setTerminationHandler(terminationSignal);
-    installCrashHandler(m_name, m_version);
+    installCrashHandler(m_name, m_version, [] { return g_logger.logFilePath(); });
 
     std::locale locale;
     std::cout.imbue(locale);

@@ -13,7 +13,7 @@ ConfigManager g_configs;
 #include "core/eventdispatcher.h"
 EventDispatcher g_dispatcher;
 // 13: g_app
-#include "core/application.h"
+#include "app/graphicalapplication.h"
 GraphicalApplication g_app;
 // 14: g_logger
 #include "core/logger.h"
@@ -39,5 +39,5 @@ Crypt g_crypt;
 Clock g_clock;
 #include "lua/luainterface.h"
 LuaInterface g_lua;
-#include "platform/platform.h"
+#include "os/platform.h"
 Platform g_platform;

@@ -1,5 +1,5 @@
 // OS services on POSIX: /proc, sysinfo, posix_spawn, std::filesystem and xdg-open.
-#include "platform/platform.h"
+#include "os/platform.h"
 
 #include <fstream>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The application with its two drawing panes and the frame loop that paces them.
 #pragma once
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/framecounter.h"
 
 namespace Fw {

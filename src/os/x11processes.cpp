@@ -1,5 +1,5 @@
 // Finding and ending the process behind a top-level window, by its window class, through the X server.
-#include "platform/platform.h"
+#include "os/platform.h"
 
 #include <csignal>
 
