@@ -53,8 +53,7 @@ const Bytes& treeBytes()
 }
 
 // The tree file in a temporary directory on the search path, read into memory once.
-class TreeFile
-{
+class TreeFile {
 public:
     TreeFile()
     {

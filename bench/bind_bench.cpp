@@ -7,8 +7,7 @@
 
 #include <string>
 
-class BenchObject : public LuaObject
-{
+class BenchObject : public LuaObject {
 public:
     int getValue() const { return m_value; }
 
@@ -20,7 +19,10 @@ namespace {
 
 constexpr int callsPerRun = 1000;
 
-int addInts(int a, int b) { return a + b; }
+int addInts(int a, int b)
+{
+    return a + b;
+}
 
 // The hand-written functions check their arguments as the binder does: integers with
 // luaL_checkinteger, the object by its metatable, kept as the function's upvalue.
@@ -41,15 +43,15 @@ int rawGetValue(lua_State* L)
 }
 
 // Each run is a script loop of callsPerRun calls; the loop is the same text for both sides.
-const char* const freeLoop = "local f = ... return function(n) local s = 0 for i = 1, n do s = s + f(i, 2) end return s end";
+const char* const freeLoop =
+    "local f = ... return function(n) local s = 0 for i = 1, n do s = s + f(i, 2) end return s end";
 const char* const memberLoop =
     "local f, o = ... return function(n) local s = 0 for i = 1, n do s = s + f(o) end return s end";
 const char* const lookupLoop =
     "local _, o = ... return function(n) local s = 0 for i = 1, n do s = s + o:getValue() end return s end";
 
 // The engine's state with the bound functions; the loop is kept by reference.
-class OursFixture
-{
+class OursFixture {
 public:
     OursFixture(const char* loop, const char* function)
     {
@@ -81,8 +83,7 @@ private:
 };
 
 // A bare state with the hand-written function and a userdata of one object pointer.
-class RawFixture
-{
+class RawFixture {
 public:
     RawFixture(const char* loop, lua_CFunction function) : L(luaL_newstate())
     {
@@ -125,12 +126,27 @@ void runLoop(benchmark::State& state, const char* loop, F function)
     state.SetItemsProcessed(state.iterations() * callsPerRun);
 }
 
-void BM_Bind_Free_Ours(benchmark::State& state) { runLoop<OursFixture>(state, freeLoop, "addInts"); }
-void BM_Bind_Free_Raw(benchmark::State& state) { runLoop<RawFixture>(state, freeLoop, rawAddInts); }
-void BM_Bind_Member_Ours(benchmark::State& state) { runLoop<OursFixture>(state, memberLoop, "BenchObject.getValue"); }
-void BM_Bind_Member_Raw(benchmark::State& state) { runLoop<RawFixture>(state, memberLoop, rawGetValue); }
+void BM_Bind_Free_Ours(benchmark::State& state)
+{
+    runLoop<OursFixture>(state, freeLoop, "addInts");
+}
+void BM_Bind_Free_Raw(benchmark::State& state)
+{
+    runLoop<RawFixture>(state, freeLoop, rawAddInts);
+}
+void BM_Bind_Member_Ours(benchmark::State& state)
+{
+    runLoop<OursFixture>(state, memberLoop, "BenchObject.getValue");
+}
+void BM_Bind_Member_Raw(benchmark::State& state)
+{
+    runLoop<RawFixture>(state, memberLoop, rawGetValue);
+}
 // o:getValue() finds the method through the object's metatable and the class tables.
-void BM_Bind_MethodLookup(benchmark::State& state) { runLoop<OursFixture>(state, lookupLoop, "nil"); }
+void BM_Bind_MethodLookup(benchmark::State& state)
+{
+    runLoop<OursFixture>(state, lookupLoop, "nil");
+}
 
 } // namespace
 

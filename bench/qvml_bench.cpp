@@ -73,4 +73,4 @@ void BM_Qvml_Parse_Raw(benchmark::State& state)
 }
 BENCHMARK(BM_Qvml_Parse_Raw);
 
-}
+} // namespace

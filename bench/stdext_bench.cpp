@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::vector<uint8_t>& checksumInput() {
+const std::vector<uint8_t>& checksumInput()
+{
     static const std::vector<uint8_t> data = [] {
         std::vector<uint8_t> v(64 * 1024);
         std::mt19937 gen(1);
@@ -26,7 +27,8 @@ const std::vector<uint8_t>& checksumInput() {
     return data;
 }
 
-void BM_Adler32_Ours(benchmark::State& state) {
+void BM_Adler32_Ours(benchmark::State& state)
+{
     const auto& data = checksumInput();
     for(auto _ : state)
         benchmark::DoNotOptimize(stdext::adler32(data.data(), data.size()));
@@ -34,7 +36,8 @@ void BM_Adler32_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Adler32_Ours);
 
-void BM_Adler32_Zlib(benchmark::State& state) {
+void BM_Adler32_Zlib(benchmark::State& state)
+{
     const auto& data = checksumInput();
     for(auto _ : state)
         benchmark::DoNotOptimize(::adler32(1, data.data(), static_cast<uInt>(data.size())));
@@ -43,7 +46,8 @@ void BM_Adler32_Zlib(benchmark::State& state) {
 BENCHMARK(BM_Adler32_Zlib);
 
 // A typical log line: two integers and a string.
-void BM_Format_Ours(benchmark::State& state) {
+void BM_Format_Ours(benchmark::State& state)
+{
     const std::string name = "Tavirn";
     int a = 740, b = 1099;
     for(auto _ : state) {
@@ -54,7 +58,8 @@ void BM_Format_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Format_Ours);
 
-void BM_Format_Snprintf(benchmark::State& state) {
+void BM_Format_Snprintf(benchmark::State& state)
+{
     const std::string name = "Tavirn";
     int a = 740, b = 1099;
     for(auto _ : state) {
@@ -71,7 +76,8 @@ struct Node : stdext::shared_object {
 };
 
 // Copying and dropping counted pointers happens for every drawn object on every frame.
-void BM_SharedObjectPtrCopy_Ours(benchmark::State& state) {
+void BM_SharedObjectPtrCopy_Ours(benchmark::State& state)
+{
     std::vector<stdext::shared_object_ptr<Node>> nodes;
     for(int i = 0; i < 1024; ++i)
         nodes.push_back(stdext::make_shared_object<Node>());
@@ -86,7 +92,8 @@ void BM_SharedObjectPtrCopy_Ours(benchmark::State& state) {
 BENCHMARK(BM_SharedObjectPtrCopy_Ours);
 
 // The standard pointer counts atomically in a separate control block.
-void BM_SharedObjectPtrCopy_StdSharedPtr(benchmark::State& state) {
+void BM_SharedObjectPtrCopy_StdSharedPtr(benchmark::State& state)
+{
     std::vector<std::shared_ptr<Node>> nodes;
     for(int i = 0; i < 1024; ++i)
         nodes.push_back(std::make_shared<Node>());

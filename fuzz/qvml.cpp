@@ -23,7 +23,7 @@ void describe(const QVMLNode* node, std::string& out)
     }
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -54,4 +54,3 @@ protected:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_terminated{false};
 };
-

@@ -25,7 +25,8 @@ public:
 
     // A job that throws stores the exception in its future.
     template<class F>
-    std::shared_future<std::invoke_result_t<F&>> schedule(F&& job) {
+    std::shared_future<std::invoke_result_t<F&>> schedule(F&& job)
+    {
         using R = std::invoke_result_t<F&>;
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
         std::shared_future<R> future = task->get_future().share();

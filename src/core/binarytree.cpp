@@ -12,8 +12,7 @@
 
 // Reads a node's bytes: straight from the memory copy of a cached stream, else one by one
 // from the file. The stream's position follows the scanner.
-class BinaryTree::Scanner
-{
+class BinaryTree::Scanner {
 public:
     explicit Scanner(FileStream& stream) : m_stream(stream), m_memory(stream.m_caching)
     {
@@ -52,7 +51,10 @@ public:
             ++m_p;
         return begin;
     }
-    const uint8_t* position() const { return m_p; }
+    const uint8_t* position() const
+    {
+        return m_p;
+    }
 
     // Copies the data bytes ahead to out, stopping before a marker or escape or where out
     // ends; sixteen at a time while out has room for a whole store.
@@ -88,9 +90,18 @@ public:
         m_stream.m_position = static_cast<uint32_t>(m_p - m_data);
         return m_stream.getU8();
     }
-    uint32_t tell() { return m_memory ? static_cast<uint32_t>(m_p - m_data) : m_stream.tell(); }
-    bool inMemory() const { return m_memory; }
-    size_t remaining() const { return static_cast<size_t>(m_end - m_p); }
+    uint32_t tell()
+    {
+        return m_memory ? static_cast<uint32_t>(m_p - m_data) : m_stream.tell();
+    }
+    bool inMemory() const
+    {
+        return m_memory;
+    }
+    size_t remaining() const
+    {
+        return static_cast<size_t>(m_end - m_p);
+    }
     void jumpTo(uint32_t position)
     {
         if(m_memory)

@@ -11,8 +11,7 @@
 
 using BinaryTreeVec = std::vector<BinaryTreePtr>;
 
-class BinaryTree : public stdext::shared_object
-{
+class BinaryTree : public stdext::shared_object {
 public:
     enum : uint8_t {
         NodeEscape = 0xFD,
@@ -83,8 +82,7 @@ private:
     [[noreturn]] static void failDepth();
 
     // The payload's bytes: the node's own, or captured for the whole tree by the first scan.
-    class PayloadView
-    {
+    class PayloadView {
     public:
         const uint8_t* data() const { return m_data; }
         size_t size() const { return m_size; }

@@ -42,7 +42,7 @@ QVMLNodePtr storedNode(const std::string& key, const QVMLNodePtr& node)
     return clone;
 }
 
-}
+} // namespace
 
 Config::Config() : m_confsDoc(QVMLDocument::create()) {}
 

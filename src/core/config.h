@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-class Config : public LuaObject
-{
+class Config : public LuaObject {
 public:
     Config();
 

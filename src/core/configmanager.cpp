@@ -11,7 +11,8 @@ void ConfigManager::terminate()
 {
     if(m_settings) {
         if(m_settings->isUnreadable())
-            g_logger.warning(stdext::format("Configuration file '%s' was not saved: it could not be parsed", m_settings->getFileName()));
+            g_logger.warning(stdext::format("Configuration file '%s' was not saved: it could not be parsed",
+                                            m_settings->getFileName()));
         else
             m_settings->save();
         m_settings->unload();

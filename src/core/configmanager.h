@@ -6,8 +6,7 @@
 #include <list>
 #include <string>
 
-class ConfigManager
-{
+class ConfigManager {
 public:
     void init();
     // Saves the settings (unless their file could not be parsed) and drops every config.

@@ -129,9 +129,7 @@ BIGNUM* parseDecimal(const std::string& text)
 
 } // namespace
 
-Crypt::Crypt() : m_rsa(RSA_new())
-{
-}
+Crypt::Crypt() : m_rsa(RSA_new()) {}
 
 Crypt::~Crypt()
 {
@@ -275,7 +273,8 @@ std::string Crypt::decrypt(const std::string& text, bool useMachineUuid)
     bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, m_key.data(), in) == 1 &&
               EVP_DecryptUpdate(ctx, nullptr, &len, tag.data(), static_cast<int>(tag.size())) == 1 &&
               EVP_DecryptUpdate(ctx, out, &len, in + kNonceSize, static_cast<int>(size)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(in + kNonceSize + size)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                  const_cast<unsigned char*>(in + kNonceSize + size)) == 1 &&
               EVP_DecryptFinal_ex(ctx, out + len, &len) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if(!ok) {

@@ -17,15 +17,16 @@ constexpr int kMaxShutdownPolls = 100;
 // The heap keeps the earliest due time at the front.
 struct LaterDue {
     template<class T>
-    bool operator()(const T& a, const T& b) const { return a.ticks > b.ticks; }
+    bool operator()(const T& a, const T& b) const
+    {
+        return a.ticks > b.ticks;
+    }
 };
 
 } // namespace
 
 // Built during static initialisation, so on the main thread.
-EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id())
-{
-}
+EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id()) {}
 
 EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 {
@@ -112,7 +113,8 @@ void EventDispatcher::poll()
 {
     const std::size_t due = m_scheduledEvents.size();
     for(std::size_t i = 0; i < due && !m_scheduledEvents.empty(); ++i) {
-        if(static_cast<int32_t>(static_cast<uint32_t>(m_scheduledEvents.front().ticks) - static_cast<uint32_t>(g_clock.millis())) > 0)
+        if(static_cast<int32_t>(static_cast<uint32_t>(m_scheduledEvents.front().ticks) -
+                                static_cast<uint32_t>(g_clock.millis())) > 0)
             break;
         ScheduledEventPtr event = popScheduled();
         execute(*event);

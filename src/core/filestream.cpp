@@ -256,7 +256,8 @@ BinaryTreePtr FileStream::getBinaryTree()
 {
     uint8_t byte = getU8();
     if(byte != BinaryTree::NodeStart)
-        stdext::throw_exception(stdext::format("failed to read node start (getBinaryTree): %d", static_cast<int>(byte)));
+        stdext::throw_exception(
+            stdext::format("failed to read node start (getBinaryTree): %d", static_cast<int>(byte)));
     return BinaryTreePtr(new BinaryTree(FileStreamPtr(this)));
 }
 

@@ -14,8 +14,7 @@ class BinaryTree;
 using FileStreamPtr = stdext::shared_object_ptr<FileStream>;
 using BinaryTreePtr = stdext::shared_object_ptr<BinaryTree>;
 
-class FileStream : public stdext::shared_object
-{
+class FileStream : public stdext::shared_object {
 public:
     FileStream(const std::string& name, PHYSFS_File* handle, bool writeable);
     ~FileStream() override;

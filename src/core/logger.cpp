@@ -18,9 +18,7 @@ const char* const kPrefixes[] = {"", "", "WARNING: ", "ERROR: ", "FATAL ERROR: "
 } // namespace
 
 // Built during static initialisation, so on the main thread.
-Logger::Logger() : m_mainThread(std::this_thread::get_id())
-{
-}
+Logger::Logger() : m_mainThread(std::this_thread::get_id()) {}
 
 void Logger::log(Fw::LogLevel level, const std::string& text)
 {

@@ -57,24 +57,47 @@ public:
     void fatal(const std::string& text) { log(Fw::LogFatal, text); }
 
     // printf-style forms: the text is formatted first, then logged.
-    template<class... Args> requires(sizeof...(Args) > 0)
-    void debug(const char* fmt, const Args&... args) { log(Fw::LogDebug, stdext::format(fmt, args...)); }
-    template<class... Args> requires(sizeof...(Args) > 0)
-    void info(const char* fmt, const Args&... args) { log(Fw::LogInfo, stdext::format(fmt, args...)); }
-    template<class... Args> requires(sizeof...(Args) > 0)
-    void warning(const char* fmt, const Args&... args) { log(Fw::LogWarning, stdext::format(fmt, args...)); }
-    template<class... Args> requires(sizeof...(Args) > 0)
-    void error(const char* fmt, const Args&... args) { log(Fw::LogError, stdext::format(fmt, args...)); }
-    template<class... Args> requires(sizeof...(Args) > 0)
-    void fatal(const char* fmt, const Args&... args) { log(Fw::LogFatal, stdext::format(fmt, args...)); }
+    template<class... Args>
+    requires(sizeof...(Args) > 0) void debug(const char* fmt, const Args&... args)
+    {
+        log(Fw::LogDebug, stdext::format(fmt, args...));
+    }
+    template<class... Args>
+    requires(sizeof...(Args) > 0) void info(const char* fmt, const Args&... args)
+    {
+        log(Fw::LogInfo, stdext::format(fmt, args...));
+    }
+    template<class... Args>
+    requires(sizeof...(Args) > 0) void warning(const char* fmt, const Args&... args)
+    {
+        log(Fw::LogWarning, stdext::format(fmt, args...));
+    }
+    template<class... Args>
+    requires(sizeof...(Args) > 0) void error(const char* fmt, const Args&... args)
+    {
+        log(Fw::LogError, stdext::format(fmt, args...));
+    }
+    template<class... Args>
+    requires(sizeof...(Args) > 0) void fatal(const char* fmt, const Args&... args)
+    {
+        log(Fw::LogFatal, stdext::format(fmt, args...));
+    }
 
 private:
     // Counts how deep the owning thread holds the mutex, so a fatal message can
     // release it entirely before the process exits.
     class Lock {
     public:
-        explicit Lock(Logger& logger) : m_logger(logger) { logger.m_mutex.lock(); ++logger.m_lockDepth; }
-        ~Lock() { --m_logger.m_lockDepth; m_logger.m_mutex.unlock(); }
+        explicit Lock(Logger& logger) : m_logger(logger)
+        {
+            logger.m_mutex.lock();
+            ++logger.m_lockDepth;
+        }
+        ~Lock()
+        {
+            --m_logger.m_lockDepth;
+            m_logger.m_mutex.unlock();
+        }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 

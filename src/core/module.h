@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <list>
-#include <vector>
 #include <string>
+#include <vector>
 
 class Module;
 using ModulePtr = stdext::shared_object_ptr<Module>;

@@ -7,8 +7,7 @@
 #include "core/filestream.h"
 #include "stdext/point.h"
 
-class OutputBinaryTree : public stdext::shared_object
-{
+class OutputBinaryTree : public stdext::shared_object {
 public:
     // Starts the root node, of type 0; the caller ends it, and every node it starts.
     explicit OutputBinaryTree(const FileStreamPtr& stream);

@@ -15,8 +15,7 @@
 
 namespace {
 
-class PhysFSList
-{
+class PhysFSList {
 public:
     explicit PhysFSList(char** list) : m_list(list) {}
     ~PhysFSList() { PHYSFS_freeList(m_list); }
@@ -37,7 +36,8 @@ PHYSFS_File* openForReading(const std::string& resolvedPath)
 {
     PHYSFS_File* file = PHYSFS_openRead(resolvedPath.c_str());
     if(!file)
-        stdext::throw_exception(stdext::format("unable to open file '%s': %s", resolvedPath, ResourceManager::lastError()));
+        stdext::throw_exception(
+            stdext::format("unable to open file '%s': %s", resolvedPath, ResourceManager::lastError()));
     return file;
 }
 
@@ -56,7 +56,9 @@ void ResourceManager::init(const char* programPath)
     QVMLDocument::setFileSystem({
         [](const std::string& fileName) { return g_resources.resolvePath(fileName); },
         [](const std::string& path, std::iostream& out) { g_resources.readFileStream(path, out); },
-        [](const std::string& fileName, const std::string& data) { return g_resources.writeFileContents(fileName, data); },
+        [](const std::string& fileName, const std::string& data) {
+            return g_resources.writeFileContents(fileName, data);
+        },
     });
 }
 

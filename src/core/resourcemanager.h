@@ -10,8 +10,7 @@
 
 #include "core/filestream.h"
 
-class ResourceManager
-{
+class ResourceManager {
 public:
     // Directory of the script that is running, empty when none; the Lua engine sets it,
     // since it lives above this layer.

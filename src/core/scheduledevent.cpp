@@ -30,7 +30,8 @@ void ScheduledEvent::execute()
     struct Restore {
         ScheduledEvent& self;
         EventCallback callback;
-        ~Restore() {
+        ~Restore()
+        {
             ++self.m_cyclesExecuted;
             if(!self.m_canceled && !self.m_callback && self.hasCycleLeft())
                 self.m_callback = std::move(callback);

@@ -20,14 +20,15 @@ struct lua_State;
 
 // What every callable made by makeLuaCallable is: the call body of its signature, the typed
 // function it calls, and the script entry of that signature, which scripts call directly.
-class LuaBoundCallable
-{
+class LuaBoundCallable {
 public:
     using Body = int (*)(LuaInterface*, const stdext::shared_object&);
     using Entry = int (*)(lua_State*);
 
     LuaBoundCallable(Body body, Entry entry, stdext::shared_object_ptr<stdext::shared_object> function)
-        : m_body(body), m_entry(entry), m_function(std::move(function)) {}
+        : m_body(body), m_entry(entry), m_function(std::move(function))
+    {
+    }
 
     int operator()(LuaInterface* lua) const { return m_body(lua, *m_function); }
 

@@ -22,13 +22,15 @@
 // callable is the one type LuaBoundCallable, whose copies share their typed function.
 
 template<class T>
-std::string typeNameOf() { return stdext::demangle_type<T>(); }
+std::string typeNameOf()
+{
+    return stdext::demangle_type<T>();
+}
 
 // The typed function object of a binding: parameters are the plain value types, received by
 // constant reference to the binder's own copies; the result is what the native function returns.
 template<class R, class... A>
-class LuaTypedFunction : public stdext::shared_object
-{
+class LuaTypedFunction : public stdext::shared_object {
 public:
     R operator()(const A&... args) const { return m_call(this, args...); }
 
@@ -53,8 +55,7 @@ void padStack(LuaInterface* lua, int size);
 LuaCallable guardCallable(LuaCallable callable);
 
 template<class F, class R, class... A>
-class TypedFunctionOf final : public LuaTypedFunction<R, A...>
-{
+class TypedFunctionOf final : public LuaTypedFunction<R, A...> {
 public:
     explicit TypedFunctionOf(F function) : LuaTypedFunction<R, A...>(&call), m_function(std::move(function)) {}
 
@@ -68,17 +69,25 @@ private:
 };
 
 template<class T>
-struct IsObjectPtr : std::false_type {};
+struct IsObjectPtr : std::false_type {
+};
 template<class K>
-struct IsObjectPtr<stdext::shared_object_ptr<K>> : std::bool_constant<std::is_base_of_v<LuaObject, K>> {};
+struct IsObjectPtr<stdext::shared_object_ptr<K>> : std::bool_constant<std::is_base_of_v<LuaObject, K>> {
+};
 
 template<class K>
-concept StaticDowncast = requires(LuaObject* object) { static_cast<K*>(object); };
+concept StaticDowncast = requires(LuaObject* object)
+{
+    static_cast<K*>(object);
+};
 
 // A callable that works the stack itself is filed as it is.
 template<class F>
-concept ReadyCallable = requires(F& f, LuaInterface* lua) {
-    { f(lua) } -> std::same_as<int>;
+concept ReadyCallable = requires(F& f, LuaInterface* lua)
+{
+    {
+        f(lua)
+        } -> std::same_as<int>;
 };
 
 // Hands a converted argument to a parameter of type P. A modifiable reference gets the
@@ -109,12 +118,19 @@ struct ArgumentSlot {
 template<class S, class... A>
 struct Arguments;
 template<std::size_t... I, class... A>
-struct Arguments<std::index_sequence<I...>, A...> : ArgumentSlot<I, A>... {};
+struct Arguments<std::index_sequence<I...>, A...> : ArgumentSlot<I, A>... {
+};
 template<std::size_t I, class T>
-T& slot(ArgumentSlot<I, T>& s) { return s.value; }
+T& slot(ArgumentSlot<I, T>& s)
+{
+    return s.value;
+}
 
 template<class T>
-int pushResult(const T& value) { return pushLuaValue(value); }
+int pushResult(const T& value)
+{
+    return pushLuaValue(value);
+}
 
 // A tuple at the top of a result gives one script result per element.
 template<class... T>
@@ -170,9 +186,9 @@ int scriptEntry(lua_State* L)
 template<class R, class... A, class F>
 LuaCallable bind(F function)
 {
-    return LuaBoundCallable(&callBody<R, A...>, &scriptEntry<R, A...>,
-                            stdext::shared_object_ptr<stdext::shared_object>(
-                                new TypedFunctionOf<F, R, A...>(std::move(function))));
+    return LuaBoundCallable(
+        &callBody<R, A...>, &scriptEntry<R, A...>,
+        stdext::shared_object_ptr<stdext::shared_object>(new TypedFunctionOf<F, R, A...>(std::move(function))));
 }
 
 template<class K, class R, class... P>
@@ -196,7 +212,9 @@ struct MemberSignature {
     template<class M, class O>
     static auto adaptFixed(M member, O* object)
     {
-        return [member, object](const std::remove_cvref_t<P>&... args) -> R { return (object->*member)(pass<P>(args)...); };
+        return [member, object](const std::remove_cvref_t<P>&... args) -> R {
+            return (object->*member)(pass<P>(args)...);
+        };
     }
 
     template<class M, class O>
@@ -212,27 +230,41 @@ struct Signature {
     static LuaCallable bindFunction(F function)
     {
         return bind<R, std::remove_cvref_t<P>...>(
-            [function = std::move(function)](const std::remove_cvref_t<P>&... args) -> R { return function(pass<P>(args)...); });
+            [function = std::move(function)](const std::remove_cvref_t<P>&... args) -> R {
+                return function(pass<P>(args)...);
+            });
     }
 };
 
 // Function pointers, std::function, lambdas and member function pointers by their signature.
 template<class F>
-struct Traits : Traits<decltype(&std::remove_cvref_t<F>::operator())> {};
+struct Traits : Traits<decltype(&std::remove_cvref_t<F>::operator())> {
+};
 template<class R, class... P>
-struct Traits<R (*)(P...)> : Signature<R, P...> {};
+struct Traits<R (*)(P...)> : Signature<R, P...> {
+};
 template<class R, class... P>
-struct Traits<R (*)(P...) noexcept> : Signature<R, P...> {};
+struct Traits<R (*)(P...) noexcept> : Signature<R, P...> {
+};
 template<class R, class... P>
-struct Traits<std::function<R(P...)>> : Signature<R, P...> {};
+struct Traits<std::function<R(P...)>> : Signature<R, P...> {
+};
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...)> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
+struct Traits<R (K::*)(P...)> : Signature<R, P...>, MemberSignature<K, R, P...> {
+    using Owner = K;
+};
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) const> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
+struct Traits<R (K::*)(P...) const> : Signature<R, P...>, MemberSignature<K, R, P...> {
+    using Owner = K;
+};
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
+struct Traits<R (K::*)(P...) noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> {
+    using Owner = K;
+};
 template<class K, class R, class... P>
-struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> { using Owner = K; };
+struct Traits<R (K::*)(P...) const noexcept> : Signature<R, P...>, MemberSignature<K, R, P...> {
+    using Owner = K;
+};
 
 // A member that works the stack itself: the object is the call's first value.
 template<class K>

@@ -6,8 +6,7 @@
 
 #include <string>
 
-class LuaException : public stdext::exception
-{
+class LuaException : public stdext::exception {
 public:
     // A negative level keeps the error text as it is (it already carries its traceback).
     explicit LuaException(const std::string& error, int traceLevel = -1);
@@ -17,8 +16,7 @@ protected:
     void composeMessage(const std::string& error, int traceLevel);
 };
 
-class LuaBadValueCastException : public LuaException
-{
+class LuaBadValueCastException : public LuaException {
 public:
     LuaBadValueCastException(const std::string& luaTypeName, const std::string& cppTypeName);
 };

@@ -30,7 +30,10 @@ struct StateWatch {
     ~StateWatch() { store().tableRef = -1; }
 };
 
-std::string keyOf(int id) { return std::to_string(id); }
+std::string keyOf(int id)
+{
+    return std::to_string(id);
+}
 
 bool pushTable(bool create)
 {
@@ -119,7 +122,8 @@ bool HeldLuaFunction::pushFunction() const
     if(g_lua.isFunction())
         return true;
     g_lua.pop();
-    LuaException expired("attempt to call an expired lua function from C++,did you forget to hold a reference for that function?", 0);
+    LuaException expired(
+        "attempt to call an expired lua function from C++,did you forget to hold a reference for that function?", 0);
     g_logger.error("lua function callback failed: %s", expired.what());
     return false;
 }

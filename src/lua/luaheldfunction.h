@@ -8,8 +8,7 @@
 // The script must keep its own reference to the function: once the collector took it, a call
 // logs the expired function instead. Copies share one id, and an id is handed out again only
 // after its last holder is gone, so a holder never reaches a later function.
-class HeldLuaFunction
-{
+class HeldLuaFunction {
 public:
     // Holds the function at the stack index.
     explicit HeldLuaFunction(int index);
@@ -17,7 +16,11 @@ public:
     HeldLuaFunction(HeldLuaFunction&& other) noexcept : m_id(other.m_id) { other.m_id = 0; }
     HeldLuaFunction& operator=(const HeldLuaFunction& other) noexcept;
     HeldLuaFunction& operator=(HeldLuaFunction&& other) noexcept;
-    ~HeldLuaFunction() { if(m_id) release(m_id); }
+    ~HeldLuaFunction()
+    {
+        if(m_id)
+            release(m_id);
+    }
 
     // Script failures are logged, never thrown; the function's results are dropped.
     template<class... A>

@@ -13,9 +13,9 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lua-bit32.h>
 #include <lua.h>
 #include <lualib.h>
-#include <lua-bit32.h>
 }
 
 // Registry references of a class's tables, found by the dynamic type of its objects.
@@ -212,7 +212,10 @@ int handlerMemoIndex(int id, const FieldNameSlot* name)
     return static_cast<int>(h >> 22);
 }
 
-void forgetHandlers() { ++handlerGeneration; }
+void forgetHandlers()
+{
+    ++handlerGeneration;
+}
 
 template<class T>
 T loadUnaligned(const char* p)
@@ -312,8 +315,7 @@ std::string withoutCurrentDirectory(const char* paths)
 
 // Switches the engine to the stack of the thread whose handler runs (a metamethod or the
 // error handler, which are no native calls); restored on every way out, Lua errors included.
-class LuaInterface::FrameGuard
-{
+class LuaInterface::FrameGuard {
 public:
     FrameGuard(LuaInterface& lua, lua_State* L) : m_lua(lua), m_previous(lua.m_luaState) { lua.m_luaState = L; }
     ~FrameGuard() { m_lua.m_luaState = m_previous; }
@@ -379,9 +381,8 @@ void LuaInterface::init()
         return 1;
     });
 
-    g_logger.setScriptTraceback([]() {
-        return g_lua.m_nativeCallDepth > 0 ? g_lua.traceback(std::string(), 1) : std::string();
-    });
+    g_logger.setScriptTraceback(
+        []() { return g_lua.m_nativeCallDepth > 0 ? g_lua.traceback(std::string(), 1) : std::string(); });
     g_resources.setScriptDirSource([]() { return g_lua.getCurrentSourcePath(0); });
 }
 
@@ -538,7 +539,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pop(L, 2);
 }
 
-void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName, LuaCallable function)
+void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName,
+                                         LuaCallable function)
 {
     lua_State* L = m_luaState;
     lua_getglobal(L, className.c_str());

@@ -12,8 +12,7 @@
 struct FieldNameSlot;
 struct LuaClassTables;
 
-class LuaInterface
-{
+class LuaInterface {
 public:
     constexpr LuaInterface() = default;
     LuaInterface(const LuaInterface&) = delete;
@@ -34,7 +33,8 @@ public:
     void loadBuffer(std::string_view buffer, const std::string& source);
     void loadScript(const std::string& fileName);
     bool runScript(const std::string& fileName);
-    void runDirectoryScripts(const std::string& directory, bool recursive = false, const std::string& contains = std::string());
+    void runDirectoryScripts(const std::string& directory, bool recursive = false,
+                             const std::string& contains = std::string());
     int protectedCall(int numArgs = 0, int numRets = 0);
     int callEventHandler(int numArgs = 0, int numRets = 0);
     void evaluateExpression(const std::string& expression, const std::string& source = "lua expression");
@@ -121,8 +121,7 @@ private:
     friend class LuaObject;
     class FrameGuard;
 
-    class NativeFrame
-    {
+    class NativeFrame {
     public:
         explicit NativeFrame(lua_State* L);
         ~NativeFrame();
@@ -146,12 +145,13 @@ private:
     // Gives -1 and leaves nothing when there is no handler. Otherwise, with keepResults, gives
     // the number of results, which lie above handlerCallBase values that the caller drops with
     // them; without, nothing is left and the result is 0.
-    int callObjectField(LuaObject* object, std::string_view field, int numArgs,
-                        void (*pushArguments)(const void*), const void* arguments, bool keepResults);
+    int callObjectField(LuaObject* object, std::string_view field, int numArgs, void (*pushArguments)(const void*),
+                        const void* arguments, bool keepResults);
     static constexpr int handlerCallBase = 2;
     // The slow road of callObjectField without accessors: pushes the object's own field (or the
     // class's method when there is none) and remembers a function found there in the memo entry.
-    [[gnu::noinline]] int pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name, int memo);
+    [[gnu::noinline]] int pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name,
+                                              int memo);
     // What remembered handlers depend on: stored fields, fields tables handed out or released.
     void noteFieldStored(std::string_view key);
     void noteFieldsTableHandedOut(int id);
@@ -219,21 +219,51 @@ int LuaInterface::runNativeCall(lua_State* L, F&& call)
 }
 
 // The scalar stack primitives are inline: bound functions read and push through them on every call.
-inline int LuaInterface::stackSize() { return lua_gettop(m_luaState); }
+inline int LuaInterface::stackSize()
+{
+    return lua_gettop(m_luaState);
+}
 inline void LuaInterface::pop(int n)
 {
     if(n > 0)
         lua_pop(m_luaState, n);
 }
-inline void LuaInterface::pushNil() { lua_pushnil(m_luaState); }
-inline void LuaInterface::pushBoolean(bool v) { lua_pushboolean(m_luaState, v); }
-inline void LuaInterface::pushInteger(int v) { lua_pushinteger(m_luaState, v); }
-inline void LuaInterface::pushNumber(double v) { lua_pushnumber(m_luaState, v); }
-inline bool LuaInterface::isNil(int index) { return lua_isnil(m_luaState, index); }
-inline bool LuaInterface::isNumber(int index) { return lua_isnumber(m_luaState, index); }
-inline bool LuaInterface::toBoolean(int index) { return lua_toboolean(m_luaState, index); }
+inline void LuaInterface::pushNil()
+{
+    lua_pushnil(m_luaState);
+}
+inline void LuaInterface::pushBoolean(bool v)
+{
+    lua_pushboolean(m_luaState, v);
+}
+inline void LuaInterface::pushInteger(int v)
+{
+    lua_pushinteger(m_luaState, v);
+}
+inline void LuaInterface::pushNumber(double v)
+{
+    lua_pushnumber(m_luaState, v);
+}
+inline bool LuaInterface::isNil(int index)
+{
+    return lua_isnil(m_luaState, index);
+}
+inline bool LuaInterface::isNumber(int index)
+{
+    return lua_isnumber(m_luaState, index);
+}
+inline bool LuaInterface::toBoolean(int index)
+{
+    return lua_toboolean(m_luaState, index);
+}
 // lua_Integer is 64-bit here; an int keeps its low bits.
-inline int LuaInterface::toInteger(int index) { return static_cast<int>(lua_tointeger(m_luaState, index)); }
-inline double LuaInterface::toNumber(int index) { return lua_tonumber(m_luaState, index); }
+inline int LuaInterface::toInteger(int index)
+{
+    return static_cast<int>(lua_tointeger(m_luaState, index));
+}
+inline double LuaInterface::toNumber(int index)
+{
+    return lua_tonumber(m_luaState, index);
+}
 
 #include "lua/luavaluecasts.h"

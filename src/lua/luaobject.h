@@ -13,8 +13,7 @@
 // The name scripts know a class by: its native name without the "class " in front.
 std::string luaClassName(const std::type_info& type);
 
-class LuaObject : public stdext::shared_object
-{
+class LuaObject : public stdext::shared_object {
 public:
     LuaObject() = default;
     // A copy is a new object: it does not share the original's fields.

@@ -85,7 +85,8 @@ void pushNodeValue(const QVMLNodePtr& node)
             g_lua.pushBoolean(false);
         } else if(isIntegerText(value)) {
             long long n = 0;
-            auto r = std::from_chars(value.data() + (value[0] == '-' && value.size() == 1 ? 1 : 0), value.data() + value.size(), n);
+            auto r = std::from_chars(value.data() + (value[0] == '-' && value.size() == 1 ? 1 : 0),
+                                     value.data() + value.size(), n);
             if(r.ec == std::errc::result_out_of_range)
                 g_lua.pushNumber(std::strtod(value.c_str(), nullptr));
             else

@@ -30,7 +30,8 @@ inline constexpr bool is_scalar_v = std::is_arithmetic_v<T> || std::is_enum_v<T>
 // Read through the integer conversion (keeping the low bits), the rest through the number conversion.
 template<class T>
 inline constexpr bool reads_as_int_v = std::is_enum_v<T> ||
-    (std::is_integral_v<T> && (sizeof(T) < sizeof(int) || (sizeof(T) == sizeof(int) && std::is_signed_v<T>)));
+                                       (std::is_integral_v<T> &&
+                                        (sizeof(T) < sizeof(int) || (sizeof(T) == sizeof(int) && std::is_signed_v<T>)));
 
 // Number to a wide integer without undefined behaviour for NaN or values out of range.
 template<class T>
@@ -52,19 +53,28 @@ T numberToInteger(double d)
 } // namespace luavaluecasts_detail
 
 // Containers are declared first so that lists of lists and of strings find every overload.
-template<class T, class A> int pushLuaValue(const std::vector<T, A>& v);
-template<class T, class A> int pushLuaValue(const std::list<T, A>& v);
-template<class T, class A> int pushLuaValue(const std::deque<T, A>& v);
-template<class T, class A> bool castLuaValue(int index, std::vector<T, A>& out);
-template<class T, class A> bool castLuaValue(int index, std::list<T, A>& out);
-template<class T, class A> bool castLuaValue(int index, std::deque<T, A>& out);
-template<class... T> int pushLuaValue(const std::tuple<T...>& tuple);
-template<class K, class V, class C, class A> int pushLuaValue(const std::map<K, V, C, A>& map);
-template<class K, class V, class H, class E, class A> int pushLuaValue(const std::unordered_map<K, V, H, E, A>& map);
+template<class T, class A>
+int pushLuaValue(const std::vector<T, A>& v);
+template<class T, class A>
+int pushLuaValue(const std::list<T, A>& v);
+template<class T, class A>
+int pushLuaValue(const std::deque<T, A>& v);
+template<class T, class A>
+bool castLuaValue(int index, std::vector<T, A>& out);
+template<class T, class A>
+bool castLuaValue(int index, std::list<T, A>& out);
+template<class T, class A>
+bool castLuaValue(int index, std::deque<T, A>& out);
+template<class... T>
+int pushLuaValue(const std::tuple<T...>& tuple);
+template<class K, class V, class C, class A>
+int pushLuaValue(const std::map<K, V, C, A>& map);
+template<class K, class V, class H, class E, class A>
+int pushLuaValue(const std::unordered_map<K, V, H, E, A>& map);
 
 // bool, integers, enums and floating point numbers
 template<class T>
-    requires luavaluecasts_detail::is_scalar_v<T>
+requires luavaluecasts_detail::is_scalar_v<T>
 int pushLuaValue(T v)
 {
     if constexpr(std::is_same_v<T, bool>)
@@ -79,7 +89,7 @@ int pushLuaValue(T v)
 }
 
 template<class T>
-    requires luavaluecasts_detail::is_scalar_v<T>
+requires luavaluecasts_detail::is_scalar_v<T>
 bool castLuaValue(int index, T& out)
 {
     if constexpr(std::is_same_v<T, bool>) {
@@ -121,7 +131,7 @@ bool castLuaValue(int index, QVMLNodePtr& node);
 
 // objects: nil for a null pointer
 template<class T>
-    requires std::is_base_of_v<LuaObject, T>
+requires std::is_base_of_v<LuaObject, T>
 int pushLuaValue(const stdext::shared_object_ptr<T>& object)
 {
     if(object)
@@ -133,7 +143,7 @@ int pushLuaValue(const stdext::shared_object_ptr<T>& object)
 
 // A userdata of the engine gives its object when it is a T; nil gives null.
 template<class T>
-    requires std::is_base_of_v<LuaObject, T>
+requires std::is_base_of_v<LuaObject, T>
 bool castLuaValue(int index, stdext::shared_object_ptr<T>& out)
 {
     if(g_lua.isNil(index)) {
@@ -201,35 +211,61 @@ int pushMap(const M& map)
 } // namespace luavaluecasts_detail
 
 template<class T, class A>
-int pushLuaValue(const std::vector<T, A>& v) { return luavaluecasts_detail::pushList(v); }
+int pushLuaValue(const std::vector<T, A>& v)
+{
+    return luavaluecasts_detail::pushList(v);
+}
 template<class T, class A>
-int pushLuaValue(const std::list<T, A>& v) { return luavaluecasts_detail::pushList(v); }
+int pushLuaValue(const std::list<T, A>& v)
+{
+    return luavaluecasts_detail::pushList(v);
+}
 template<class T, class A>
-int pushLuaValue(const std::deque<T, A>& v) { return luavaluecasts_detail::pushList(v); }
+int pushLuaValue(const std::deque<T, A>& v)
+{
+    return luavaluecasts_detail::pushList(v);
+}
 
 // Values that do not convert are left out.
 template<class T, class A>
-bool castLuaValue(int index, std::vector<T, A>& out) { return luavaluecasts_detail::castList(index, out); }
+bool castLuaValue(int index, std::vector<T, A>& out)
+{
+    return luavaluecasts_detail::castList(index, out);
+}
 template<class T, class A>
-bool castLuaValue(int index, std::list<T, A>& out) { return luavaluecasts_detail::castList(index, out); }
+bool castLuaValue(int index, std::list<T, A>& out)
+{
+    return luavaluecasts_detail::castList(index, out);
+}
 template<class T, class A>
-bool castLuaValue(int index, std::deque<T, A>& out) { return luavaluecasts_detail::castList(index, out); }
+bool castLuaValue(int index, std::deque<T, A>& out)
+{
+    return luavaluecasts_detail::castList(index, out);
+}
 
 template<class... T>
 int pushLuaValue(const std::tuple<T...>& tuple)
 {
     g_lua.createTable(static_cast<int>(sizeof...(T)), 0);
-    std::apply([](const T&... v) {
-        int i = 0;
-        ((pushLuaValue(v), g_lua.rawSeti(++i, -2)), ...);
-    }, tuple);
+    std::apply(
+        [](const T&... v) {
+            int i = 0;
+            ((pushLuaValue(v), g_lua.rawSeti(++i, -2)), ...);
+        },
+        tuple);
     return 1;
 }
 
 template<class K, class V, class C, class A>
-int pushLuaValue(const std::map<K, V, C, A>& map) { return luavaluecasts_detail::pushMap(map); }
+int pushLuaValue(const std::map<K, V, C, A>& map)
+{
+    return luavaluecasts_detail::pushMap(map);
+}
 template<class K, class V, class H, class E, class A>
-int pushLuaValue(const std::unordered_map<K, V, H, E, A>& map) { return luavaluecasts_detail::pushMap(map); }
+int pushLuaValue(const std::unordered_map<K, V, H, E, A>& map)
+{
+    return luavaluecasts_detail::pushMap(map);
+}
 
 template<typename... T>
 void LuaInterface::callGlobalField(std::string_view global, std::string_view field, const T&... args)

@@ -6,8 +6,7 @@
 #include <iostream>
 #include <string>
 
-class QVMLDocument : public QVMLNode
-{
+class QVMLDocument : public QVMLNode {
 public:
     // The file system sits above the markup: it hands these over when it starts.
     struct FileSystem {

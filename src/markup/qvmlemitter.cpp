@@ -28,10 +28,18 @@ void writeQuoted(const std::string& v, std::string& out)
     out += '"';
     for(char c : v) {
         switch(c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            default: out += c; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     out += '"';
@@ -82,7 +90,7 @@ void writeValue(const std::string& v, bool hasChildren, int depth, std::string& 
     } while(pos < n);
 }
 
-}
+} // namespace
 
 bool QVMLEmitter::isWritableTag(std::string_view tag)
 {

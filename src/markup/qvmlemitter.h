@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-class QVMLEmitter
-{
+class QVMLEmitter {
 public:
     // depth -1 writes only the children (documents); 0 and more the node's own line at that indentation.
     // Throws QVMLException for a tag that cannot be written.

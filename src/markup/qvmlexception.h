@@ -5,8 +5,7 @@
 
 #include <string>
 
-class QVMLException : public stdext::exception
-{
+class QVMLException : public stdext::exception {
 public:
     // For a node: its source (file:line for parsed nodes) goes into the message.
     QVMLException(const QVMLNode* node, const std::string& text);

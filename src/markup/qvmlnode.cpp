@@ -188,12 +188,28 @@ bool QVMLNode::castValue(const std::string& raw, std::string& out)
         char c = raw[i];
         if(c == '\\' && i + 1 < end) {
             switch(raw[i + 1]) {
-                case '\\': c = '\\'; ++i; break;
-                case '"': c = '"'; ++i; break;
-                case 't': c = '\t'; ++i; break;
-                case 'n': c = '\n'; ++i; break;
-                case '\'': c = '\''; ++i; break;
-                default: break;
+            case '\\':
+                c = '\\';
+                ++i;
+                break;
+            case '"':
+                c = '"';
+                ++i;
+                break;
+            case 't':
+                c = '\t';
+                ++i;
+                break;
+            case 'n':
+                c = '\n';
+                ++i;
+                break;
+            case '\'':
+                c = '\'';
+                ++i;
+                break;
+            default:
+                break;
             }
         }
         out.push_back(c);
@@ -234,7 +250,7 @@ bool readNumber(const std::string& raw, T& out)
     return true;
 }
 
-}
+} // namespace
 
 bool QVMLNode::castValue(const std::string& raw, int& out)
 {

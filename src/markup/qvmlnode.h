@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-class QVMLNode : public stdext::shared_object
-{
+class QVMLNode : public stdext::shared_object {
 public:
     virtual ~QVMLNode() = default;
 
@@ -61,7 +60,10 @@ public:
     static bool castValue(const std::string& raw, double& out);
     static bool castValue(const std::string& raw, bool& out);
     template<typename T>
-    static bool castValue(const std::string& raw, T& out) { return stdext::try_cast(raw, out); }
+    static bool castValue(const std::string& raw, T& out)
+    {
+        return stdext::try_cast(raw, out);
+    }
 
 private:
     friend class QVMLParser;
@@ -80,7 +82,8 @@ T QVMLNode::value() const
 {
     T result{};
     if(!castValue(m_value, result))
-        throw QVMLException(this, stdext::format("failed to cast node value '%s' to type '%s'", m_value, stdext::demangle_type<T>()));
+        throw QVMLException(
+            this, stdext::format("failed to cast node value '%s' to type '%s'", m_value, stdext::demangle_type<T>()));
     return result;
 }
 

@@ -16,10 +16,9 @@ std::string_view trimmed(std::string_view s)
     return s.substr(b, e - b);
 }
 
-}
+} // namespace
 
-QVMLParser::QVMLParser(const QVMLDocumentPtr& doc, std::istream& in) :
-    m_doc(doc), m_in(in)
+QVMLParser::QVMLParser(const QVMLDocumentPtr& doc, std::istream& in) : m_doc(doc), m_in(in)
 {
     m_parents.push_back(QVMLNodePtr(doc.get()));
     m_sourcePrefix = doc->source() + ":";

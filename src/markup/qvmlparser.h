@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class QVMLParser
-{
+class QVMLParser {
 public:
     QVMLParser(const QVMLDocumentPtr& doc, std::istream& in);
 

@@ -1,7 +1,6 @@
 // Crash report for fatal processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL).
 #include "os/crashhandler.h"
 
-
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -46,19 +45,23 @@ struct Text {
     size_t capacity;
     size_t length = 0;
 
-    void put(char c) {
+    void put(char c)
+    {
         if(length + 1 < capacity)
             data[length++] = c;
     }
-    void put(const char* s) {
+    void put(const char* s)
+    {
         while(*s)
             put(*s++);
     }
-    void put(const char* s, size_t n) {
+    void put(const char* s, size_t n)
+    {
         for(size_t i = 0; i < n && s[i]; ++i)
             put(s[i]);
     }
-    void dec(long value, int width = 0) {
+    void dec(long value, int width = 0)
+    {
         char digits[24];
         int n = 0;
         unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
@@ -73,7 +76,8 @@ struct Text {
         while(n)
             put(digits[--n]);
     }
-    void hex(unsigned long value, int width, bool upper) {
+    void hex(unsigned long value, int width, bool upper)
+    {
         const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
         char digits[16];
         int n = 0;
@@ -86,13 +90,15 @@ struct Text {
         while(n)
             put(digits[--n]);
     }
-    const char* c_str() {
+    const char* c_str()
+    {
         data[length] = '\0';
         return data;
     }
 };
 
-void writeAll(int fd, const char* data, size_t length) {
+void writeAll(int fd, const char* data, size_t length)
+{
     while(length > 0) {
         ssize_t n = ::write(fd, data, length);
         if(n < 0) {
@@ -106,7 +112,8 @@ void writeAll(int fd, const char* data, size_t length) {
 }
 
 // An info line of the log: standard output, and the log file when one is open.
-void logText(const char* data, size_t length) {
+void logText(const char* data, size_t length)
+{
     writeAll(STDOUT_FILENO, data, length);
     const char* logPath = logFilePathSource ? logFilePathSource() : nullptr;
     if(!logPath || !logPath[0])
@@ -148,7 +155,8 @@ constexpr ExceptionName exceptionNames[] = {
     {0xC00000FD, "Stack overflow"},
 };
 
-const char* exceptionName(unsigned long code) {
+const char* exceptionName(unsigned long code)
+{
     for(const ExceptionName& entry : exceptionNames)
         if(entry.code == code)
             return entry.name;
@@ -156,13 +164,15 @@ const char* exceptionName(unsigned long code) {
 }
 
 // A fault this close to the stack pointer can only be the stack running into its guard.
-bool isStackOverflow(uintptr_t faultAddress, uintptr_t stackPointer) {
+bool isStackOverflow(uintptr_t faultAddress, uintptr_t stackPointer)
+{
     return faultAddress + 64 * 1024 >= stackPointer && faultAddress < stackPointer + 1024 * 1024;
 }
 
 // A signal sent by a process (kill, raise) is no processor fault: it has no exception code of its
 // own, so the signal number stands in for it.
-unsigned long exceptionCode(int sig, const siginfo_t* info, uintptr_t stackPointer) {
+unsigned long exceptionCode(int sig, const siginfo_t* info, uintptr_t stackPointer)
+{
     if(info->si_code <= 0)
         return static_cast<unsigned long>(sig);
     switch(sig) {
@@ -176,15 +186,24 @@ unsigned long exceptionCode(int sig, const siginfo_t* info, uintptr_t stackPoint
         return info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
     case SIGFPE:
         switch(info->si_code) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTINV: return 0xC0000090;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return static_cast<unsigned long>(sig);
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTINV:
+            return 0xC0000090;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return static_cast<unsigned long>(sig);
         }
     default:
         return static_cast<unsigned long>(sig);
@@ -194,7 +213,8 @@ unsigned long exceptionCode(int sig, const siginfo_t* info, uintptr_t stackPoint
 // "%b %d %Y %H:%M:%S" of the local time, with the English month names whatever the locale.
 // localtime_r only takes the time-zone lock (the zone was loaded at installation); strftime would
 // consult the locale.
-void putDate(Text& out) {
+void putDate(Text& out)
+{
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     time_t now = time(nullptr);
@@ -214,7 +234,8 @@ void putDate(Text& out) {
     out.dec(local.tm_sec, 2);
 }
 
-void putFrame(Text& out, int index, void* address) {
+void putFrame(Text& out, int index, void* address)
+{
     Dl_info info{};
     const char* module = "Unknown";
     const char* symbol = nullptr;
@@ -260,7 +281,8 @@ void putFrame(Text& out, int index, void* address) {
     out.put("]\n");
 }
 
-void writeReport(int sig, siginfo_t* info, void* context) {
+void writeReport(int sig, siginfo_t* info, void* context)
+{
     int savedErrno = errno;
     const auto* uc = static_cast<const ucontext_t*>(context);
     uintptr_t pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
@@ -331,7 +353,8 @@ void writeReport(int sig, siginfo_t* info, void* context) {
 
 } // namespace
 
-void installCrashHandler(std::string_view appName, std::string_view appVersion, CrashLogFilePath logFilePath) {
+void installCrashHandler(std::string_view appName, std::string_view appVersion, CrashLogFilePath logFilePath)
+{
     logFilePathSource = logFilePath;
     int n = std::snprintf(headerText, sizeof(headerText),
                           "== application crashed\n"
@@ -370,7 +393,7 @@ void installCrashHandler(std::string_view appName, std::string_view appVersion, 
     stack.ss_size = sizeof(alternateStack);
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = writeReport;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

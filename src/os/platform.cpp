@@ -1,8 +1,8 @@
 // OS services on POSIX: /proc, sysinfo, posix_spawn, std::filesystem and xdg-open.
 #include "os/platform.h"
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
 

@@ -20,7 +20,8 @@ bool hasClass(Display* display, Window window, const std::string& windowClass)
     XClassHint hint{};
     if(!XGetClassHint(display, window, &hint))
         return false;
-    const bool match = (hint.res_class && windowClass == hint.res_class) || (hint.res_name && windowClass == hint.res_name);
+    const bool match =
+        (hint.res_class && windowClass == hint.res_class) || (hint.res_name && windowClass == hint.res_name);
     if(hint.res_name)
         XFree(hint.res_name);
     if(hint.res_class)
@@ -52,7 +53,8 @@ Window findWindow(Display* display, Window parent, const std::string& windowClas
 class Connection {
 public:
     Connection() : m_display(XOpenDisplay(nullptr)) { m_previous = XSetErrorHandler(ignoreXError); }
-    ~Connection() {
+    ~Connection()
+    {
         if(m_display)
             XCloseDisplay(m_display);
         XSetErrorHandler(m_previous);
@@ -97,7 +99,8 @@ bool Platform::killProcess(const std::string& windowClass)
     int format;
     unsigned long items, remaining;
     unsigned char* data = nullptr;
-    if(XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) != Success)
+    if(XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                          &data) != Success)
         return false;
     long pid = 0;
     if(data && type == XA_CARDINAL && format == 32 && items == 1)

@@ -5,9 +5,8 @@
 #include "core/eventdispatcher.h"
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
-#include "markup/qvmlnode.h"
 #include "lua/luabinder.h"
-
+#include "markup/qvmlnode.h"
 
 void frameworkapi::registerDispatcher()
 {
@@ -38,8 +37,8 @@ void frameworkapi::registerResources()
     addSingletonBinding("g_resources", "readFileContents", &ResourceManager::readFileContents, &g_resources);
     g_lua.registerClassFunction("g_resources", "writeFileContents",
                                 makeLuaCallable([](const std::string& fileName, const std::string& data) {
-        return g_resources.writeFileContents(fileName, data);
-    }));
+                                    return g_resources.writeFileContents(fileName, data);
+                                }));
     addSingletonBinding("g_resources", "guessFilePath", &ResourceManager::guessFilePath, &g_resources);
     addSingletonBinding("g_resources", "isFileType", &ResourceManager::isFileType, &g_resources);
     addSingletonBinding("g_resources", "getFileTime", &ResourceManager::getFileTime, &g_resources);

@@ -10,7 +10,6 @@
 #include "stdext/format.h"
 #include "stdext/string.h"
 
-
 void frameworkapi::registerCrypt()
 {
     g_lua.registerSingletonClass("g_crypt");
@@ -18,23 +17,21 @@ void frameworkapi::registerCrypt()
     addSingletonBinding("g_crypt", "setMachineUUID", &Crypt::setMachineUUID, &g_crypt);
     addSingletonBinding("g_crypt", "getMachineUUID", &Crypt::getMachineUUID, &g_crypt);
     // Secrets that scripts seal can be opened on this machine only.
-    g_lua.registerClassFunction("g_crypt", "encrypt", makeLuaCallable([](const std::string& text) {
-        return g_crypt.encrypt(text, true);
-    }));
-    g_lua.registerClassFunction("g_crypt", "decrypt", makeLuaCallable([](const std::string& sealed) {
-        return g_crypt.decrypt(sealed, true);
-    }));
+    g_lua.registerClassFunction("g_crypt", "encrypt",
+                                makeLuaCallable([](const std::string& text) { return g_crypt.encrypt(text, true); }));
+    g_lua.registerClassFunction(
+        "g_crypt", "decrypt", makeLuaCallable([](const std::string& sealed) { return g_crypt.decrypt(sealed, true); }));
     addSingletonBinding("g_crypt", "sha1Encode", &Crypt::sha1Encode, &g_crypt);
     addSingletonBinding("g_crypt", "md5Encode", &Crypt::md5Encode, &g_crypt);
     // Keys come from the server's published modulus; the client makes none.
     g_lua.registerClassFunction("g_crypt", "rsaGenerateKey", makeLuaCallable([](const int&, const int&) {}));
-    g_lua.registerClassFunction("g_crypt", "rsaSetPublicKey", makeLuaCallable([](const std::string& n, const std::string& e) {
-        g_crypt.rsaSetPublicKey(n, e);
-    }));
+    g_lua.registerClassFunction(
+        "g_crypt", "rsaSetPublicKey",
+        makeLuaCallable([](const std::string& n, const std::string& e) { g_crypt.rsaSetPublicKey(n, e); }));
     g_lua.registerClassFunction("g_crypt", "rsaSetPrivateKey",
                                 makeLuaCallable([](const std::string& p, const std::string& q, const std::string& d) {
-        g_crypt.rsaSetPrivateKey(p, q, d);
-    }));
+                                    g_crypt.rsaSetPrivateKey(p, q, d);
+                                }));
     addSingletonBinding("g_crypt", "rsaCheckKey", &Crypt::rsaCheckKey, &g_crypt);
     addSingletonBinding("g_crypt", "rsaGetSize", &Crypt::rsaGetSize, &g_crypt);
 }
@@ -63,18 +60,23 @@ void frameworkapi::registerLogger()
     g_lua.registerSingletonClass("g_logger");
     // The level is taken as a number so that one outside the five levels never becomes an enum value.
     g_lua.registerClassFunction("g_logger", "log", makeLuaCallable([](const int& level, const std::string& text) {
-        if(level < Fw::LogDebug || level > Fw::LogFatal)
-            throw stdext::exception(stdext::format("invalid log level %d", level));
-        g_logger.log(static_cast<Fw::LogLevel>(level), text);
-    }));
+                                    if(level < Fw::LogDebug || level > Fw::LogFatal)
+                                        throw stdext::exception(stdext::format("invalid log level %d", level));
+                                    g_logger.log(static_cast<Fw::LogLevel>(level), text);
+                                }));
     addSingletonBinding("g_logger", "fireOldMessages", &Logger::fireOldMessages, &g_logger);
     addSingletonBinding("g_logger", "setLogFile", &Logger::setLogFile, &g_logger);
     addSingletonBinding("g_logger", "setOnLog", &Logger::setOnLog, &g_logger);
-    g_lua.registerClassFunction("g_logger", "debug", makeLuaCallable([](const std::string& text) { g_logger.debug(text); }));
-    g_lua.registerClassFunction("g_logger", "info", makeLuaCallable([](const std::string& text) { g_logger.info(text); }));
-    g_lua.registerClassFunction("g_logger", "warning", makeLuaCallable([](const std::string& text) { g_logger.warning(text); }));
-    g_lua.registerClassFunction("g_logger", "error", makeLuaCallable([](const std::string& text) { g_logger.error(text); }));
-    g_lua.registerClassFunction("g_logger", "fatal", makeLuaCallable([](const std::string& text) { g_logger.fatal(text); }));
+    g_lua.registerClassFunction("g_logger", "debug",
+                                makeLuaCallable([](const std::string& text) { g_logger.debug(text); }));
+    g_lua.registerClassFunction("g_logger", "info",
+                                makeLuaCallable([](const std::string& text) { g_logger.info(text); }));
+    g_lua.registerClassFunction("g_logger", "warning",
+                                makeLuaCallable([](const std::string& text) { g_logger.warning(text); }));
+    g_lua.registerClassFunction("g_logger", "error",
+                                makeLuaCallable([](const std::string& text) { g_logger.error(text); }));
+    g_lua.registerClassFunction("g_logger", "fatal",
+                                makeLuaCallable([](const std::string& text) { g_logger.fatal(text); }));
 }
 
 void frameworkapi::registerModules()

@@ -30,36 +30,17 @@ std::string osName()
 void frameworkapi::registerGlobalFunctions()
 {
     // Text to geometry never raises: a bad text reports "CAST ERROR: " and gives the default.
-    addGlobalBinding("torect", [](const std::string& text) {
-        return stdext::cast_or_default<Rect>(text, Rect());
-    });
-    addGlobalBinding("topoint", [](const std::string& text) {
-        return stdext::cast_or_default<Point>(text, Point());
-    });
-    addGlobalBinding("tocolor", [](const std::string& text) {
-        return stdext::cast_or_default<Color>(text, Color::white);
-    });
-    addGlobalBinding("tosize", [](const std::string& text) {
-        return stdext::cast_or_default<Size>(text, Size());
-    });
-    addGlobalBinding("recttostring", [](const Rect& rect) {
-        return stdext::cast<std::string>(rect);
-    });
-    addGlobalBinding("pointtostring", [](const Point& point) {
-        return stdext::cast<std::string>(point);
-    });
-    addGlobalBinding("colortostring", [](const Color& color) {
-        return stdext::cast<std::string>(color);
-    });
-    addGlobalBinding("sizetostring", [](const Size& size) {
-        return stdext::cast<std::string>(size);
-    });
-    addGlobalBinding("iptostring", [](const uint32_t& ip) {
-        return stdext::ip_to_string(ip);
-    });
-    addGlobalBinding("stringtoip", [](const std::string& text) {
-        return stdext::string_to_ip(text);
-    });
+    addGlobalBinding("torect", [](const std::string& text) { return stdext::cast_or_default<Rect>(text, Rect()); });
+    addGlobalBinding("topoint", [](const std::string& text) { return stdext::cast_or_default<Point>(text, Point()); });
+    addGlobalBinding("tocolor",
+                     [](const std::string& text) { return stdext::cast_or_default<Color>(text, Color::white); });
+    addGlobalBinding("tosize", [](const std::string& text) { return stdext::cast_or_default<Size>(text, Size()); });
+    addGlobalBinding("recttostring", [](const Rect& rect) { return stdext::cast<std::string>(rect); });
+    addGlobalBinding("pointtostring", [](const Point& point) { return stdext::cast<std::string>(point); });
+    addGlobalBinding("colortostring", [](const Color& color) { return stdext::cast<std::string>(color); });
+    addGlobalBinding("sizetostring", [](const Size& size) { return stdext::cast<std::string>(size); });
+    addGlobalBinding("iptostring", [](const uint32_t& ip) { return stdext::ip_to_string(ip); });
+    addGlobalBinding("stringtoip", [](const std::string& text) { return stdext::string_to_ip(text); });
     addGlobalBinding("listSubnetAddresses", [](const uint32_t& address, const uint8_t& prefix) {
         return stdext::list_subnet_addresses(address, prefix);
     });

@@ -19,7 +19,8 @@ template<class T>
 inline constexpr bool is_byte_number = std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char>;
 
 // Text to int: only digits and one leading minus; empty text and a lone minus read as 0.
-inline bool text_to_int(const std::string& in, int& out) {
+inline bool text_to_int(const std::string& in, int& out)
+{
     const char* p = in.data();
     const char* end = p + in.size();
     if(p == end || (end - p == 1 && *p == '-')) {
@@ -38,14 +39,16 @@ inline bool text_to_int(const std::string& in, int& out) {
 }
 
 template<class T>
-bool text_to_value(const std::string& in, T& out) {
+bool text_to_value(const std::string& in, T& out)
+{
     if constexpr(std::is_same_v<T, int>) {
         return text_to_int(in, out);
     } else if constexpr(is_byte_number<T>) {
         // Bytes are numbers here, never characters.
         int v;
         std::istringstream ss(in);
-        if(!(ss >> v) || !ss.eof() || v < static_cast<int>(std::numeric_limits<T>::min()) || v > static_cast<int>(std::numeric_limits<T>::max()))
+        if(!(ss >> v) || !ss.eof() || v < static_cast<int>(std::numeric_limits<T>::min()) ||
+           v > static_cast<int>(std::numeric_limits<T>::max()))
             return false;
         out = static_cast<T>(v);
         return true;
@@ -60,7 +63,8 @@ bool text_to_value(const std::string& in, T& out) {
 }
 
 template<class S>
-void value_to_text(const S& in, std::string& out) {
+void value_to_text(const S& in, std::string& out)
+{
     if constexpr(is_byte_number<S>) {
         out = std::to_string(static_cast<int>(in));
     } else if constexpr(std::is_integral_v<S> && !std::is_same_v<S, bool> && !std::is_same_v<S, char>) {
@@ -76,7 +80,8 @@ void value_to_text(const S& in, std::string& out) {
 
 // Returns false on failure without throwing or writing anything; out keeps its value then.
 template<class S, class T>
-bool try_cast(const S& in, T& out) {
+bool try_cast(const S& in, T& out)
+{
     if constexpr(std::is_same_v<S, T>) {
         out = in;
         return true;
@@ -104,7 +109,8 @@ bool try_cast(const S& in, T& out) {
 }
 
 template<class T, class S>
-T cast(const S& in) {
+T cast(const S& in)
+{
     T out{};
     if(!try_cast(in, out)) {
         cast_exception e;
@@ -118,7 +124,8 @@ T cast(const S& in) {
 }
 
 template<class T, class S>
-T cast_or_default(const S& in, const T& def = T()) {
+T cast_or_default(const S& in, const T& def = T())
+{
     try {
         return cast<T>(in);
     } catch(const cast_exception& e) {

@@ -11,7 +11,8 @@ public:
     cast_exception() = default;
 
     template<class S, class T>
-    void describe() {
+    void describe()
+    {
         m_what = "failed to cast value of type '" + demangle_type<S>() + "' to type '" + demangle_type<T>() + "'";
     }
 };

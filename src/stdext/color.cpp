@@ -14,31 +14,40 @@ struct NamedColor {
 };
 
 const NamedColor namedColors[] = {
-    {"alpha", &Color::alpha}, {"black", &Color::black}, {"white", &Color::white}, {"red", &Color::red},
-    {"darkRed", &Color::darkRed}, {"green", &Color::green}, {"darkGreen", &Color::darkGreen}, {"blue", &Color::blue},
-    {"darkBlue", &Color::darkBlue}, {"pink", &Color::pink}, {"darkPink", &Color::darkPink}, {"yellow", &Color::yellow},
-    {"darkYellow", &Color::darkYellow}, {"teal", &Color::teal}, {"darkTeal", &Color::darkTeal}, {"gray", &Color::gray},
-    {"darkGray", &Color::darkGray}, {"lightGray", &Color::lightGray}, {"orange", &Color::orange},
+    {"alpha", &Color::alpha},           {"black", &Color::black},
+    {"white", &Color::white},           {"red", &Color::red},
+    {"darkRed", &Color::darkRed},       {"green", &Color::green},
+    {"darkGreen", &Color::darkGreen},   {"blue", &Color::blue},
+    {"darkBlue", &Color::darkBlue},     {"pink", &Color::pink},
+    {"darkPink", &Color::darkPink},     {"yellow", &Color::yellow},
+    {"darkYellow", &Color::darkYellow}, {"teal", &Color::teal},
+    {"darkTeal", &Color::darkTeal},     {"gray", &Color::gray},
+    {"darkGray", &Color::darkGray},     {"lightGray", &Color::lightGray},
+    {"orange", &Color::orange},
 };
 
-float hexChannel(const std::string& token, std::size_t pos) {
+float hexChannel(const std::string& token, std::size_t pos)
+{
     return Color::byteToFloat(static_cast<int>(stdext::hex_to_number(std::string_view(token).substr(pos, 2))));
 }
 
 } // namespace
 
-Color::Color(const std::string& text) : Color() {
+Color::Color(const std::string& text) : Color()
+{
     std::istringstream ss(text);
     ss >> *this;
 }
 
-Color Color::from8bit(int index) {
+Color Color::from8bit(int index)
+{
     if(index <= 0 || index > 215)
         return Color(0.0f, 0.0f, 0.0f, 1.0f);
     return Color(index / 36 % 6 * 51, index / 6 % 6 * 51, index % 6 * 51);
 }
 
-std::string Color::toString() const {
+std::string Color::toString() const
+{
     static const char digits[] = "0123456789abcdef";
     const uint8_t bytes[4] = {r8(), g8(), b8(), a8()};
     std::string s(9, '#');
@@ -49,12 +58,14 @@ std::string Color::toString() const {
     return s;
 }
 
-std::ostream& operator<<(std::ostream& out, const Color& color) {
+std::ostream& operator<<(std::ostream& out, const Color& color)
+{
     return out << color.toString();
 }
 
 // White space before "#" makes the text no colour; white space after it is skipped.
-std::istream& operator>>(std::istream& in, Color& color) {
+std::istream& operator>>(std::istream& in, Color& color)
+{
     const int first = in.get();
     if(first == std::char_traits<char>::eof())
         return in;

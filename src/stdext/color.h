@@ -11,7 +11,9 @@ public:
     constexpr Color() : m_r(1.0f), m_g(1.0f), m_b(1.0f), m_a(1.0f) {}
     // Channels given as bytes (low 8 bits kept)...
     constexpr Color(int r, int g, int b, int a = 0xFF)
-        : m_r(byteToFloat(r)), m_g(byteToFloat(g)), m_b(byteToFloat(b)), m_a(byteToFloat(a)) {}
+        : m_r(byteToFloat(r)), m_g(byteToFloat(g)), m_b(byteToFloat(b)), m_a(byteToFloat(a))
+    {
+    }
     // ... or as floats in 0..1.
     constexpr Color(float r, float g, float b, float a = 1.0f) : m_r(r), m_g(g), m_b(b), m_a(a) {}
     // Text in any of the reader's forms; white when it is no colour.
@@ -37,9 +39,18 @@ public:
     constexpr void setG8(int g) { m_g = byteToFloat(g); }
     constexpr void setB8(int b) { m_b = byteToFloat(b); }
     constexpr void setA8(int a) { m_a = byteToFloat(a); }
-    constexpr void setRGBA(float r, float g, float b, float a = 1.0f) { m_r = r; m_g = g; m_b = b; m_a = a; }
+    constexpr void setRGBA(float r, float g, float b, float a = 1.0f)
+    {
+        m_r = r;
+        m_g = g;
+        m_b = b;
+        m_a = a;
+    }
 
-    constexpr bool operator==(const Color& o) const { return m_r == o.m_r && m_g == o.m_g && m_b == o.m_b && m_a == o.m_a; }
+    constexpr bool operator==(const Color& o) const
+    {
+        return m_r == o.m_r && m_g == o.m_g && m_b == o.m_b && m_a == o.m_a;
+    }
     constexpr bool operator!=(const Color& o) const { return !(*this == o); }
 
     // The colour cube of the game protocol: index = 36 r + 6 g + b, each 0..5.
@@ -51,8 +62,8 @@ public:
     static constexpr float byteToFloat(int b) { return static_cast<float>(b & 0xFF) / 255.0f; }
     static constexpr uint8_t floatToByte(float f) { return static_cast<uint8_t>(static_cast<int>(f * 255.0f) & 0xFF); }
 
-    static const Color alpha, black, white, red, darkRed, green, darkGreen, blue, darkBlue, pink, darkPink,
-        yellow, darkYellow, teal, darkTeal, gray, darkGray, lightGray, orange;
+    static const Color alpha, black, white, red, darkRed, green, darkGreen, blue, darkBlue, pink, darkPink, yellow,
+        darkYellow, teal, darkTeal, gray, darkGray, lightGray, orange;
 
 private:
     float m_r, m_g, m_b, m_a;

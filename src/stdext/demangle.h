@@ -13,7 +13,8 @@ namespace stdext {
 std::string demangle(const char* name);
 
 template<class T>
-std::string demangle_type() {
+std::string demangle_type()
+{
     std::string name = demangle(typeid(T).name());
     if constexpr(std::is_enum_v<T>) {
         if(name.compare(0, 6, "class ") == 0)

@@ -11,14 +11,16 @@ namespace stdext {
 class dynamic_attribute_map {
 public:
     template<class T>
-    void set(uint8_t key, const T& value) {
+    void set(uint8_t key, const T& value)
+    {
         if(key >= m_data.size())
             m_data.resize(key + 1);
         m_data[key] = value;
     }
 
     template<class T>
-    T get(uint8_t key) const {
+    T get(uint8_t key) const
+    {
         if(has(key))
             return m_data[key].template get<T>();
         return T();

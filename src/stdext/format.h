@@ -10,7 +10,8 @@ namespace stdext {
 namespace detail {
 
 template<class T>
-decltype(auto) format_arg(const T& v) {
+decltype(auto) format_arg(const T& v)
+{
     if constexpr(std::is_same_v<T, std::string>) {
         return v.c_str();
     } else {
@@ -23,7 +24,8 @@ decltype(auto) format_arg(const T& v) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 template<class... Args>
-int format_into(char* buf, std::size_t size, const char* fmt, const Args&... args) {
+int format_into(char* buf, std::size_t size, const char* fmt, const Args&... args)
+{
     return std::snprintf(buf, size, fmt, format_arg(args)...);
 }
 #pragma GCC diagnostic pop
@@ -33,7 +35,8 @@ int format_into(char* buf, std::size_t size, const char* fmt, const Args&... arg
 // Short texts are formatted once into a stack buffer; a longer one is formatted a
 // second time straight into a string of the length the first pass reported.
 template<class... Args>
-std::string format(const char* fmt, const Args&... args) {
+std::string format(const char* fmt, const Args&... args)
+{
     char buf[1024];
     int n = detail::format_into(buf, sizeof(buf), fmt, args...);
     if(n < 0)
@@ -46,6 +49,9 @@ std::string format(const char* fmt, const Args&... args) {
 }
 
 template<class... Args>
-std::string format(const std::string& fmt, const Args&... args) { return format(fmt.c_str(), args...); }
+std::string format(const std::string& fmt, const Args&... args)
+{
+    return format(fmt.c_str(), args...);
+}
 
 } // namespace stdext

@@ -23,7 +23,8 @@ constexpr std::size_t ADLER_NMAX = 5552;
 // One block of at most NMAX bytes, a multiple of 32. Byte j of n adds itself to a and
 // (n - j) times itself to b, so per 16-byte chunk b gains 16 times the sum of the
 // chunks before it plus the bytes weighted 16..1.
-void adler32_block(const uint8_t* p, std::size_t n, uint32_t& a, uint32_t& b) {
+void adler32_block(const uint8_t* p, std::size_t n, uint32_t& a, uint32_t& b)
+{
     const __m128i zero = _mm_setzero_si128();
     const __m128i w_lo = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25);
     const __m128i w_hi = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
@@ -39,7 +40,8 @@ void adler32_block(const uint8_t* p, std::size_t n, uint32_t& a, uint32_t& b) {
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         v_prev = _mm_add_epi32(v_prev, v_sum);
         v_sum = _mm_add_epi32(v_sum, _mm_add_epi64(_mm_sad_epu8(c0, zero), _mm_sad_epu8(c1, zero)));
-        __m128i w = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(c0, zero), w_lo), _mm_madd_epi16(_mm_unpackhi_epi8(c0, zero), w_hi));
+        __m128i w = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(c0, zero), w_lo),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(c0, zero), w_hi));
         w = _mm_add_epi32(w, _mm_madd_epi16(_mm_unpacklo_epi8(c1, zero), w_lo2));
         w = _mm_add_epi32(w, _mm_madd_epi16(_mm_unpackhi_epi8(c1, zero), w_hi2));
         v_w = _mm_add_epi32(v_w, w);
@@ -56,7 +58,8 @@ void adler32_block(const uint8_t* p, std::size_t n, uint32_t& a, uint32_t& b) {
 
 } // namespace
 
-uint32_t adler32(const uint8_t* p, std::size_t size) {
+uint32_t adler32(const uint8_t* p, std::size_t size)
+{
     uint32_t a = 1, b = 0;
     while(size > 0) {
         std::size_t n = size < ADLER_NMAX ? size : ADLER_NMAX;
@@ -79,7 +82,8 @@ uint32_t adler32(const uint8_t* p, std::size_t size) {
     return b << 16 | a;
 }
 
-bool os_random_bytes(void* out, std::size_t size) {
+bool os_random_bytes(void* out, std::size_t size)
+{
     auto* p = static_cast<unsigned char*>(out);
     while(size > 0) {
         const ssize_t n = getrandom(p, size, 0);
@@ -97,26 +101,30 @@ bool os_random_bytes(void* out, std::size_t size) {
 namespace {
 
 // Should the source fail, the standard random device reports it.
-uint32_t os_random_seed() {
+uint32_t os_random_seed()
+{
     uint32_t seed = 0;
     if(!os_random_bytes(&seed, sizeof(seed)))
         seed = std::random_device()();
     return seed;
 }
 
-std::mt19937& int_generator() {
+std::mt19937& int_generator()
+{
     static std::mt19937 gen(os_random_seed());
     return gen;
 }
 
-std::mt19937& float_generator() {
+std::mt19937& float_generator()
+{
     static std::mt19937 gen(os_random_seed());
     return gen;
 }
 
 } // namespace
 
-int random_range(int min, int max) {
+int random_range(int min, int max)
+{
     if(max < min)
         std::swap(min, max);
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
@@ -131,12 +139,14 @@ int random_range(int min, int max) {
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(d));
 }
 
-float random_range(float min, float max) {
+float random_range(float min, float max)
+{
     const float u = static_cast<float>(float_generator()() >> 8) * (1.0f / 16777216.0f);
     return min + u * (max - min);
 }
 
-double round(double x) {
+double round(double x)
+{
     return x > 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
 }
 

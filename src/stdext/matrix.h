@@ -11,7 +11,9 @@ class Matrix3 {
 public:
     constexpr Matrix3() : m{1, 0, 0, 0, 1, 0, 0, 0, 1} {}
     constexpr Matrix3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8)
-        : m{m0, m1, m2, m3, m4, m5, m6, m7, m8} {}
+        : m{m0, m1, m2, m3, m4, m5, m6, m7, m8}
+    {
+    }
 
     static constexpr Matrix3 identity() { return Matrix3(); }
     static constexpr Matrix3 translation(float x, float y) { return Matrix3(1, 0, 0, 0, 1, 0, x, y, 1); }
@@ -21,11 +23,13 @@ public:
 
     constexpr Matrix3 transposed() const { return Matrix3(m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]); }
 
-    constexpr PointF map(const PointF& p) const {
+    constexpr PointF map(const PointF& p) const
+    {
         return PointF(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
     }
 
-    constexpr Matrix3 operator*(const Matrix3& o) const {
+    constexpr Matrix3 operator*(const Matrix3& o) const
+    {
         Matrix3 r;
         for(int i = 0; i < 3; ++i)
             for(int j = 0; j < 3; ++j)

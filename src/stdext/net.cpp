@@ -9,11 +9,13 @@
 
 namespace stdext {
 
-std::string ip_to_string(uint32_t ip) {
+std::string ip_to_string(uint32_t ip)
+{
     return boost::asio::ip::address_v4(ntohl(ip)).to_string();
 }
 
-uint32_t string_to_ip(const std::string& text) {
+uint32_t string_to_ip(const std::string& text)
+{
     boost::system::error_code ec;
     const boost::asio::ip::address_v4 address = boost::asio::ip::make_address_v4(text, ec);
     // A script error needs an exception of our own family.
@@ -22,7 +24,8 @@ uint32_t string_to_ip(const std::string& text) {
     return htonl(address.to_uint());
 }
 
-std::vector<uint32_t> list_subnet_addresses(uint32_t address, uint8_t prefix) {
+std::vector<uint32_t> list_subnet_addresses(uint32_t address, uint8_t prefix)
+{
     std::vector<uint32_t> result;
     if(prefix >= 32) {
         result.push_back(address);

@@ -26,8 +26,12 @@ public:
 
     packed_any() noexcept { set_holder(nullptr); }
     template<class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, packed_any>>>
-    packed_any(const T& v) { construct(v); }
-    packed_any(const packed_any& o) {
+    packed_any(const T& v)
+    {
+        construct(v);
+    }
+    packed_any(const packed_any& o)
+    {
         std::memcpy(m_storage, o.m_storage, sizeof(m_storage));
         m_inline = o.m_inline;
         if(!m_inline) {
@@ -35,29 +39,38 @@ public:
             set_holder(h ? h->clone() : nullptr);
         }
     }
-    packed_any(packed_any&& o) noexcept {
+    packed_any(packed_any&& o) noexcept
+    {
         std::memcpy(m_storage, o.m_storage, sizeof(m_storage));
         m_inline = o.m_inline;
         o.set_holder(nullptr);
     }
-    ~packed_any() { if(!m_inline) delete content(); }
+    ~packed_any()
+    {
+        if(!m_inline)
+            delete content();
+    }
 
-    packed_any& operator=(const packed_any& o) {
+    packed_any& operator=(const packed_any& o)
+    {
         if(this != &o)
             packed_any(o).swap(*this);
         return *this;
     }
-    packed_any& operator=(packed_any&& o) noexcept {
+    packed_any& operator=(packed_any&& o) noexcept
+    {
         packed_any(std::move(o)).swap(*this);
         return *this;
     }
     template<class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, packed_any>>>
-    packed_any& operator=(const T& v) {
+    packed_any& operator=(const T& v)
+    {
         packed_any(v).swap(*this);
         return *this;
     }
 
-    void swap(packed_any& o) noexcept {
+    void swap(packed_any& o) noexcept
+    {
         unsigned char tmp[sizeof(m_storage)];
         std::memcpy(tmp, m_storage, sizeof(tmp));
         std::memcpy(m_storage, o.m_storage, sizeof(tmp));
@@ -71,7 +84,8 @@ public:
 
     // Unchecked: every user of a key stores and reads one type.
     template<class T>
-    T get() const {
+    T get() const
+    {
         if constexpr(is_inline<T>) {
             assert(m_inline);
             T v;
@@ -85,7 +99,8 @@ public:
 
 private:
     template<class T>
-    void construct(const T& v) {
+    void construct(const T& v)
+    {
         using D = std::decay_t<T>;
         if constexpr(is_inline<D>) {
             std::memset(m_storage, 0, sizeof(m_storage));
@@ -95,12 +110,14 @@ private:
             set_holder(new holder<D>(v));
         }
     }
-    placeholder* content() const noexcept {
+    placeholder* content() const noexcept
+    {
         placeholder* h;
         std::memcpy(&h, m_storage, sizeof(h));
         return h;
     }
-    void set_holder(placeholder* h) noexcept {
+    void set_holder(placeholder* h) noexcept
+    {
         std::memcpy(m_storage, &h, sizeof(h));
         m_inline = 0;
     }
@@ -112,6 +129,9 @@ private:
 static_assert(sizeof(packed_any) == sizeof(void*) + 1 && alignof(packed_any) == 1);
 
 template<class T>
-T packed_any_cast(const packed_any& a) { return a.get<T>(); }
+T packed_any_cast(const packed_any& a)
+{
+    return a.get<T>();
+}
 
 } // namespace stdext

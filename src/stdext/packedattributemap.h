@@ -19,24 +19,29 @@ public:
     };
 
     packed_attribute_map() noexcept = default;
-    packed_attribute_map(const packed_attribute_map& o) : m_entries(o.m_count ? new entry[o.m_count] : nullptr), m_count(o.m_count) {
+    packed_attribute_map(const packed_attribute_map& o)
+        : m_entries(o.m_count ? new entry[o.m_count] : nullptr), m_count(o.m_count)
+    {
         for(uint8_t i = 0; i < m_count; ++i)
             m_entries[i] = o.m_entries[i];
     }
-    packed_attribute_map(packed_attribute_map&& o) noexcept : m_entries(o.m_entries), m_count(o.m_count) {
+    packed_attribute_map(packed_attribute_map&& o) noexcept : m_entries(o.m_entries), m_count(o.m_count)
+    {
         o.m_entries = nullptr;
         o.m_count = 0;
     }
     ~packed_attribute_map() { delete[] m_entries; }
 
-    packed_attribute_map& operator=(packed_attribute_map o) noexcept {
+    packed_attribute_map& operator=(packed_attribute_map o) noexcept
+    {
         std::swap(m_entries, o.m_entries);
         std::swap(m_count, o.m_count);
         return *this;
     }
 
     template<class T>
-    void set(uint8_t key, const T& value) {
+    void set(uint8_t key, const T& value)
+    {
         if(entry* e = find(key)) {
             e->value = value;
             return;
@@ -54,7 +59,8 @@ public:
     }
 
     template<class T>
-    T get(uint8_t key) const {
+    T get(uint8_t key) const
+    {
         if(const entry* e = find(key))
             return e->value.template get<T>();
         return T();
@@ -66,7 +72,8 @@ public:
     const entry* end() const noexcept { return m_entries + m_count; }
 
 private:
-    entry* find(uint8_t key) const noexcept {
+    entry* find(uint8_t key) const noexcept
+    {
         for(uint8_t i = 0; i < m_count; ++i)
             if(m_entries[i].key == key)
                 return &m_entries[i];

@@ -11,7 +11,9 @@ public:
     constexpr TPoint() : x(0), y(0) {}
     constexpr TPoint(T x, T y) : x(x), y(y) {}
     template<class U>
-    constexpr explicit TPoint(const TPoint<U>& o) : x(static_cast<T>(o.x)), y(static_cast<T>(o.y)) {}
+    constexpr explicit TPoint(const TPoint<U>& o) : x(static_cast<T>(o.x)), y(static_cast<T>(o.y))
+    {
+    }
 
     constexpr bool isNull() const { return x == 0 && y == 0; }
     constexpr T manhattanLength() const { return (x < 0 ? -x : x) + (y < 0 ? -y : y); }
@@ -27,10 +29,30 @@ public:
     constexpr TPoint operator/(T v) const { return TPoint(x / v, y / v); }
     constexpr TPoint operator+(T v) const { return TPoint(x + v, y + v); }
     constexpr TPoint operator-(T v) const { return TPoint(x - v, y - v); }
-    constexpr TPoint& operator+=(const TPoint& o) { x += o.x; y += o.y; return *this; }
-    constexpr TPoint& operator-=(const TPoint& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr TPoint& operator*=(T v) { x *= v; y *= v; return *this; }
-    constexpr TPoint& operator/=(T v) { x /= v; y /= v; return *this; }
+    constexpr TPoint& operator+=(const TPoint& o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr TPoint& operator-=(const TPoint& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr TPoint& operator*=(T v)
+    {
+        x *= v;
+        y *= v;
+        return *this;
+    }
+    constexpr TPoint& operator/=(T v)
+    {
+        x /= v;
+        y /= v;
+        return *this;
+    }
 
     constexpr bool operator==(const TPoint& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const TPoint& o) const { return !(*this == o); }
@@ -43,12 +65,14 @@ using PointF = TPoint<float>;
 
 // Text form: the two coordinates separated by white space.
 template<class T>
-std::ostream& operator<<(std::ostream& out, const TPoint<T>& p) {
+std::ostream& operator<<(std::ostream& out, const TPoint<T>& p)
+{
     return out << p.x << " " << p.y;
 }
 
 template<class T>
-std::istream& operator>>(std::istream& in, TPoint<T>& p) {
+std::istream& operator>>(std::istream& in, TPoint<T>& p)
+{
     T x, y;
     if(in >> x >> y)
         p = TPoint<T>(x, y);

@@ -12,10 +12,20 @@ class TRect {
 public:
     constexpr TRect() : x1(0), y1(0), x2(-1), y2(-1) {}
     constexpr TRect(T x, T y, T width, T height) : x1(x), y1(y), x2(x + width - 1), y2(y + height - 1) {}
-    constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight) : x1(topLeft.x), y1(topLeft.y), x2(bottomRight.x), y2(bottomRight.y) {}
-    constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size) : x1(topLeft.x), y1(topLeft.y), x2(topLeft.x + size.width() - 1), y2(topLeft.y + size.height() - 1) {}
+    constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
+        : x1(topLeft.x), y1(topLeft.y), x2(bottomRight.x), y2(bottomRight.y)
+    {
+    }
+    constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size)
+        : x1(topLeft.x), y1(topLeft.y), x2(topLeft.x + size.width() - 1), y2(topLeft.y + size.height() - 1)
+    {
+    }
     template<class U>
-    constexpr explicit TRect(const TRect<U>& o) : x1(static_cast<T>(o.left())), y1(static_cast<T>(o.top())), x2(static_cast<T>(o.right())), y2(static_cast<T>(o.bottom())) {}
+    constexpr explicit TRect(const TRect<U>& o)
+        : x1(static_cast<T>(o.left())), y1(static_cast<T>(o.top())), x2(static_cast<T>(o.right())),
+          y2(static_cast<T>(o.bottom()))
+    {
+    }
 
     constexpr bool isNull() const { return x2 == x1 - 1 && y2 == y1 - 1; }
     constexpr bool isEmpty() const { return x1 > x2 || y1 > y2; }
@@ -45,43 +55,138 @@ public:
     constexpr void setBottom(T pos) { y2 = pos; }
     constexpr void setX(T x) { x1 = x; }
     constexpr void setY(T y) { y1 = y; }
-    constexpr void setTopLeft(const TPoint<T>& p) { x1 = p.x; y1 = p.y; }
-    constexpr void setBottomRight(const TPoint<T>& p) { x2 = p.x; y2 = p.y; }
-    constexpr void setTopRight(const TPoint<T>& p) { x2 = p.x; y1 = p.y; }
-    constexpr void setBottomLeft(const TPoint<T>& p) { x1 = p.x; y2 = p.y; }
+    constexpr void setTopLeft(const TPoint<T>& p)
+    {
+        x1 = p.x;
+        y1 = p.y;
+    }
+    constexpr void setBottomRight(const TPoint<T>& p)
+    {
+        x2 = p.x;
+        y2 = p.y;
+    }
+    constexpr void setTopRight(const TPoint<T>& p)
+    {
+        x2 = p.x;
+        y1 = p.y;
+    }
+    constexpr void setBottomLeft(const TPoint<T>& p)
+    {
+        x1 = p.x;
+        y2 = p.y;
+    }
     constexpr void setWidth(T width) { x2 = x1 + width - 1; }
     constexpr void setHeight(T height) { y2 = y1 + height - 1; }
-    constexpr void setSize(const TSize<T>& size) { setWidth(size.width()); setHeight(size.height()); }
-    constexpr void setRect(T x, T y, T width, T height) { x1 = x; y1 = y; x2 = x + width - 1; y2 = y + height - 1; }
-    constexpr void setCoords(T left, T top, T right, T bottom) { x1 = left; y1 = top; x2 = right; y2 = bottom; }
+    constexpr void setSize(const TSize<T>& size)
+    {
+        setWidth(size.width());
+        setHeight(size.height());
+    }
+    constexpr void setRect(T x, T y, T width, T height)
+    {
+        x1 = x;
+        y1 = y;
+        x2 = x + width - 1;
+        y2 = y + height - 1;
+    }
+    constexpr void setCoords(T left, T top, T right, T bottom)
+    {
+        x1 = left;
+        y1 = top;
+        x2 = right;
+        y2 = bottom;
+    }
 
     // Moving keeps the size.
-    constexpr void moveLeft(T pos) { x2 += pos - x1; x1 = pos; }
-    constexpr void moveTop(T pos) { y2 += pos - y1; y1 = pos; }
-    constexpr void moveRight(T pos) { x1 += pos - x2; x2 = pos; }
-    constexpr void moveBottom(T pos) { y1 += pos - y2; y2 = pos; }
-    constexpr void moveTo(T x, T y) { moveLeft(x); moveTop(y); }
+    constexpr void moveLeft(T pos)
+    {
+        x2 += pos - x1;
+        x1 = pos;
+    }
+    constexpr void moveTop(T pos)
+    {
+        y2 += pos - y1;
+        y1 = pos;
+    }
+    constexpr void moveRight(T pos)
+    {
+        x1 += pos - x2;
+        x2 = pos;
+    }
+    constexpr void moveBottom(T pos)
+    {
+        y1 += pos - y2;
+        y2 = pos;
+    }
+    constexpr void moveTo(T x, T y)
+    {
+        moveLeft(x);
+        moveTop(y);
+    }
     constexpr void moveTo(const TPoint<T>& p) { moveTo(p.x, p.y); }
-    constexpr void moveTopLeft(const TPoint<T>& p) { moveLeft(p.x); moveTop(p.y); }
-    constexpr void moveBottomRight(const TPoint<T>& p) { moveRight(p.x); moveBottom(p.y); }
-    constexpr void moveTopRight(const TPoint<T>& p) { moveRight(p.x); moveTop(p.y); }
-    constexpr void moveBottomLeft(const TPoint<T>& p) { moveLeft(p.x); moveBottom(p.y); }
+    constexpr void moveTopLeft(const TPoint<T>& p)
+    {
+        moveLeft(p.x);
+        moveTop(p.y);
+    }
+    constexpr void moveBottomRight(const TPoint<T>& p)
+    {
+        moveRight(p.x);
+        moveBottom(p.y);
+    }
+    constexpr void moveTopRight(const TPoint<T>& p)
+    {
+        moveRight(p.x);
+        moveTop(p.y);
+    }
+    constexpr void moveBottomLeft(const TPoint<T>& p)
+    {
+        moveLeft(p.x);
+        moveBottom(p.y);
+    }
     constexpr void moveHorizontalCenter(T x) { moveLeft(x - (x2 - x1) / 2); }
     constexpr void moveVerticalCenter(T y) { moveTop(y - (y2 - y1) / 2); }
-    constexpr void moveCenter(const TPoint<T>& p) { moveHorizontalCenter(p.x); moveVerticalCenter(p.y); }
+    constexpr void moveCenter(const TPoint<T>& p)
+    {
+        moveHorizontalCenter(p.x);
+        moveVerticalCenter(p.y);
+    }
 
-    constexpr void translate(T dx, T dy) { x1 += dx; y1 += dy; x2 += dx; y2 += dy; }
+    constexpr void translate(T dx, T dy)
+    {
+        x1 += dx;
+        y1 += dy;
+        x2 += dx;
+        y2 += dy;
+    }
     constexpr void translate(const TPoint<T>& p) { translate(p.x, p.y); }
-    constexpr TRect translated(T dx, T dy) const { TRect r = *this; r.translate(dx, dy); return r; }
+    constexpr TRect translated(T dx, T dy) const
+    {
+        TRect r = *this;
+        r.translate(dx, dy);
+        return r;
+    }
     constexpr TRect translated(const TPoint<T>& p) const { return translated(p.x, p.y); }
 
-    constexpr void expand(T top, T right, T bottom, T left) { y1 -= top; x2 += right; y2 += bottom; x1 -= left; }
+    constexpr void expand(T top, T right, T bottom, T left)
+    {
+        y1 -= top;
+        x2 += right;
+        y2 += bottom;
+        x1 -= left;
+    }
     constexpr void expand(T add) { expand(add, add, add, add); }
-    constexpr TRect expanded(T top, T right, T bottom, T left) const { TRect r = *this; r.expand(top, right, bottom, left); return r; }
+    constexpr TRect expanded(T top, T right, T bottom, T left) const
+    {
+        TRect r = *this;
+        r.expand(top, right, bottom, left);
+        return r;
+    }
     constexpr TRect expanded(T add) const { return expanded(add, add, add, add); }
 
     // Edges count as inside; an axis whose corners are reversed is taken in order.
-    constexpr bool contains(const TPoint<T>& p, bool insideOnly = false) const {
+    constexpr bool contains(const TPoint<T>& p, bool insideOnly = false) const
+    {
         const TRect n = normalized();
         if(insideOnly)
             return p.x > n.x1 && p.x < n.x2 && p.y > n.y1 && p.y < n.y2;
@@ -89,7 +194,8 @@ public:
     }
     constexpr bool contains(const TRect& r) const { return contains(r.topLeft()) && contains(r.bottomRight()); }
 
-    constexpr bool intersects(const TRect& o) const {
+    constexpr bool intersects(const TRect& o) const
+    {
         if(isNull() || o.isNull())
             return false;
         TRect a = normalized(), b = o.normalized();
@@ -97,7 +203,8 @@ public:
     }
 
     // A null rectangle restricts nothing: the intersection with it is the other rectangle.
-    constexpr TRect intersection(const TRect& o) const {
+    constexpr TRect intersection(const TRect& o) const
+    {
         if(isNull())
             return o;
         if(o.isNull())
@@ -111,7 +218,8 @@ public:
         return r;
     }
 
-    constexpr TRect united(const TRect& o) const {
+    constexpr TRect united(const TRect& o) const
+    {
         if(isNull())
             return o;
         if(o.isNull())
@@ -125,39 +233,77 @@ public:
         return r;
     }
 
-    constexpr TRect normalized() const {
+    constexpr TRect normalized() const
+    {
         TRect r = *this;
-        if(r.x2 < r.x1 - 1) { T s = r.x1; r.x1 = r.x2; r.x2 = s; }
-        if(r.y2 < r.y1 - 1) { T s = r.y1; r.y1 = r.y2; r.y2 = s; }
+        if(r.x2 < r.x1 - 1) {
+            T s = r.x1;
+            r.x1 = r.x2;
+            r.x2 = s;
+        }
+        if(r.y2 < r.y1 - 1) {
+            T s = r.y1;
+            r.y1 = r.y2;
+            r.y2 = s;
+        }
         return r;
     }
 
     // Moves the rectangle inside outer by alignment flags (left 1, right 2, top 4,
     // bottom 8, horizontal centre 16, vertical centre 32); other values leave it.
-    constexpr void alignIn(const TRect& outer, int flags) {
+    constexpr void alignIn(const TRect& outer, int flags)
+    {
         const TPoint<T> c = outer.center();
         switch(flags) {
-        case 5: moveTopLeft(outer.topLeft()); break;
-        case 6: moveTopRight(outer.topRight()); break;
-        case 9: moveBottomLeft(outer.bottomLeft()); break;
-        case 10: moveBottomRight(outer.bottomRight()); break;
-        case 20: moveTop(outer.y1); moveHorizontalCenter(c.x); break;
-        case 24: moveBottom(outer.y2); moveHorizontalCenter(c.x); break;
-        case 33: moveLeft(outer.x1); moveVerticalCenter(c.y); break;
-        case 34: moveRight(outer.x2); moveVerticalCenter(c.y); break;
-        case 48: moveCenter(c); break;
-        default: break;
+        case 5:
+            moveTopLeft(outer.topLeft());
+            break;
+        case 6:
+            moveTopRight(outer.topRight());
+            break;
+        case 9:
+            moveBottomLeft(outer.bottomLeft());
+            break;
+        case 10:
+            moveBottomRight(outer.bottomRight());
+            break;
+        case 20:
+            moveTop(outer.y1);
+            moveHorizontalCenter(c.x);
+            break;
+        case 24:
+            moveBottom(outer.y2);
+            moveHorizontalCenter(c.x);
+            break;
+        case 33:
+            moveLeft(outer.x1);
+            moveVerticalCenter(c.y);
+            break;
+        case 34:
+            moveRight(outer.x2);
+            moveVerticalCenter(c.y);
+            break;
+        case 48:
+            moveCenter(c);
+            break;
+        default:
+            break;
         }
     }
 
     // Moves the rectangle, keeping its size, so that it lies inside bounds where it fits.
-    constexpr void bind(const TRect& bounds) {
+    constexpr void bind(const TRect& bounds)
+    {
         if(isNull() || bounds.isNull())
             return;
-        if(x2 > bounds.x2) moveRight(bounds.x2);
-        if(y2 > bounds.y2) moveBottom(bounds.y2);
-        if(x1 < bounds.x1) moveLeft(bounds.x1);
-        if(y1 < bounds.y1) moveTop(bounds.y1);
+        if(x2 > bounds.x2)
+            moveRight(bounds.x2);
+        if(y2 > bounds.y2)
+            moveBottom(bounds.y2);
+        if(x1 < bounds.x1)
+            moveLeft(bounds.x1);
+        if(y1 < bounds.y1)
+            moveTop(bounds.y1);
     }
 
     constexpr bool operator==(const TRect& o) const { return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2; }
@@ -172,12 +318,14 @@ using RectF = TRect<float>;
 
 // Text form: x, y, width and height separated by white space.
 template<class T>
-std::ostream& operator<<(std::ostream& out, const TRect<T>& r) {
+std::ostream& operator<<(std::ostream& out, const TRect<T>& r)
+{
     return out << r.left() << " " << r.top() << " " << r.width() << " " << r.height();
 }
 
 template<class T>
-std::istream& operator>>(std::istream& in, TRect<T>& r) {
+std::istream& operator>>(std::istream& in, TRect<T>& r)
+{
     T x, y, w, h;
     if(in >> x >> y >> w >> h)
         r.setRect(x, y, w, h);

@@ -12,13 +12,20 @@ public:
     constexpr TSize() : m_width(-1), m_height(-1) {}
     constexpr TSize(T width, T height) : m_width(width), m_height(height) {}
     template<class U>
-    constexpr explicit TSize(const TSize<U>& o) : m_width(static_cast<T>(o.width())), m_height(static_cast<T>(o.height())) {}
+    constexpr explicit TSize(const TSize<U>& o)
+        : m_width(static_cast<T>(o.width())), m_height(static_cast<T>(o.height()))
+    {
+    }
 
     constexpr T width() const { return m_width; }
     constexpr T height() const { return m_height; }
     constexpr void setWidth(T w) { m_width = w; }
     constexpr void setHeight(T h) { m_height = h; }
-    constexpr void resize(T w, T h) { m_width = w; m_height = h; }
+    constexpr void resize(T w, T h)
+    {
+        m_width = w;
+        m_height = h;
+    }
 
     constexpr bool isNull() const { return m_width == 0 && m_height == 0; }
     constexpr bool isEmpty() const { return m_width < 1 || m_height < 1; }
@@ -27,8 +34,14 @@ public:
     constexpr float ratio() const { return static_cast<float>(m_width) / static_cast<float>(m_height); }
     constexpr TPoint<T> toPoint() const { return TPoint<T>(m_width, m_height); }
 
-    constexpr TSize expandedTo(const TSize& o) const { return TSize(m_width > o.m_width ? m_width : o.m_width, m_height > o.m_height ? m_height : o.m_height); }
-    constexpr TSize boundedTo(const TSize& o) const { return TSize(m_width < o.m_width ? m_width : o.m_width, m_height < o.m_height ? m_height : o.m_height); }
+    constexpr TSize expandedTo(const TSize& o) const
+    {
+        return TSize(m_width > o.m_width ? m_width : o.m_width, m_height > o.m_height ? m_height : o.m_height);
+    }
+    constexpr TSize boundedTo(const TSize& o) const
+    {
+        return TSize(m_width < o.m_width ? m_width : o.m_width, m_height < o.m_height ? m_height : o.m_height);
+    }
 
     constexpr TSize operator-() const { return TSize(-m_width, -m_height); }
     constexpr TSize operator+(const TSize& o) const { return TSize(m_width + o.m_width, m_height + o.m_height); }
@@ -37,10 +50,30 @@ public:
     constexpr TSize operator/(const TSize& o) const { return TSize(m_width / o.m_width, m_height / o.m_height); }
     constexpr TSize operator*(T v) const { return TSize(m_width * v, m_height * v); }
     constexpr TSize operator/(T v) const { return TSize(m_width / v, m_height / v); }
-    constexpr TSize& operator+=(const TSize& o) { m_width += o.m_width; m_height += o.m_height; return *this; }
-    constexpr TSize& operator-=(const TSize& o) { m_width -= o.m_width; m_height -= o.m_height; return *this; }
-    constexpr TSize& operator*=(T v) { m_width *= v; m_height *= v; return *this; }
-    constexpr TSize& operator/=(T v) { m_width /= v; m_height /= v; return *this; }
+    constexpr TSize& operator+=(const TSize& o)
+    {
+        m_width += o.m_width;
+        m_height += o.m_height;
+        return *this;
+    }
+    constexpr TSize& operator-=(const TSize& o)
+    {
+        m_width -= o.m_width;
+        m_height -= o.m_height;
+        return *this;
+    }
+    constexpr TSize& operator*=(T v)
+    {
+        m_width *= v;
+        m_height *= v;
+        return *this;
+    }
+    constexpr TSize& operator/=(T v)
+    {
+        m_width /= v;
+        m_height /= v;
+        return *this;
+    }
 
     constexpr bool operator==(const TSize& o) const { return m_width == o.m_width && m_height == o.m_height; }
     constexpr bool operator!=(const TSize& o) const { return !(*this == o); }
@@ -54,12 +87,14 @@ using SizeF = TSize<float>;
 
 // Text form: width and height separated by white space.
 template<class T>
-std::ostream& operator<<(std::ostream& out, const TSize<T>& s) {
+std::ostream& operator<<(std::ostream& out, const TSize<T>& s)
+{
     return out << s.width() << " " << s.height();
 }
 
 template<class T>
-std::istream& operator>>(std::istream& in, TSize<T>& s) {
+std::istream& operator>>(std::istream& in, TSize<T>& s)
+{
     T w, h;
     if(in >> w >> h)
         s.resize(w, h);

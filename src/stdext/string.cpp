@@ -11,15 +11,18 @@
 
 namespace stdext {
 
-bool starts_with(std::string_view str, std::string_view prefix) {
+bool starts_with(std::string_view str, std::string_view prefix)
+{
     return str.starts_with(prefix);
 }
 
-bool ends_with(std::string_view str, std::string_view suffix) {
+bool ends_with(std::string_view str, std::string_view suffix)
+{
     return str.ends_with(suffix);
 }
 
-void replace_all(std::string& str, std::string_view search, std::string_view replacement) {
+void replace_all(std::string& str, std::string_view search, std::string_view replacement)
+{
     if(search.empty())
         return;
     std::size_t pos = str.find(search);
@@ -37,7 +40,8 @@ void replace_all(std::string& str, std::string_view search, std::string_view rep
     str.swap(out);
 }
 
-std::vector<std::string> split_strings(std::string_view str, std::string_view separators) {
+std::vector<std::string> split_strings(std::string_view str, std::string_view separators)
+{
     std::vector<std::string> pieces;
     std::size_t from = 0;
     for(;;) {
@@ -51,7 +55,8 @@ std::vector<std::string> split_strings(std::string_view str, std::string_view se
     }
 }
 
-void trim(std::string& str) {
+void trim(std::string& str)
+{
     const std::locale loc;
     std::size_t begin = 0, end = str.size();
     while(begin < end && std::isspace(str[begin], loc))
@@ -64,37 +69,43 @@ void trim(std::string& str) {
 
 // Latin-1 letters are 0xC0-0xDE and 0xE0-0xFE; 0xD7 and 0xF7 are the multiplication and
 // division signs, and 0xDF and 0xFF (sharp s, y diaeresis) have no partner in one byte.
-char lochar(char c) {
+char lochar(char c)
+{
     const unsigned char u = static_cast<unsigned char>(c);
     if((u >= 0x41 && u <= 0x5A) || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
         return static_cast<char>(u + 32);
     return c;
 }
 
-char upchar(char c) {
+char upchar(char c)
+{
     const unsigned char u = static_cast<unsigned char>(c);
     if((u >= 0x61 && u <= 0x7A) || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
         return static_cast<char>(u - 32);
     return c;
 }
 
-void tolower(std::string& str) {
+void tolower(std::string& str)
+{
     for(char& c : str)
         c = lochar(c);
 }
 
-void toupper(std::string& str) {
+void toupper(std::string& str)
+{
     for(char& c : str)
         c = upchar(c);
 }
 
-void ucwords(std::string& str) {
+void ucwords(std::string& str)
+{
     for(std::size_t i = 0; i < str.size(); ++i)
         if(i == 0 || str[i - 1] == ' ')
             str[i] = upchar(str[i]);
 }
 
-std::string resolve_path(const std::string& filePath, std::string sourcePath) {
+std::string resolve_path(const std::string& filePath, std::string sourcePath)
+{
     if(starts_with(filePath, "/"))
         return filePath;
     if(!ends_with(sourcePath, "/")) {
@@ -106,7 +117,8 @@ std::string resolve_path(const std::string& filePath, std::string sourcePath) {
     return sourcePath + filePath;
 }
 
-uint64_t hex_to_number(std::string_view str) {
+uint64_t hex_to_number(std::string_view str)
+{
     std::size_t i = 0;
     while(i < str.size() && (str[i] == ' ' || (str[i] >= '\t' && str[i] <= '\r')))
         ++i;
@@ -133,7 +145,8 @@ uint64_t hex_to_number(std::string_view str) {
     return value;
 }
 
-std::string date_time_string() {
+std::string date_time_string()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

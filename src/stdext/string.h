@@ -19,7 +19,8 @@ void replace_all(std::string& str, std::string_view search, std::string_view rep
 std::vector<std::string> split_strings(std::string_view str, std::string_view separators);
 
 template<class T = std::string>
-std::vector<T> split(std::string_view str, std::string_view separators) {
+std::vector<T> split(std::string_view str, std::string_view separators)
+{
     if constexpr(std::is_same_v<T, std::string>) {
         return split_strings(str, separators);
     } else {

@@ -9,9 +9,13 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-bool is_kept_control(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
+bool is_kept_control(unsigned char c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0D;
+}
 
-void append_utf8(std::string& out, char32_t cp) {
+void append_utf8(std::string& out, char32_t cp)
+{
     if(cp < 0x80) {
         out += static_cast<char>(cp);
     } else if(cp < 0x800) {
@@ -31,7 +35,8 @@ void append_utf8(std::string& out, char32_t cp) {
 
 // Decodes one code point at i and moves i past it. A malformed sequence yields the
 // replacement character and consumes its longest valid prefix (at least one byte).
-char32_t next_utf8(std::string_view s, std::size_t& i) {
+char32_t next_utf8(std::string_view s, std::size_t& i)
+{
     const unsigned char c = static_cast<unsigned char>(s[i++]);
     if(c < 0x80)
         return c;
@@ -74,7 +79,8 @@ char32_t next_utf8(std::string_view s, std::size_t& i) {
 
 } // namespace
 
-std::string latin1_to_utf8(std::string_view str) {
+std::string latin1_to_utf8(std::string_view str)
+{
     std::string out;
     out.reserve(str.size() + str.size() / 4);
     // Latin-1 bytes are the first 256 code points.
@@ -83,7 +89,8 @@ std::string latin1_to_utf8(std::string_view str) {
     return out;
 }
 
-std::string utf8_to_latin1(std::string_view str) {
+std::string utf8_to_latin1(std::string_view str)
+{
     std::string out;
     out.reserve(str.size());
     const std::size_t n = str.size();
@@ -117,7 +124,8 @@ std::string utf8_to_latin1(std::string_view str) {
     return out;
 }
 
-std::u16string utf8_to_utf16(std::string_view str) {
+std::u16string utf8_to_utf16(std::string_view str)
+{
     std::u16string out;
     out.reserve(str.size());
     for(std::size_t i = 0; i < str.size();) {
@@ -132,7 +140,8 @@ std::u16string utf8_to_utf16(std::string_view str) {
     return out;
 }
 
-std::string utf16_to_utf8(std::u16string_view str) {
+std::string utf16_to_utf8(std::u16string_view str)
+{
     std::string out;
     out.reserve(str.size());
     for(std::size_t i = 0; i < str.size(); ++i) {
@@ -148,7 +157,8 @@ std::string utf16_to_utf8(std::u16string_view str) {
     return out;
 }
 
-std::u16string latin1_to_utf16(std::string_view str) {
+std::u16string latin1_to_utf16(std::string_view str)
+{
     // Latin-1 bytes are the first 256 code points.
     std::u16string out(str.size(), u'\0');
     for(std::size_t i = 0; i < str.size(); ++i)
@@ -156,7 +166,8 @@ std::u16string latin1_to_utf16(std::string_view str) {
     return out;
 }
 
-std::string utf16_to_latin1(std::u16string_view str) {
+std::string utf16_to_latin1(std::u16string_view str)
+{
     return utf8_to_latin1(utf16_to_utf8(str));
 }
 

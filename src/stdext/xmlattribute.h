@@ -10,7 +10,8 @@
 
 // 0 when the attribute is missing or does not start with a readable T; trailing text is ignored.
 template<class T>
-T readXmlAttribute(const TiXmlElement* element, const char* name) {
+T readXmlAttribute(const TiXmlElement* element, const char* name)
+{
     T value{};
     const char* text = element ? element->Attribute(name) : nullptr;
     if(!text)
@@ -22,6 +23,7 @@ T readXmlAttribute(const TiXmlElement* element, const char* name) {
 }
 
 template<class T>
-void writeXmlAttribute(TiXmlElement* element, const char* name, const T& value) {
+void writeXmlAttribute(TiXmlElement* element, const char* name, const T& value)
+{
     element->SetAttribute(name, stdext::cast_or_default<std::string>(value));
 }

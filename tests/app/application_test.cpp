@@ -98,7 +98,7 @@ struct ClientRun {
 
 // Runs qvclient in dir; onLine sees each line of standard output as it comes, with the child's pid.
 ClientRun runClient(const fs::path& dir, const std::vector<std::string>& args = {},
-              const std::function<void(const std::string&, pid_t)>& onLine = {}, bool leakCheck = true)
+                    const std::function<void(const std::string&, pid_t)>& onLine = {}, bool leakCheck = true)
 {
     int outPipe[2], errPipe[2];
     EXPECT_EQ(pipe(outPipe), 0);
@@ -210,9 +210,11 @@ TEST(Client, StartFailuresAreFatal)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"no work directory", nullptr,
+        {"no work directory",
+         nullptr,
          {"FATAL ERROR: Unable to find work directory, the application cannot be initialized."}},
-        {"init.lua fails", "error('bad start')",
+        {"init.lua fails",
+         "error('bad start')",
          {"ERROR: Failed to load script 'init.lua': ", "bad start", "FATAL ERROR: Unable to run script init.lua!"}},
     };
     for(const Case& c : cases) {
@@ -338,10 +340,12 @@ TEST(Client, CrashWritesReportWithNamedFramesAndDiesBySignal)
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
 
     const std::string report = dir.read("crashreport.log");
-    EXPECT_NE(report.find("== application crashed\napp name: Tavirn\napp version: 0.6.3\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("== application crashed\napp name: Tavirn\napp version: 0.6.3\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("\nexception: Access violation (0xc0000005)\n"), std::string::npos) << report;
     // The executable exports its symbols, so its frames carry demangled C++ names.
-    std::regex namedFrame(R"(\n    \d+: /\S+/qvclient\(LuaInterface::runScript\(.*\)\+0x[0-9a-f]+\) \[0x[0-9A-F]{16}\]\n)");
+    std::regex namedFrame(
+        R"(\n    \d+: /\S+/qvclient\(LuaInterface::runScript\(.*\)\+0x[0-9a-f]+\) \[0x[0-9A-F]{16}\]\n)");
     EXPECT_TRUE(std::regex_search(report, namedFrame)) << report;
     EXPECT_NE(run.out.find("Crash report saved to file " + fs::canonical(dir.path).string() + "/crashreport.log"),
               std::string::npos)

@@ -51,7 +51,10 @@ TEST(AsyncDispatcherTest, StopWaitsForTheRunningJobAndDropsTheQueuedOnes)
     });
     started.get_future().wait();
     auto queued = dispatcher.schedule([&] { ++ran; });
-    auto queuedToo = dispatcher.schedule([&] { ++ran; return 1; });
+    auto queuedToo = dispatcher.schedule([&] {
+        ++ran;
+        return 1;
+    });
 
     std::thread releaser([&] {
         std::this_thread::sleep_for(30ms);

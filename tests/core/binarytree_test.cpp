@@ -69,8 +69,7 @@ Node readNode(const BinaryTreePtr& tree)
     return node;
 }
 
-class BinaryTreeTest : public qvtest::VfsFixture
-{
+class BinaryTreeTest : public qvtest::VfsFixture {
 protected:
     void put(const Bytes& bytes) { VfsFixture::write("t.bin", {bytes.begin(), bytes.end()}); }
     Bytes bytesOnDisk()
@@ -116,16 +115,16 @@ TEST_F(BinaryTreeTest, MarkerBytesInPayloadsRoundTrip)
     });
 
     Bytes disk = bytesOnDisk();
-    const Node expected{
-        {0x00, 0xFD, 0xFF, 0xFE, 0xFE, 7, 0x42},
-        {
-            Node{{0xFF, 3, 0, 'a', 0xFE, 0xFD, 0xFD, 0x01, 0xFF, 0xFE, 0xFF},
-                 {Node{{0xFE, 0x00, 0xFD, 0xFE, 0xFF}, {}}}},
-            Node{{3}, {}},
-        }};
+    const Node expected{{0x00, 0xFD, 0xFF, 0xFE, 0xFE, 7, 0x42},
+                        {
+                            Node{{0xFF, 3, 0, 'a', 0xFE, 0xFD, 0xFD, 0x01, 0xFF, 0xFE, 0xFF},
+                                 {Node{{0xFE, 0x00, 0xFD, 0xFE, 0xFF}, {}}}},
+                            Node{{3}, {}},
+                        }};
     EXPECT_EQ(parseFile(disk), expected);
     // Every marker-valued data byte is escaped, the node type included.
-    EXPECT_EQ(Bytes(disk.begin(), disk.begin() + 10), (Bytes{0xFE, 0x00, 0xFD, 0xFD, 0xFD, 0xFF, 0xFD, 0xFE, 0xFE, 0xFD}));
+    EXPECT_EQ(Bytes(disk.begin(), disk.begin() + 10),
+              (Bytes{0xFE, 0x00, 0xFD, 0xFD, 0xFD, 0xFF, 0xFD, 0xFE, 0xFE, 0xFD}));
 
     for(bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cached" : "direct");
@@ -166,9 +165,24 @@ TEST_F(BinaryTreeTest, ReadsPastThePayloadFailAndKeepThePosition)
         {[](BinaryTree& t) { t.getString(4); }, "BinaryTree: getString failed: string length exceeded buffer size."},
         {[](BinaryTree& t) { t.getString(); }, "BinaryTree: getString failed: string length exceeded buffer size."},
         {[](BinaryTree& t) { t.seek(4); }, "BinaryTree: seek failed"},
-        {[](BinaryTree& t) { t.getU8(); t.getU16(); t.getU16(); }, "BinaryTree: getU16 failed"},
-        {[](BinaryTree& t) { t.getU16(); t.getU8(); t.getU8(); }, "BinaryTree: getU8 failed"},
-        {[](BinaryTree& t) { t.getU16(); t.getU8(); t.getPoint(); }, "BinaryTree: getU8 failed"},
+        {[](BinaryTree& t) {
+             t.getU8();
+             t.getU16();
+             t.getU16();
+         },
+         "BinaryTree: getU16 failed"},
+        {[](BinaryTree& t) {
+             t.getU16();
+             t.getU8();
+             t.getU8();
+         },
+         "BinaryTree: getU8 failed"},
+        {[](BinaryTree& t) {
+             t.getU16();
+             t.getU8();
+             t.getPoint();
+         },
+         "BinaryTree: getU8 failed"},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -194,7 +208,8 @@ TEST_F(BinaryTreeTest, PayloadJoinsTheBytesAroundChildren)
 {
     put({0xFE, 0x05, 'a', 0xFE, 0x06, 'x', 0xFF, 'b', 0xFE, 0x07, 0xFE, 0x08, 0xFF, 0xFF, 'c', 0xFF});
     BinaryTreePtr root = openTree(false);
-    EXPECT_EQ(root->getString(4), "\x05" "abc");
+    EXPECT_EQ(root->getString(4), "\x05"
+                                  "abc");
     BinaryTreeVec children = root->getChildren();
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[1]->getU8(), 7);
@@ -206,7 +221,8 @@ TEST_F(BinaryTreeTest, PayloadJoinsTheBytesAroundChildren)
     BinaryTreeVec listed = fresh->getChildren();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(readNode(listed[1]), (Node{{7}, {Node{{8}, {}}}}));
-    EXPECT_EQ(fresh->getString(4), "\x05" "abc");
+    EXPECT_EQ(fresh->getString(4), "\x05"
+                                   "abc");
 }
 
 // The same tree read children first: listing before the payload must give the same nodes.

@@ -12,8 +12,7 @@ namespace {
 
 using qvtest::capturedStdout;
 
-class Configs : public qvtest::VfsFixture
-{
+class Configs : public qvtest::VfsFixture {
 protected:
     void SetUp() override
     {
@@ -30,8 +29,9 @@ protected:
 };
 
 const std::vector<std::string> awkwardTexts = {
-    "plain", "  padded  ", "~", "|", "|+", "[not a list]", "\"quoted\"", "\"", "C:\\new\\table", "a:b",
-    "- dash", "// slashes", "two\nlines", "ends\n", "ends twice\n\n", "\n", "tab\t", "cr\r", "\\\"",
+    "plain",          "  padded  ", "~",      "|",          "|+",         "[not a list]", "\"quoted\"",     "\"",
+    "C:\\new\\table", "a:b",        "- dash", "// slashes", "two\nlines", "ends\n",       "ends twice\n\n", "\n",
+    "tab\t",          "cr\r",       "\\\"",
 };
 
 TEST_F(Configs, SettingsLoadChangeAndSaveAtTerminate)
@@ -187,12 +187,15 @@ TEST_F(Configs, NamedConfigsAreOpenedOnceAndNotSavedAtTerminate)
 
 TEST_F(Configs, ErrorTexts)
 {
-    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.load("")); }), "ERROR: Must provide a configuration file to load.\n");
-    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("")); }), "ERROR: Must provide a configuration file to load.\n");
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.load("")); }),
+              "ERROR: Must provide a configuration file to load.\n");
+    EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("")); }),
+              "ERROR: Must provide a configuration file to load.\n");
 
     write("bad.qvml", "a\n\tb\n");
     EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_configs.load("/bad.qvml")); }),
-              "ERROR: Unable to parse configuration file '/bad.qvml': QVML error in '/bad.qvml' at line 2: indentation with tabs are not allowed\n");
+              "ERROR: Unable to parse configuration file '/bad.qvml': QVML error in '/bad.qvml' at line 2: indentation "
+              "with tabs are not allowed\n");
     EXPECT_FALSE(g_configs.get("/bad.qvml"));
 }
 
@@ -205,7 +208,9 @@ TEST_F(Configs, UnparsableFilesAreNeverOverwritten)
     ConfigPtr settings = g_configs.getSettings();
     settings->setValue("kept", "1");
     std::string log = capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
-    EXPECT_NE(log.find("ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml' at line 2: must indent every 2 spaces"), std::string::npos);
+    EXPECT_NE(log.find("ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml' at "
+                       "line 2: must indent every 2 spaces"),
+              std::string::npos);
     // the old entries stay, the file name is taken over
     EXPECT_EQ(settings->getFileName(), "/settings.qvml");
     EXPECT_EQ(settings->getValue("kept"), "1");
@@ -229,7 +234,8 @@ TEST_F(Configs, EmptySettingsFileIsWrittenOver)
 {
     write("settings.qvml", "");
     std::string log = capturedStdout([] { EXPECT_FALSE(g_configs.loadSettings("/settings.qvml")); });
-    EXPECT_EQ(log, "ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml': cannot read from input stream\n");
+    EXPECT_EQ(log, "ERROR: Unable to parse configuration file '/settings.qvml': QVML error in '/settings.qvml': cannot "
+                   "read from input stream\n");
     g_configs.getSettings()->setValue("a", "1");
     g_configs.terminate();
     EXPECT_EQ(read("settings.qvml"), "a: 1\n");
@@ -247,4 +253,4 @@ TEST_F(Configs, CreateMakesTheMissingFileAtOnce)
     EXPECT_EQ(read("new.qvml"), "x: 1\n");
 }
 
-}
+} // namespace

@@ -71,15 +71,24 @@ std::string lastLogged()
     return history.empty() ? std::string() : history.back().message;
 }
 
-const char* const kN = "122603184947856791000921794540801210716986754149285302743449547249606802246887733800147499907778005283766623979443171249565328678105162607194080761415114766641029298910946453841395591373011845957270790612163825801717140707353707481621833768667020691320701454210482770795691902282601852931205947304092182030819";
+const char* const kN =
+    "122603184947856791000921794540801210716986754149285302743449547249606802246887733800147499907778005283766623979443"
+    "171249565328678105162607194080761415114766641029298910946453841395591373011845957270790612163825801717140707353707"
+    "481621833768667020691320701454210482770795691902282601852931205947304092182030819";
 const char* const kE = "65537";
-const char* const kD = "56425488874944787374609810747206099114176030008250962072538035676680964483736329506691622933890782235515341142682224258501143530967360644493764803482043592508853328155819018737270658405981770511747671475038378096670469160602561839097046993443491096600710763443007776283003523622630639845867393068701958039713";
-const char* const kP = "11764873925760313879506052436175667666892792628244725025624748774614941750192345856331468188083881017306362443449392015440262388740827234518525710211181131";
-const char* const kQ = "10421121868497495811820108517575408389195490457790169713733049112151081472067841617354667631891375736753651222113186078095610281932355327063698363397013449";
+const char* const kD =
+    "564254888749447873746098107472060991141760300082509620725380356766809644837363295066916229338907822355153411426822"
+    "242585011435309673606444937648034820435925088533281558190187372706584059817705117476714750383780966704691606025618"
+    "39097046993443491096600710763443007776283003523622630639845867393068701958039713";
+const char* const kP = "11764873925760313879506052436175667666892792628244725025624748774614941750192345856331468188083"
+                       "881017306362443449392015440262388740827234518525710211181131";
+const char* const kQ = "10421121868497495811820108517575408389195490457790169713733049112151081472067841617354667631891"
+                       "375736753651222113186078095610281932355327063698363397013449";
 
 class CryptTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = std::filesystem::temp_directory_path() / ("qv-crypt-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         crypt.setKeyFile((dir / "keys" / "crypt.key").string());
@@ -89,8 +98,13 @@ protected:
     Crypt crypt;
 };
 
-const std::vector<std::string> kTexts = {"", "a", "abc", "message digest", "The quick brown fox jumps over the lazy dog",
-                                         std::string("\0\xff\x80 binary", 10), std::string(1000, 'x')};
+const std::vector<std::string> kTexts = {"",
+                                         "a",
+                                         "abc",
+                                         "message digest",
+                                         "The quick brown fox jumps over the lazy dog",
+                                         std::string("\0\xff\x80 binary", 10),
+                                         std::string(1000, 'x')};
 
 } // namespace
 
@@ -139,14 +153,9 @@ TEST_F(CryptTest, Base64EqualsPythonAndDecodesByItsRules)
         std::string bytes;
     };
     const Case cases[] = {
-        {"TWFu", "Man"},
-        {"TWE", "Ma"},
-        {"TQ", "M"},
-        {"T", ""},
-        {"TWFuTQ==TWFu", "ManM"},  // stops at the first "="
-        {"TWFu TWFu", "Man"},      // white space is not skipped
-        {"TW-Fu", "M"},
-        {"", ""},
+        {"TWFu", "Man"},      {"TWE", "Ma"}, {"TQ", "M"}, {"T", ""}, {"TWFuTQ==TWFu", "ManM"}, // stops at the first "="
+        {"TWFu TWFu", "Man"}, // white space is not skipped
+        {"TW-Fu", "M"},       {"", ""},
     };
     for(const Case& c : cases)
         EXPECT_EQ(crypt.decodeBase64(c.text), c.bytes) << c.text;
@@ -154,16 +163,22 @@ TEST_F(CryptTest, Base64EqualsPythonAndDecodesByItsRules)
 
 TEST_F(CryptTest, NameUuidEqualsPythonUuid5)
 {
-    const std::vector<std::string> names = {"", "qvclient", "www.example.com", "Intel(R) Core(TM)/home/user/", std::string(300, 'n')};
-    const auto expected = lines(python("import sys, uuid\n"
-                                       "for a in sys.argv[1:]:\n"
-                                       "    n = bytes.fromhex(a).decode()\n"
-                                       "    print(uuid.uuid5(uuid.NAMESPACE_DNS, n), uuid.uuid5(uuid.UUID(int=0), n))\n",
-                                       hexArgs(names)));
+    const std::vector<std::string> names = {"", "qvclient", "www.example.com", "Intel(R) Core(TM)/home/user/",
+                                            std::string(300, 'n')};
+    const auto expected =
+        lines(python("import sys, uuid\n"
+                     "for a in sys.argv[1:]:\n"
+                     "    n = bytes.fromhex(a).decode()\n"
+                     "    print(uuid.uuid5(uuid.NAMESPACE_DNS, n), uuid.uuid5(uuid.UUID(int=0), n))\n",
+                     hexArgs(names)));
     ASSERT_EQ(expected.size(), names.size());
-    const Crypt::Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+    const Crypt::Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
+                             0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
     for(std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(Crypt::uuidToString(Crypt::nameUUID(dns, names[i])) + " " + Crypt::uuidToString(Crypt::nameUUID({}, names[i])), expected[i]) << i;
+        EXPECT_EQ(Crypt::uuidToString(Crypt::nameUUID(dns, names[i])) + " " +
+                      Crypt::uuidToString(Crypt::nameUUID({}, names[i])),
+                  expected[i])
+            << i;
 }
 
 TEST_F(CryptTest, RandomUuidsHaveTheVersion4Form)
@@ -188,7 +203,7 @@ TEST_F(CryptTest, RawRsaEqualsPowModAndDecryptsBack)
     std::mt19937 random(7);
     for(char& c : block)
         c = static_cast<char>(random());
-    block[0] = 0;  // below the modulus
+    block[0] = 0; // below the modulus
     const std::string plain = block;
     const std::string expected = lines(python("import sys\n"
                                               "n, e, m = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3], 16)\n"

@@ -151,10 +151,12 @@ TEST_F(DispatcherTest, CallbackMayCancelItsOwnEventWhileRunning)
     // The captured text must stay alive while the callback that cancels it runs.
     ScheduledEventPtr cycle;
     std::string seen;
-    cycle = dispatcher.cycleEvent([&, text = std::string(100, 'x')] {
-        cycle->cancel();
-        seen = text;
-    }, 0);
+    cycle = dispatcher.cycleEvent(
+        [&, text = std::string(100, 'x')] {
+            cycle->cancel();
+            seen = text;
+        },
+        0);
     dispatcher.poll();
     EXPECT_EQ(seen, std::string(100, 'x'));
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
@@ -178,10 +180,12 @@ TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePollGoesOn)
     dispatcher.addEvent([] { throw stdext::exception("list boom"); });
     dispatcher.addEvent([&] { ++runs; });
     auto once = dispatcher.scheduleEvent([] { throw stdext::exception("timer boom"); }, 0);
-    auto cycle = dispatcher.cycleEvent([&] {
-        ++runs;
-        throw stdext::exception("cycle boom");
-    }, 0);
+    auto cycle = dispatcher.cycleEvent(
+        [&] {
+            ++runs;
+            throw stdext::exception("cycle boom");
+        },
+        0);
     dispatcher.poll();
     dispatcher.poll();
     EXPECT_EQ(runs, 3);
@@ -194,7 +198,8 @@ TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePollGoesOn)
 
 TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
 {
-    const std::string warning = "ERROR: ATTENTION the event list is not getting empty, this could be caused by some bad code";
+    const std::string warning =
+        "ERROR: ATTENTION the event list is not getting empty, this could be caused by some bad code";
     const int before = countLogged(warning);
     int runs = 0;
     std::function<void()> again = [&] {

@@ -16,15 +16,17 @@ namespace {
 
 using qvtest::failure;
 
-enum class Mode { Direct, Cached };
+enum class Mode {
+    Direct,
+    Cached
+};
 
 std::string modeName(const testing::TestParamInfo<Mode>& info)
 {
     return info.param == Mode::Direct ? "Direct" : "Cached";
 }
 
-class TempWriteDir : public qvtest::VfsFixture
-{
+class TempWriteDir : public qvtest::VfsFixture {
 protected:
     virtual bool cached() const { return false; }
 
@@ -58,8 +60,7 @@ protected:
     }
 };
 
-class FileStreamTest : public TempWriteDir, public testing::WithParamInterface<Mode>
-{
+class FileStreamTest : public TempWriteDir, public testing::WithParamInterface<Mode> {
 protected:
     bool cached() const override { return GetParam() == Mode::Cached; }
 };
@@ -132,7 +133,8 @@ TEST_P(FileStreamTest, ReadsPastTheEndFailAndKeepThePosition)
         {{1, 2, 3}, readFailed, [](FileStream& f) { f.get32(); }},
         {{5, 0, 'a', 'b'}, readFailed, [](FileStream& f) { f.getString(); }},
         {{1}, readFailed, [](FileStream& f) { f.getString(); }},
-        {{0x00, 0x20, 'a'}, "in file '/short.bin': read failed because string is too big",
+        {{0x00, 0x20, 'a'},
+         "in file '/short.bin': read failed because string is too big",
          [](FileStream& f) { f.getString(); }},
     };
     for(const Case& c : cases) {
@@ -199,7 +201,8 @@ TEST_P(FileStreamTest, FullDiskIsReported)
             out->flush();
         });
     }
-    const std::string expected = cached() ? "in file 'full.bin': flush write failed: " : "in file 'full.bin': write failed: ";
+    const std::string expected =
+        cached() ? "in file 'full.bin': flush write failed: " : "in file 'full.bin': write failed: ";
     EXPECT_TRUE(message.rfind(expected, 0) == 0) << message;
     out->close();
 }

@@ -21,11 +21,13 @@ using qvtest::readFile;
 
 class LoggerTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         while(g_dispatcher.pendingEvents() > 0)
             g_dispatcher.poll();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         g_logger.setOnLog(nullptr);
         g_logger.setScriptTraceback(nullptr);
         g_dispatcher.poll();
@@ -53,7 +55,9 @@ TEST_F(LoggerTest, LevelsGetTheirPrefixesAndDebugGoesNowhere)
         SCOPED_TRACE(c.text);
         const std::size_t before = logHistory().size();
         std::vector<LoggedLine> called;
-        g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) { called.push_back({level, message, when}); });
+        g_logger.setOnLog([&](Fw::LogLevel level, const std::string& message, int64_t when) {
+            called.push_back({level, message, when});
+        });
         const int64_t now = stdext::time();
         const std::string out = capturedStdout([&] { g_logger.log(c.level, c.text); });
         g_dispatcher.poll();
@@ -122,7 +126,8 @@ TEST_F(LoggerTest, CallbackRunsFromTheDispatcherNeverInsideTheLogCall)
 TEST_F(LoggerTest, LogFileAppendsAndANewFileReplacesTheOld)
 {
     const auto first = dir / "first.log";
-    const auto second = dir / "s\xc3\xa9" "cond.log";
+    const auto second = dir / "s\xc3\xa9"
+                              "cond.log";
     {
         std::ofstream(first) << "kept\n";
     }
@@ -153,7 +158,8 @@ TEST_F(LoggerTest, LocatedMessagesNameTheNativeFunction)
         const char* line;
     };
     const Case cases[] = {
-        {"void ProtocolGame::parseCreatureMove(const InputMessagePtr&)", "ERROR: oops\nat:\n\t[C++]: ProtocolGame::parseCreatureMove"},
+        {"void ProtocolGame::parseCreatureMove(const InputMessagePtr&)",
+         "ERROR: oops\nat:\n\t[C++]: ProtocolGame::parseCreatureMove"},
         {"static std::string Foo::bar() const", "ERROR: oops\nat:\n\t[C++]: Foo::bar"},
         {"_ZN3Foo3barEv", "ERROR: oops\nat:\n\t[C++]: _ZN3Foo3barEv"},
         {"", "ERROR: oops"},

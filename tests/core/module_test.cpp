@@ -39,10 +39,7 @@ protected:
         g_resources.terminate();
     }
 
-    void write(const std::string& path, const std::string& text)
-    {
-        qvtest::writeFile(root / path, text);
-    }
+    void write(const std::string& path, const std::string& text) { qvtest::writeFile(root / path, text); }
 
     // A descriptor in its own directory: dir/name.qvmod.
     void module(const std::string& dir, const std::string& name, const std::string& body)
@@ -121,11 +118,13 @@ TEST_F(ModuleTest, LoadFailuresNameTheirCause)
         {"self", {"ERROR: Unable to load module 'self': cannot depend on itself"}},
         {"ping", {"ERROR: Unable to load module 'ping': dependency 'pong' is recursively depending on itself"}},
         {"lonely", {"ERROR: Unable to load module 'lonely': dependency 'nobody' was not found"}},
-        {"user", {"ERROR: Unable to load module 'broken': LUA ERROR:", "boom",
-                  "ERROR: Unable to load module 'user': dependency 'broken' has failed to load"}},
+        {"user",
+         {"ERROR: Unable to load module 'broken': LUA ERROR:", "boom",
+          "ERROR: Unable to load module 'user': dependency 'broken' has failed to load"}},
         // A cycle further down is found where it closes, without walking it forever.
-        {"top", {"ERROR: Unable to load module 'ring1': dependency 'ring2' is recursively depending on itself",
-                 "ERROR: Unable to load module 'top': dependency 'ring1' has failed to load"}},
+        {"top",
+         {"ERROR: Unable to load module 'ring1': dependency 'ring2' is recursively depending on itself",
+          "ERROR: Unable to load module 'top': dependency 'ring1' has failed to load"}},
         // Script names resolve against their descriptor's directory.
         {"noscript", {"ERROR: Unable to load module 'noscript': ", "/mA/missing.lua"}},
     };
@@ -187,11 +186,13 @@ TEST_F(ModuleTest, SandboxHoldsModuleGlobalsAndNestedLoadsRestoreIt)
 
 TEST_F(ModuleTest, RediscoveryReplacesListsAndReloadKeepsDependencyOrder)
 {
-    module("base", "base", "  scripts: [count]\n  @onLoad: table.insert(order, 'base')\n"
-                           "  @onUnload: table.insert(unloaded, 'base')\n");
+    module("base", "base",
+           "  scripts: [count]\n  @onLoad: table.insert(order, 'base')\n"
+           "  @onUnload: table.insert(unloaded, 'base')\n");
     write("base/count.lua", "loads = (loads or 0) + 1\n");
-    module("top", "top", "  dependencies: [base]\n  @onLoad: table.insert(order, 'top')\n"
-                         "  @onUnload: table.insert(unloaded, 'top')\n");
+    module("top", "top",
+           "  dependencies: [base]\n  @onLoad: table.insert(order, 'top')\n"
+           "  @onUnload: table.insert(unloaded, 'top')\n");
     module("fixed", "fixed", "  reloadable: false\n  @onLoad: table.insert(order, 'fixed')\n");
     g_modules.discoverModules();
     ModulePtr first = g_modules.getModule("base");
@@ -234,8 +235,10 @@ TEST_F(ModuleTest, DescriptorErrorsKeepNewModulesOut)
     EXPECT_TRUE(good->isReloadble());
     EXPECT_EQ(good->getAutoLoadPriority(), 9999);
     for(const char* file : {"/bad/flag.qvmod", "/bad/noname.qvmod", "/bad/nomodule.qvmod"})
-        EXPECT_NE(out.find(std::string("ERROR: Unable to discover module from file '") + file + "': "), std::string::npos)
-            << file << " in:\n" << out;
+        EXPECT_NE(out.find(std::string("ERROR: Unable to discover module from file '") + file + "': "),
+                  std::string::npos)
+            << file << " in:\n"
+            << out;
 
     EXPECT_FALSE(g_modules.discoverModule("/bad/noname.qvmod"));
     EXPECT_TRUE(g_modules.discoverModule("/bad/flag.qvmod")) << "read as far as its descriptor went";

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <list>
 #include <iterator>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qvtest::failure;
 using qvtest::capturedStdout;
+using qvtest::failure;
 using qvtest::FileSizeLimit;
 
 std::vector<std::string> physfsSearchPath()
@@ -45,10 +45,12 @@ std::vector<std::string> toVector(const C& c)
 }
 
 std::string g_scriptDir;
-std::string scriptDir() { return g_scriptDir; }
-
-class ResourceManagerTest : public testing::Test
+std::string scriptDir()
 {
+    return g_scriptDir;
+}
+
+class ResourceManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,12 +108,12 @@ TEST_F(ResourceManagerTest, MountOrderFrontAndBack)
     ASSERT_TRUE(g_resources.addSearchPath(zip, true));
     EXPECT_EQ(g_resources.readFileContents("/same.txt"), "zip");
     EXPECT_EQ(g_resources.getRealDir("/same.txt"), zip);
-    EXPECT_EQ(toVector(g_resources.getSearchPaths()),
-              (std::vector<std::string>{zip, a, b}));
+    EXPECT_EQ(toVector(g_resources.getSearchPaths()), (std::vector<std::string>{zip, a, b}));
     EXPECT_EQ(physfsSearchPath(), (std::vector<std::string>{zip, a, b}));
 
     // Names of every mounted directory and package, once each, in byte order.
-    EXPECT_EQ(toVector(g_resources.listDirectoryFiles("/")), (std::vector<std::string>{"only-b.txt", "same.txt", "sub"}));
+    EXPECT_EQ(toVector(g_resources.listDirectoryFiles("/")),
+              (std::vector<std::string>{"only-b.txt", "same.txt", "sub"}));
     EXPECT_EQ(toVector(g_resources.listDirectoryFiles("/sub")), (std::vector<std::string>{"x.txt", "z.txt"}));
 
     EXPECT_TRUE(g_resources.removeSearchPath(zip));
@@ -165,10 +167,8 @@ TEST_F(ResourceManagerTest, GuessFilePathTable)
         bool isType;
     };
     const Case cases[] = {
-        {"window", "qvui", "window.qvui", false},
-        {"window.qvui", "qvui", "window.qvui", true},
-        {"windowqvui", "qvui", "windowqvui.qvui", false},
-        {"/data/things.dat", "dat", "/data/things.dat", true},
+        {"window", "qvui", "window.qvui", false},         {"window.qvui", "qvui", "window.qvui", true},
+        {"windowqvui", "qvui", "windowqvui.qvui", false}, {"/data/things.dat", "dat", "/data/things.dat", true},
         {"a.lua.bak", "lua", "a.lua.bak.lua", false},
     };
     for(const Case& c : cases) {
@@ -206,7 +206,8 @@ TEST_F(ResourceManagerTest, FileAndDirectoryQueries)
 TEST_F(ResourceManagerTest, OpenAndCreateErrorsCarryPhysFSText)
 {
     EXPECT_EQ(failure([] { g_resources.openFile("nope.txt"); }), "unable to open file '/nope.txt': not found");
-    EXPECT_EQ(failure([] { g_resources.readFileContents("/d/nope.txt"); }), "unable to open file '/d/nope.txt': not found");
+    EXPECT_EQ(failure([] { g_resources.readFileContents("/d/nope.txt"); }),
+              "unable to open file '/d/nope.txt': not found");
     const std::string noWriteDir = "failed to create file 'x.txt': ";
     std::string message = failure([] { g_resources.createFile("x.txt"); });
     EXPECT_EQ(message, noWriteDir + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR));
@@ -234,15 +235,14 @@ TEST_F(ResourceManagerTest, WriteDirectory)
     EXPECT_FALSE(fs::exists(w1 + "/x.txt"));
 
     ASSERT_TRUE(g_resources.setWriteDir(w2));
-    EXPECT_EQ(toVector(g_resources.getSearchPaths()),
-              std::vector<std::string>{w2});
+    EXPECT_EQ(toVector(g_resources.getSearchPaths()), std::vector<std::string>{w2});
     EXPECT_FALSE(g_resources.fileExists("/d/e/f.bin"));
 
     // A refused directory leaves the previous one recorded, mounted and still writable.
     const std::string missing = m_root + "/missing";
     std::string log = capturedStdout([&] { EXPECT_FALSE(g_resources.setWriteDir(missing)); });
-    EXPECT_EQ(log, "ERROR: Unable to set write directory '" + missing + "': " +
-                       PHYSFS_getErrorByCode(PHYSFS_ERR_NOT_FOUND) + "\n");
+    EXPECT_EQ(log, "ERROR: Unable to set write directory '" + missing +
+                       "': " + PHYSFS_getErrorByCode(PHYSFS_ERR_NOT_FOUND) + "\n");
     EXPECT_EQ(g_resources.getWriteDir(), w2);
     EXPECT_EQ(g_resources.getSearchPaths().back(), w2);
     EXPECT_TRUE(g_resources.writeFileContents("after.txt", "still"));

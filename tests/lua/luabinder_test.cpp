@@ -20,8 +20,7 @@
 #include <vector>
 
 // Script class names are native class names, so the test classes live at global scope.
-class BindBase : public LuaObject
-{
+class BindBase : public LuaObject {
 public:
     explicit BindBase(int value = 0) : m_value(value) {}
     virtual std::string kind() const { return "base"; }
@@ -43,22 +42,18 @@ private:
     std::string m_name;
 };
 
-class BindDerived : public BindBase
-{
+class BindDerived : public BindBase {
 public:
     std::string kind() const override { return "derived"; }
     int extra() const { return 7; }
 };
 
-class BindOther : public LuaObject
-{
-};
+class BindOther : public LuaObject {};
 
 typedef stdext::shared_object_ptr<BindBase> BindBasePtr;
 typedef stdext::shared_object_ptr<BindDerived> BindDerivedPtr;
 
-class BindCounter
-{
+class BindCounter {
 public:
     int add(int by) { return m_count += by; }
     int get() const { return m_count; }
@@ -103,39 +98,126 @@ std::vector<std::function<void(Fw::LogLevel, const std::string&, int64_t)>> held
 std::vector<std::string> loggedErrors;
 
 // Echo functions, one per argument type.
-bool echoBool(bool v) { return v; }
-int echoInt(int v) { return v; }
-uint8_t echoU8(uint8_t v) { return v; }
-uint16_t echoU16(uint16_t v) { return v; }
-uint32_t echoU32(uint32_t v) { return v; }
-uint64_t echoU64(uint64_t v) { return v; }
-float echoFloat(float v) { return v; }
-double echoDouble(double v) { return v; }
-std::string echoString(std::string v) { return v; }
-const std::string& echoStringRef(const std::string& v) { return v; }
-Fw::LogLevel echoEnum(Fw::LogLevel v) { return v; }
-std::vector<std::string> echoStrings(const std::vector<std::string>& v) { return v; }
-BindBasePtr echoObject(const BindBasePtr& v) { return v; }
-Point echoPoint(const Point& v) { return v; }
-Size echoSize(const Size& v) { return v; }
-Rect echoRect(const Rect& v) { return v; }
-Color echoColor(const Color& v) { return v; }
-bool isNullNode(const QVMLNodePtr& v) { return !v; }
-BindSpot mirrorSpot(const BindSpot& v) { return BindSpot{v.y, v.x}; }
-std::vector<BindBasePtr> echoObjects(const std::vector<BindBasePtr>& v) { return v; }
+bool echoBool(bool v)
+{
+    return v;
+}
+int echoInt(int v)
+{
+    return v;
+}
+uint8_t echoU8(uint8_t v)
+{
+    return v;
+}
+uint16_t echoU16(uint16_t v)
+{
+    return v;
+}
+uint32_t echoU32(uint32_t v)
+{
+    return v;
+}
+uint64_t echoU64(uint64_t v)
+{
+    return v;
+}
+float echoFloat(float v)
+{
+    return v;
+}
+double echoDouble(double v)
+{
+    return v;
+}
+std::string echoString(std::string v)
+{
+    return v;
+}
+const std::string& echoStringRef(const std::string& v)
+{
+    return v;
+}
+Fw::LogLevel echoEnum(Fw::LogLevel v)
+{
+    return v;
+}
+std::vector<std::string> echoStrings(const std::vector<std::string>& v)
+{
+    return v;
+}
+BindBasePtr echoObject(const BindBasePtr& v)
+{
+    return v;
+}
+Point echoPoint(const Point& v)
+{
+    return v;
+}
+Size echoSize(const Size& v)
+{
+    return v;
+}
+Rect echoRect(const Rect& v)
+{
+    return v;
+}
+Color echoColor(const Color& v)
+{
+    return v;
+}
+bool isNullNode(const QVMLNodePtr& v)
+{
+    return !v;
+}
+BindSpot mirrorSpot(const BindSpot& v)
+{
+    return BindSpot{v.y, v.x};
+}
+std::vector<BindBasePtr> echoObjects(const std::vector<BindBasePtr>& v)
+{
+    return v;
+}
 
 // A parameter taken by modifiable reference works on the binder's copy.
-int bumpCopy(int& v) { return ++v; }
-std::tuple<int, std::string, bool> threeResults(int v) { return {v, "two", true}; }
-std::vector<int> emptyList() { return {}; }
-BindBasePtr nullObject() { return nullptr; }
+int bumpCopy(int& v)
+{
+    return ++v;
+}
+std::tuple<int, std::string, bool> threeResults(int v)
+{
+    return {v, "two", true};
+}
+std::vector<int> emptyList()
+{
+    return {};
+}
+BindBasePtr nullObject()
+{
+    return nullptr;
+}
 void doNothing() {}
-int depth() { return g_lua.getNativeCallDepth(); }
-int twoParams(int a, double b) { return a + static_cast<int>(b); }
+int depth()
+{
+    return g_lua.getNativeCallDepth();
+}
+int twoParams(int a, double b)
+{
+    return a + static_cast<int>(b);
+}
 
-void throwStdext(const std::string& what) { throw stdext::exception(what); }
-void throwStd(const std::string& what) { throw std::runtime_error(what); }
-void throwCast() { throw LuaBadValueCastException("nil", "class Position"); }
+void throwStdext(const std::string& what)
+{
+    throw stdext::exception(what);
+}
+void throwStd(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+void throwCast()
+{
+    throw LuaBadValueCastException("nil", "class Position");
+}
 
 // Calls a script function from native code, so native calls nest.
 int callBack(const std::function<void()>& f)
@@ -144,11 +226,16 @@ int callBack(const std::function<void()>& f)
     return g_lua.getNativeCallDepth();
 }
 
-void hold(const std::function<void()>& f) { heldCallbacks.push_back(f); }
-void holdLog(const std::function<void(Fw::LogLevel, const std::string&, int64_t)>& f) { heldLogCallbacks.push_back(f); }
-
-class LuaBinderTest : public ::testing::Test
+void hold(const std::function<void()>& f)
 {
+    heldCallbacks.push_back(f);
+}
+void holdLog(const std::function<void(Fw::LogLevel, const std::string&, int64_t)>& f)
+{
+    heldLogCallbacks.push_back(f);
+}
+
+class LuaBinderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -182,7 +269,8 @@ protected:
             pushLuaValue(stdext::make_shared_object<BindOther>());
             return 1;
         });
-        addStaticBinding<BindDerived>("make", +[]() { return BindDerivedPtr(new BindDerived); });
+        addStaticBinding<BindDerived>(
+            "make", +[]() { return BindDerivedPtr(new BindDerived); });
 
         g_lua.registerSingletonClass("g_bindCounter");
         addSingletonBinding("g_bindCounter", "add", &BindCounter::add, &g_bindCounter);
@@ -563,8 +651,9 @@ TEST_F(LuaBinderTest, HeldFunctionsExpireOnceCollected)
     heldCallbacks[0]();
     std::vector<std::string> errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].find("ERROR: lua function callback failed: LUA ERROR: attempt to call an expired lua function from C++,"
-                             "did you forget to hold a reference for that function?"),
+    EXPECT_EQ(errors[0].find(
+                  "ERROR: lua function callback failed: LUA ERROR: attempt to call an expired lua function from C++,"
+                  "did you forget to hold a reference for that function?"),
               0u)
         << errors[0];
     run(R"(
@@ -601,8 +690,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 

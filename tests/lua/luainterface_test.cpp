@@ -9,8 +9,7 @@
 
 namespace {
 
-class LuaInterfaceTest : public LuaTest
-{
+class LuaInterfaceTest : public LuaTest {
 protected:
     void SetUp() override
     {
@@ -19,15 +18,11 @@ protected:
             lua->pushInteger(lua->getNativeCallDepth());
             return 1;
         });
-        g_lua.registerGlobalFunction("throwStd", [](LuaInterface* lua) -> int {
-            throw stdext::exception(lua->toString(1));
-        });
-        g_lua.registerGlobalFunction("throwRuntime", [](LuaInterface*) -> int {
-            throw std::runtime_error("not ours");
-        });
-        g_lua.registerGlobalFunction("throwInt", [](LuaInterface*) -> int {
-            throw 42;
-        });
+        g_lua.registerGlobalFunction("throwStd",
+                                     [](LuaInterface* lua) -> int { throw stdext::exception(lua->toString(1)); });
+        g_lua.registerGlobalFunction("throwRuntime",
+                                     [](LuaInterface*) -> int { throw std::runtime_error("not ours"); });
+        g_lua.registerGlobalFunction("throwInt", [](LuaInterface*) -> int { throw 42; });
         // Calls its argument protected from native code, so script-native-script-native nests.
         g_lua.registerGlobalFunction("nested", [](LuaInterface* lua) {
             lua->pushValue(1);
@@ -187,7 +182,8 @@ TEST_F(LuaInterfaceTest, ScriptFilesLoadRelativeToTheRunningScript)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(g_lua.runScript("nothing/here"));
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log.rfind("ERROR: Failed to load script 'nothing/here': unable to open file '/nothing/here.lua'", 0), 0u) << log;
+    EXPECT_EQ(log.rfind("ERROR: Failed to load script 'nothing/here': unable to open file '/nothing/here.lua'", 0), 0u)
+        << log;
 }
 
 TEST_F(LuaInterfaceTest, DofilesRunsTheMatchingScriptsOfADirectory)
@@ -257,14 +253,16 @@ TEST_F(LuaInterfaceTest, CurrentSourcePathFollowsTheInnermostScript)
     run(R"(
         assert(sourcePath() == '/some/dir', sourcePath())
         assert(dofile('/mods/m/inner.lua') == '/mods/m')
-    )", "@/some/dir/file.lua");
+    )",
+        "@/some/dir/file.lua");
     run("assert(sourcePath() == '')", "=not a file");
     // The resource manager resolves relative paths against it.
     g_lua.registerGlobalFunction("resolve", [](LuaInterface* lua) {
         lua->pushString(g_resources.resolvePath(lua->toString(1)));
         return 1;
     });
-    run("assert(resolve('icons/a.png') == '/modules/game/icons/a.png', resolve('icons/a.png'))", "@/modules/game/game.lua");
+    run("assert(resolve('icons/a.png') == '/modules/game/icons/a.png', resolve('icons/a.png'))",
+        "@/modules/game/game.lua");
 }
 
 TEST_F(LuaInterfaceTest, ExpressionAndFunctionTexts)

@@ -10,8 +10,7 @@
 #include "support/logcapture.h"
 
 // Script class names come from the native names, so these live outside any namespace.
-class TestWidget : public LuaObject
-{
+class TestWidget : public LuaObject {
 public:
     TestWidget() { ++alive; }
     ~TestWidget() override { --alive; }
@@ -22,8 +21,7 @@ class TestUndeclared : public LuaObject {};
 
 namespace {
 
-class LuaObjectTest : public LuaTest
-{
+class LuaObjectTest : public LuaTest {
 protected:
     void SetUp() override
     {
@@ -203,9 +201,12 @@ TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
     };
     const Case cases[] = {
         {"{ 5 }", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function\nstack traceback:"},
-        {"'text'", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function value\nstack traceback:"},
-        {"function() error('inside') end", "ERROR: protected lua call failed: LUA ERROR:\n/test.lua:1: inside\nstack traceback:"},
-        {"{ function() return 1, 2 end }", "ERROR: protected lua call failed: LUA ERROR: function call didn't return the expected number of results"},
+        {"'text'",
+         "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function value\nstack traceback:"},
+        {"function() error('inside') end",
+         "ERROR: protected lua call failed: LUA ERROR:\n/test.lua:1: inside\nstack traceback:"},
+        {"{ function() return 1, 2 end }",
+         "ERROR: protected lua call failed: LUA ERROR: function call didn't return the expected number of results"},
     };
     for(const Case& c : cases) {
         run(std::string("theWidget().onEvent = ") + c.handler);
@@ -227,7 +228,9 @@ TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
     g_lua.pop();
 
     // An accessor that fails inside "__index" reads as nil.
-    log = qvtest::capturedStdout([&] { run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)"); });
+    log = qvtest::capturedStdout([&] {
+        run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)");
+    });
     EXPECT_NE(log.find("protected lua call failed:"), std::string::npos) << log;
 }
 
@@ -267,31 +270,34 @@ TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
     struct Case {
         const char* handler;
         std::function<std::string()> call;
-        std::string result;  // "throw: " and the start of the exception's text when it throws
-        const char* log;     // empty when nothing may be logged
-        const char* after;   // asserted in Lua afterwards
+        std::string result; // "throw: " and the start of the exception's text when it throws
+        const char* log;    // empty when nothing may be logged
+        const char* after;  // asserted in Lua afterwards
     };
     const Case cases[] = {
         {"function(self, n) return n * 2 end", asInt, "6", "", ""},
         {"function() return 1, 'x', 3.9 end", asInt, "3", "", ""},
         {"function() end", asInt, "0", "", ""},
         {"function() return 'x' end", asInt, "throw: LUA ERROR: attempt to cast a 'string' lua value to 'int'", "", ""},
-        {"function() error('inside') end", asInt, "0", "protected lua call failed: LUA ERROR:\n/test.lua:1: inside", ""},
+        {"function() error('inside') end", asInt, "0", "protected lua call failed: LUA ERROR:\n/test.lua:1: inside",
+         ""},
         {"{ function() calls = calls + 1 end, function() error('second') end, function() calls = calls + 1 end }",
          asInt, "0", "/test.lua:1: second", "assert(calls == 1, calls)"},
-        {"{ function() return true end }", asInt, "throw: LUA ERROR: attempt to cast a 'boolean' lua value to 'int'", "", ""},
+        {"{ function() return true end }", asInt, "throw: LUA ERROR: attempt to cast a 'boolean' lua value to 'int'",
+         "", ""},
         {"function() return nil end", asBool, "false", "", ""},
         {"function() return 0 end", asBool, "true", "", ""},
         {"function() error('inside') end", asBool, "false", "/test.lua:1: inside", ""},
         {"{ function() return false end, function(self, n) return n == 3 end, function() error('not reached') end }",
          asBool, "true", "", ""},
-        {"{ function() calls = calls + 1 end, function() error('first') end, function() return true end }",
-         asBool, "false", "/test.lua:1: first", "assert(calls == 1, calls)"},
+        {"{ function() calls = calls + 1 end, function() error('first') end, function() return true end }", asBool,
+         "false", "/test.lua:1: first", "assert(calls == 1, calls)"},
         {"function() error('inside') end", asText, "", "/test.lua:1: inside", ""},
         {"function() return 'a\\0b' end", asText, std::string("a\0b", 3), "", ""},
         {"function(self) return self end", asObject, "self", "", ""},
         {"function() return 5 end", asObject, "throw: LUA ERROR: attempt to cast a 'number' lua value to", "", ""},
-        {"function() return io.stdout end", asObject, "throw: LUA ERROR: attempt to cast a 'userdata' lua value to", "", ""},
+        {"function() return io.stdout end", asObject, "throw: LUA ERROR: attempt to cast a 'userdata' lua value to", "",
+         ""},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.handler);

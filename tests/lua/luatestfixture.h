@@ -11,8 +11,7 @@
 #include "core/resourcemanager.h"
 #include "lua/luaobject.h"
 
-class LuaTest : public testing::Test
-{
+class LuaTest : public testing::Test {
 protected:
     void SetUp() override
     {

@@ -17,8 +17,7 @@ class CastButton : public CastWidget {};
 
 namespace {
 
-class LuaValueCastsTest : public LuaTest
-{
+class LuaValueCastsTest : public LuaTest {
 protected:
     // The value of a Lua expression read as T; nullopt when the cast refuses it.
     template<class T>
@@ -51,8 +50,15 @@ TEST_F(LuaValueCastsTest, Numbers)
         std::optional<int> value;
     };
     const Case ints[] = {
-        {"3.9", 3}, {"-3.9", -3}, {"'12'", 12}, {"' 0x10 '", 16}, {"'12a'", std::nullopt},
-        {"nil", 0}, {"{}", std::nullopt}, {"true", std::nullopt}, {"2^31 + 5", INT32_MIN + 5},
+        {"3.9", 3},
+        {"-3.9", -3},
+        {"'12'", 12},
+        {"' 0x10 '", 16},
+        {"'12a'", std::nullopt},
+        {"nil", 0},
+        {"{}", std::nullopt},
+        {"true", std::nullopt},
+        {"2^31 + 5", INT32_MIN + 5},
     };
     for(const Case& c : ints)
         EXPECT_EQ(cast<int>(c.lua), c.value) << c.lua;
@@ -65,7 +71,11 @@ TEST_F(LuaValueCastsTest, Numbers)
     EXPECT_EQ(cast<double>("'2.5'"), 2.5);
     EXPECT_EQ(cast<double>("nil"), 0.0);
     EXPECT_EQ(cast<float>("'x'"), std::nullopt);
-    enum class Kind { A, B, C };
+    enum class Kind {
+        A,
+        B,
+        C
+    };
     EXPECT_EQ(cast<Kind>("2"), Kind::C);
 
     struct BoolCase {
@@ -145,20 +155,20 @@ TEST_F(LuaValueCastsTest, MarkupTreesToLua)
         const char* value;
     };
     const Child values[] = {
-        {"t", "true"}, {"f", "false"}, {"i", "42"}, {"n", "-7"}, {"d", "2.5"}, {"e", "-1.5"},
-        {"s1", "1."}, {"s2", ".5"}, {"s3", "1.2.3"}, {"s4", "5-"}, {"dash", "-"}, {"word", "hello world"},
+        {"t", "true"}, {"f", "false"}, {"i", "42"},     {"n", "-7"},  {"d", "2.5"},  {"e", "-1.5"},
+        {"s1", "1."},  {"s2", ".5"},   {"s3", "1.2.3"}, {"s4", "5-"}, {"dash", "-"}, {"word", "hello world"},
     };
     for(const Child& c : values)
         node->addChild(QVMLNode::create(c.tag, c.value));
     QVMLNodePtr item = QVMLNode::create();
     item->setValue("first");
     node->addChild(item);
-    node->addChild(QVMLNode::create());   // no value, no children: nil, but it takes an index
+    node->addChild(QVMLNode::create()); // no value, no children: nil, but it takes an index
     item = QVMLNode::create();
     item->setValue("third");
     node->addChild(item);
     QVMLNodePtr nested = QVMLNode::create("nested", true);
-    nested->addChild(QVMLNode::create());  // nil form: dropped without an index
+    nested->addChild(QVMLNode::create()); // nil form: dropped without an index
     QVMLNodePtr listItem = QVMLNode::create();
     listItem->setValue("x");
     nested->addChild(listItem);
@@ -240,7 +250,8 @@ TEST_F(LuaValueCastsTest, Containers)
     check(std::list<int>{}, "assert(type(v) == 'table' and next(v) == nil)");
     check(std::deque<bool>{true, false}, "assert(v[1] == true and v[2] == false)");
     check(std::vector<bool>{false, true}, "assert(v[1] == false and v[2] == true)");
-    check(std::make_tuple(1, std::string("two"), TPoint<int>(3, 4)), "assert(v[1] == 1 and v[2] == 'two' and v[3].y == 4)");
+    check(std::make_tuple(1, std::string("two"), TPoint<int>(3, 4)),
+          "assert(v[1] == 1 and v[2] == 'two' and v[3].y == 4)");
     check(std::map<std::string, int>{{"a", 1}, {"b", 2}}, "assert(v.a == 1 and v.b == 2)");
     check(std::map<int, std::vector<int>>{{5, {6}}}, "assert(v[5][1] == 6)");
 }

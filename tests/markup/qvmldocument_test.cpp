@@ -43,7 +43,8 @@ TEST_F(QVMLDocumentFiles, FileErrors)
         QVMLDocument::parse("/bad.qvml");
         FAIL();
     } catch(const QVMLException& e) {
-        EXPECT_STREQ(e.what(), "QVML error in '/bad.qvml' at line 3: invalid indentation depth, are you indenting correctly?");
+        EXPECT_STREQ(e.what(),
+                     "QVML error in '/bad.qvml' at line 3: invalid indentation depth, are you indenting correctly?");
     }
 }
 
@@ -62,4 +63,4 @@ TEST_F(QVMLDocumentFiles, SaveWritesTheEmittedText)
     EXPECT_EQ(back->at("note")->value(), "a\nb\n");
 }
 
-}
+} // namespace

@@ -58,7 +58,10 @@ TEST(QVMLEmitter, NodeLines)
         n->setValue(raw);
         return n;
     };
-    struct { QVMLNodePtr node; std::string text; } cases[] = {
+    struct {
+        QVMLNodePtr node;
+        std::string text;
+    } cases[] = {
         {node("k", true, false, ""), "k:"},
         {node("k", false, false, ""), "k"},
         {node("k", false, true, ""), "k: ~"},
@@ -121,10 +124,43 @@ TEST(QVMLEmitter, RefusesTagsThatCannotBeRead)
 TEST(QVMLEmitter, AwkwardValuesRoundTrip)
 {
     const std::string values[] = {
-        "plain", " lead", "trail ", "\tboth\t", "~", "|", "|-", "|+", "[list]", "[", "]", "\"", "\"\"",
-        "\"quoted\"", "say \"hi\"", "C:\\new\\table", "\\", "\\\\n", "\\\"", "a:b", "- dash", "// slashes",
-        "multi\nline", "multi\nline\n", "multi\nline\n\n", "\n", "\n\n", "\nlead", "  indented\n    more\n",
-        "[a\nb]", "\"a\nb\"", "cr\r", "mid\rcr", "cr\r\nlf", "trailing blanks  \n  ", "tab\tinside", "x",
+        "plain",
+        " lead",
+        "trail ",
+        "\tboth\t",
+        "~",
+        "|",
+        "|-",
+        "|+",
+        "[list]",
+        "[",
+        "]",
+        "\"",
+        "\"\"",
+        "\"quoted\"",
+        "say \"hi\"",
+        "C:\\new\\table",
+        "\\",
+        "\\\\n",
+        "\\\"",
+        "a:b",
+        "- dash",
+        "// slashes",
+        "multi\nline",
+        "multi\nline\n",
+        "multi\nline\n\n",
+        "\n",
+        "\n\n",
+        "\nlead",
+        "  indented\n    more\n",
+        "[a\nb]",
+        "\"a\nb\"",
+        "cr\r",
+        "mid\rcr",
+        "cr\r\nlf",
+        "trailing blanks  \n  ",
+        "tab\tinside",
+        "x",
     };
     QVMLDocumentPtr doc = QVMLDocument::create();
     QVMLNodePtr items = QVMLNode::create("items", true);
@@ -179,11 +215,22 @@ TEST(QVMLEmitter, SettingsFixtureReadsAsWritten)
     std::stringstream content;
     content << file.rdbuf();
     QVMLDocumentPtr doc = parseText(content.str());
-    struct { const char* key; std::string text; } expected[] = {
-        {"padded", "  two blanks  "}, {"tilde", "~"}, {"bar", "|"}, {"keep", "|+"},
-        {"brackets", "[not a list]"}, {"quoted", "\"already quoted\""}, {"path", "C:\\new\\table"},
-        {"plain path", "C:\\new\\table"}, {"lone quote", ""}, {"trailing tab", "tab\t"},
-        {"note", "first line\n  indented line\n\nafter a blank\n"}, {"keepall", "ends with blanks\n\n\n"},
+    struct {
+        const char* key;
+        std::string text;
+    } expected[] = {
+        {"padded", "  two blanks  "},
+        {"tilde", "~"},
+        {"bar", "|"},
+        {"keep", "|+"},
+        {"brackets", "[not a list]"},
+        {"quoted", "\"already quoted\""},
+        {"path", "C:\\new\\table"},
+        {"plain path", "C:\\new\\table"},
+        {"lone quote", ""},
+        {"trailing tab", "tab\t"},
+        {"note", "first line\n  indented line\n\nafter a blank\n"},
+        {"keepall", "ends with blanks\n\n\n"},
         {"strip", "no final line feed"},
     };
     for(const auto& e : expected)
@@ -196,4 +243,4 @@ TEST(QVMLEmitter, SettingsFixtureReadsAsWritten)
         EXPECT_EQ(back->at(e.key)->value(), e.text) << e.key;
 }
 
-}
+} // namespace

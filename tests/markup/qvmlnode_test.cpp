@@ -42,7 +42,8 @@ TEST(QVMLNode, UniqueChildIsReplacedInPlace)
 
 TEST(QVMLNode, NonUniqueSiblingsStandSideBySide)
 {
-    QVMLNodePtr p = parent({valued("item", "1", false), valued("item", "2", false), valued("", "x:y", true), valued("", "x:y", true)});
+    QVMLNodePtr p = parent(
+        {valued("item", "1", false), valued("item", "2", false), valued("", "x:y", true), valued("", "x:y", true)});
     EXPECT_EQ(dump(p), "item=1 item=2 -:=x:y -:=x:y");
 }
 
@@ -57,7 +58,8 @@ TEST(QVMLNode, ReplacementRemovesEveryOtherSameTag)
 
 TEST(QVMLNode, MergingKeepsOldChildrenThenNew)
 {
-    QVMLNodePtr oldStyle = parent({valued("color", "red"), valued("width", "1"), valued("", "", false)}, "style", false);
+    QVMLNodePtr oldStyle =
+        parent({valued("color", "red"), valued("width", "1"), valued("", "", false)}, "style", false);
     oldStyle->setValue("old");
     oldStyle->setSource("/a.qvui:1");
     QVMLNodePtr newStyle = parent({valued("width", "2"), valued("height", "3")}, "style", true);
@@ -155,7 +157,8 @@ TEST(QVMLNode, LookupErrorsNameTheNode)
             node->atIndex(index);
             FAIL();
         } catch(const QVMLException& e) {
-            EXPECT_EQ(std::string(e.what()), "QVML error in '/ui/a.qvui:12': child node with index '" + std::to_string(index) + "' not found");
+            EXPECT_EQ(std::string(e.what()),
+                      "QVML error in '/ui/a.qvui:12': child node with index '" + std::to_string(index) + "' not found");
         }
     }
     // a node made in code has no source
@@ -169,7 +172,9 @@ TEST(QVMLNode, LookupErrorsNameTheNode)
 
 TEST(QVMLNode, TextValues)
 {
-    struct { std::string raw, text; } cases[] = {
+    struct {
+        std::string raw, text;
+    } cases[] = {
         {"plain", "plain"},
         {"\"a\\nb\"", "a\nb"},
         {"a\\nb", "a\\nb"},
@@ -200,7 +205,8 @@ void expectCastFailure(const std::string& raw, const std::string& typeName)
         node->value<T>();
         FAIL() << raw << " read as " << typeName;
     } catch(const QVMLException& e) {
-        EXPECT_EQ(std::string(e.what()), "QVML error in '/a.qvml:3': failed to cast node value '" + raw + "' to type '" + typeName + "'");
+        EXPECT_EQ(std::string(e.what()),
+                  "QVML error in '/a.qvml:3': failed to cast node value '" + raw + "' to type '" + typeName + "'");
     }
 }
 
@@ -254,4 +260,4 @@ TEST(QVMLDocument, CreateAndEmitEmpty)
     EXPECT_FALSE(QVMLNode::create("t")->isUnique());
 }
 
-}
+} // namespace

@@ -17,8 +17,8 @@ QVMLDocumentPtr parseText(const std::string& text, const std::string& source = "
 struct ParseCase {
     const char* name;
     std::string text;
-    std::string tree;   // dump of the document, when it parses
-    std::string error;  // the whole exception text, when it fails
+    std::string tree;  // dump of the document, when it parses
+    std::string error; // the whole exception text, when it fails
 };
 
 const ParseCase parseCases[] = {
@@ -44,7 +44,8 @@ const ParseCase parseCases[] = {
     {"quotes and escapes stay raw", "q: \"a\\nb\"", "q:=\"a\\nb\"", ""},
     {"block keeps one final line feed", "text: |\n  hello\n  world\n\nnext: 1", "text:=hello\\nworld\\n next:=1", ""},
     {"block strips final line feeds", "text: |-\n  hello\n  world\n\nnext: 1", "text:=hello\\nworld next:=1", ""},
-    {"block keeps every final line feed", "text: |+\n  hello\n  world\n\nnext: 1", "text:=hello\\nworld\\n\\n next:=1", ""},
+    {"block keeps every final line feed", "text: |+\n  hello\n  world\n\nnext: 1", "text:=hello\\nworld\\n\\n next:=1",
+     ""},
     {"block keeps deeper indentation", "t: |\n  a\n      b\n   c\n", "t:=a\\n    b\\n c\\n", ""},
     {"block keeps tabs after its indentation", "t: |-\n  \tx", "t:=\\tx", ""},
     {"blank line inside a block", "t: |-\n  a\n\n  b", "t:=a\\n\\nb", ""},
@@ -63,11 +64,16 @@ const ParseCase parseCases[] = {
     {"odd indentation of a blank line", "a\n \nb", "", "QVML error in '/t.qvml' at line 2: must indent every 2 spaces"},
     {"tab indentation", "a\n\tb", "", "QVML error in '/t.qvml' at line 2: indentation with tabs are not allowed"},
     {"tab after spaces", "a\n  \tb", "", "QVML error in '/t.qvml' at line 2: indentation with tabs are not allowed"},
-    {"two levels deeper", "a\n    b", "", "QVML error in '/t.qvml' at line 2: invalid indentation depth, are you indenting correctly?"},
-    {"first node indented", "  a: 1", "", "QVML error in '/t.qvml' at line 1: invalid indentation depth, are you indenting correctly?"},
-    {"first node indented after comments", "// c\n\n  a", "", "QVML error in '/t.qvml' at line 3: invalid indentation depth, are you indenting correctly?"},
-    {"odd line that ends a block", "a: |\n  x\n b", "", "QVML error in '/t.qvml' at line 3: must indent every 2 spaces"},
-    {"tab line that ends a block", "a\n  t: |\n    x\n\ty", "", "QVML error in '/t.qvml' at line 4: indentation with tabs are not allowed"},
+    {"two levels deeper", "a\n    b", "",
+     "QVML error in '/t.qvml' at line 2: invalid indentation depth, are you indenting correctly?"},
+    {"first node indented", "  a: 1", "",
+     "QVML error in '/t.qvml' at line 1: invalid indentation depth, are you indenting correctly?"},
+    {"first node indented after comments", "// c\n\n  a", "",
+     "QVML error in '/t.qvml' at line 3: invalid indentation depth, are you indenting correctly?"},
+    {"odd line that ends a block", "a: |\n  x\n b", "",
+     "QVML error in '/t.qvml' at line 3: must indent every 2 spaces"},
+    {"tab line that ends a block", "a\n  t: |\n    x\n\ty", "",
+     "QVML error in '/t.qvml' at line 4: indentation with tabs are not allowed"},
     {"unknown escape in a list", "a\nl: [x\\q]", "", "QVML error in '/t.qvml' at line 2: unknown escape sequence"},
     {"escape at the end of a list", "l: [x\\]", "", "QVML error in '/t.qvml' at line 1: cannot end with escape"},
 };
@@ -134,4 +140,4 @@ TEST(QVMLParser, ChildOfReplacedNodeIsKeptAlive)
     EXPECT_EQ(qvmltest::dump(doc), "a:=4{d:=5}");
 }
 
-}
+} // namespace

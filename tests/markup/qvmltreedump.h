@@ -51,4 +51,4 @@ inline std::string dump(const QVMLNodePtr& node, bool raw = true, bool taglessUn
     return dump(node.get(), raw, taglessUnique);
 }
 
-}
+} // namespace qvmltest

@@ -1,6 +1,6 @@
 // Crash reports of child processes that fault: their lines, their file and how the child dies.
-#include "os/crashhandler.h"
 #include "core/logger.h"
+#include "os/crashhandler.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -27,27 +27,36 @@ namespace fs = std::filesystem;
 // The faults are made on purpose; the sanitizers must not turn them into reports of their own.
 #define QV_RAW_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
 
-QV_RAW_FAULT void writeThroughNull() {
+QV_RAW_FAULT void writeThroughNull()
+{
     volatile int* p = nullptr;
     *p = 1;
 }
 
-QV_RAW_FAULT int recurseForever(int depth) {
+QV_RAW_FAULT int recurseForever(int depth)
+{
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     // The stack runs out long before depth could wrap.
     return depth >= 0 ? recurseForever(depth + 1) + frame[0] : 0;
 }
 
-QV_RAW_FAULT void divideByZero() {
+QV_RAW_FAULT void divideByZero()
+{
     volatile int zero = 0;
     volatile int result = 7 / zero;
     (void)result;
 }
 
-QV_RAW_FAULT void illegalInstruction() { __builtin_trap(); }
+QV_RAW_FAULT void illegalInstruction()
+{
+    __builtin_trap();
+}
 
-void raiseFpe() { raise(SIGFPE); }
+void raiseFpe()
+{
+    raise(SIGFPE);
+}
 
 using qvtest::readFile;
 using qvtest::TempDir;
@@ -59,7 +68,8 @@ struct Child {
 };
 
 // Runs the fault in a child whose current directory is dir and whose output goes to files there.
-Child crashIn(const fs::path& dir, const fs::path& outputDir, const std::function<void()>& fault) {
+Child crashIn(const fs::path& dir, const fs::path& outputDir, const std::function<void()>& fault)
+{
     pid_t pid = fork();
     if(pid == 0) {
         rlimit noCore{0, 0};
@@ -81,7 +91,8 @@ Child crashIn(const fs::path& dir, const fs::path& outputDir, const std::functio
     return child;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> lines(const std::string& text)
+{
     std::vector<std::string> result;
     std::istringstream in(text);
     for(std::string line; std::getline(in, line);)
@@ -90,7 +101,8 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 // Checks one report line by line against its format; returns the exception line.
-std::string checkReport(const std::vector<std::string>& report) {
+std::string checkReport(const std::vector<std::string>& report)
+{
     static const std::regex date(R"(crash date: [A-Z][a-z]{2} \d{2} \d{4} \d{2}:\d{2}:\d{2})");
     static const std::regex exception(R"(exception: [A-Za-z ]+ \(0x[0-9a-f]{8,}\))");
     static const std::regex address(R"(exception address: 0x([0-9a-f]{8,}))");
@@ -147,7 +159,8 @@ const FaultCase faultCases[] = {
     {"raised signal", raiseFpe, SIGFPE, "exception: Unknown exception (0x00000008)"},
 };
 
-TEST(CrashHandler, ReportsFaultAndDiesByItsSignal) {
+TEST(CrashHandler, ReportsFaultAndDiesByItsSignal)
+{
     for(const FaultCase& c : faultCases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -161,11 +174,13 @@ TEST(CrashHandler, ReportsFaultAndDiesByItsSignal) {
         // The log shows the same report, then where it was saved.
         EXPECT_EQ(child.out, saved + "Crash report saved to file " + path + "\n");
         EXPECT_EQ(child.err, "Application crashed\nThe application has crashed.\n\n"
-                             "A crash report has been written to:\n" + path + "\n");
+                             "A crash report has been written to:\n" +
+                                 path + "\n");
     }
 }
 
-TEST(CrashHandler, ReportAlsoGoesToTheLogFile) {
+TEST(CrashHandler, ReportAlsoGoesToTheLogFile)
+{
     TempDir dir;
     const fs::path logPath = dir.path / "client.log";
     Child child = crashIn(dir.path, dir.path, [&] {
@@ -179,7 +194,8 @@ TEST(CrashHandler, ReportAlsoGoesToTheLogFile) {
     EXPECT_EQ(readFile(logPath), "before the crash\n" + saved + "Crash report saved to file " + path + "\n");
 }
 
-TEST(CrashHandler, AppendsOneReportPerCrash) {
+TEST(CrashHandler, AppendsOneReportPerCrash)
+{
     TempDir dir;
     crashIn(dir.path, dir.path, writeThroughNull);
     std::string first = readFile(dir.path / "crashreport.log");
@@ -190,7 +206,8 @@ TEST(CrashHandler, AppendsOneReportPerCrash) {
     EXPECT_EQ(checkReport(second), "exception: Integer divide by zero (0xc0000094)");
 }
 
-TEST(CrashHandler, UnsavedReportIsLoggedAndStillNamed) {
+TEST(CrashHandler, UnsavedReportIsLoggedAndStillNamed)
+{
     TempDir output;
     struct Case {
         const char* what;

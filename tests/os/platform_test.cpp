@@ -54,8 +54,10 @@ TEST_F(PlatformTest, SpawnedProgramGetsEveryArgumentIntact)
 {
     const auto helper = dir / "record args";
     const auto out = dir / "args.txt";
-    writeScript(helper, "out=$1; shift\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
-    const std::vector<std::string> args = {out.string(), "a", "b c", "\"quoted\"", "it's", "$HOME", "; touch pwned", "", "-x"};
+    writeScript(helper, "out=$1; shift\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out.tmp\" && mv "
+                        "\"$out.tmp\" \"$out\"\n");
+    const std::vector<std::string> args = {out.string(),    "a", "b c", "\"quoted\"", "it's", "$HOME",
+                                           "; touch pwned", "",  "-x"};
     ASSERT_TRUE(g_platform.spawnProcess(helper.string(), args));
     ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(readFile(out), "[a]\n[b c]\n[\"quoted\"]\n[it's]\n[$HOME]\n[; touch pwned]\n[]\n[-x]\n");
@@ -69,8 +71,8 @@ TEST_F(PlatformTest, UrlsOpenThroughXdgOpenAsOneArgument)
     const auto bin = dir / "bin";
     std::filesystem::create_directories(bin);
     const auto out = dir / "opened.txt";
-    writeScript(bin / "xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> \"" + out.string() + ".tmp\" && mv \"" + out.string() +
-                                      ".tmp\" \"" + out.string() + "\"\n");
+    writeScript(bin / "xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> \"" + out.string() + ".tmp\" && mv \"" +
+                                      out.string() + ".tmp\" \"" + out.string() + "\"\n");
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
 
@@ -106,7 +108,8 @@ TEST_F(PlatformTest, RealFileServices)
     std::ofstream(file) << "content";
     ASSERT_EQ(std::system(("touch -d '2020-01-02 03:04:05.5 UTC' '" + file.string() + "'").c_str()), 0);
     // 100-nanosecond intervals since 1601.
-    EXPECT_EQ(g_platform.getFileModificationTime(file.string()), (1577934245ULL + 11644473600ULL) * 10000000ULL + 5000000ULL);
+    EXPECT_EQ(g_platform.getFileModificationTime(file.string()),
+              (1577934245ULL + 11644473600ULL) * 10000000ULL + 5000000ULL);
     ASSERT_EQ(std::system(("touch -d '1969-12-31 23:59:59 UTC' '" + file.string() + "'").c_str()), 0);
     EXPECT_EQ(g_platform.getFileModificationTime(file.string()), (11644473600ULL - 1) * 10000000ULL);
     EXPECT_EQ(g_platform.getFileModificationTime((dir / "missing").string()), 0u);

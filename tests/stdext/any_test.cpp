@@ -17,7 +17,8 @@ struct Position {
 
 } // namespace
 
-TEST(Any, CopiesCloneAndAssignmentsReplace) {
+TEST(Any, CopiesCloneAndAssignmentsReplace)
+{
     stdext::any a = std::string("text");
     stdext::any b = a;
     EXPECT_EQ(stdext::any_cast<std::string>(b), "text");
@@ -31,7 +32,8 @@ TEST(Any, CopiesCloneAndAssignmentsReplace) {
     EXPECT_EQ(stdext::any().type(), typeid(void));
 }
 
-TEST(PackedAny, SmallTrivialValuesLiveInline) {
+TEST(PackedAny, SmallTrivialValuesLiveInline)
+{
     EXPECT_TRUE(stdext::packed_any(uint8_t(7)).is_inline_value());
     EXPECT_TRUE(stdext::packed_any(uint16_t(7)).is_inline_value());
     EXPECT_TRUE(stdext::packed_any(int32_t(-7)).is_inline_value());
@@ -56,7 +58,8 @@ TEST(PackedAny, SmallTrivialValuesLiveInline) {
     EXPECT_TRUE(stdext::packed_any().empty());
 }
 
-TEST(PackedAttributeMap, EntriesArePackedAndGrowByOne) {
+TEST(PackedAttributeMap, EntriesArePackedAndGrowByOne)
+{
     EXPECT_EQ(sizeof(stdext::packed_attribute_map::entry), 10u);
     stdext::packed_attribute_map map;
     map.set<uint16_t>(3, 300);
@@ -79,7 +82,8 @@ TEST(PackedAttributeMap, EntriesArePackedAndGrowByOne) {
     EXPECT_TRUE(map.has(9));
 }
 
-TEST(PackedAttributeMap, ReplacingBetweenHolderAndInlineValues) {
+TEST(PackedAttributeMap, ReplacingBetweenHolderAndInlineValues)
+{
     stdext::packed_attribute_map map;
     map.set<std::string>(1, std::string(100, 'x'));
     map.set<int32_t>(1, 5);
@@ -99,7 +103,8 @@ TEST(PackedAttributeMap, ReplacingBetweenHolderAndInlineValues) {
     EXPECT_EQ(copy.get<std::string>(1), "again");
 }
 
-TEST(PackedAttributeMap, HoldsAtMost255Keys) {
+TEST(PackedAttributeMap, HoldsAtMost255Keys)
+{
     stdext::packed_attribute_map map;
     for(int key = 0; key < 255; ++key)
         map.set<int32_t>(static_cast<uint8_t>(key), key * 3);
@@ -111,7 +116,8 @@ TEST(PackedAttributeMap, HoldsAtMost255Keys) {
     EXPECT_EQ(map.size(), 255);
 }
 
-TEST(DynamicAttributeMap, GrowsToTheKeyAndReadsDefaults) {
+TEST(DynamicAttributeMap, GrowsToTheKeyAndReadsDefaults)
+{
     stdext::dynamic_attribute_map map;
     map.set<std::string>(10, "ten");
     EXPECT_EQ(map.size(), 11u);

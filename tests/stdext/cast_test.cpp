@@ -12,12 +12,15 @@
 
 namespace Fw {
 class UIWidget {};
-enum Direction { North };
+enum Direction {
+    North
+};
 } // namespace Fw
 
 class UIWidget {};
 
-TEST(Exception, CarriesItsMessage) {
+TEST(Exception, CarriesItsMessage)
+{
     try {
         stdext::throw_exception("in file 'a': broken");
         FAIL();
@@ -31,7 +34,8 @@ TEST(Exception, CarriesItsMessage) {
     EXPECT_STREQ(copy.what(), "failed to cast value of type 'class std::string' to type 'int'");
 }
 
-TEST(Demangle, ClassesReadAsClassAndTheirName) {
+TEST(Demangle, ClassesReadAsClassAndTheirName)
+{
     EXPECT_EQ(stdext::demangle_type<UIWidget>(), "class UIWidget");
     EXPECT_EQ(stdext::demangle_type<UIWidget>().substr(6), "UIWidget");
     EXPECT_EQ(stdext::demangle_type<Fw::UIWidget>(), "class Fw::UIWidget");
@@ -44,16 +48,28 @@ TEST(Demangle, ClassesReadAsClassAndTheirName) {
     EXPECT_EQ(stdext::demangle(typeid(UIWidget*).name()), "UIWidget*");
 }
 
-TEST(Cast, TextToInt) {
+TEST(Cast, TextToInt)
+{
     struct Case {
         const char* text;
         bool ok;
         int value;
     };
     const Case cases[] = {
-        {"-12", true, -12}, {"0", true, 0}, {"", true, 0}, {"-", true, 0}, {"2147483647", true, INT_MAX},
-        {"-2147483648", true, INT_MIN}, {"1-2", false, 0}, {"--1", false, 0}, {"12a", false, 0}, {"1.5", false, 0},
-        {" 1", false, 0}, {"1 ", false, 0}, {"+1", false, 0}, {"2147483648", false, 0},
+        {"-12", true, -12},
+        {"0", true, 0},
+        {"", true, 0},
+        {"-", true, 0},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"1-2", false, 0},
+        {"--1", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"+1", false, 0},
+        {"2147483648", false, 0},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,7 +90,8 @@ TEST(Cast, TextToInt) {
     }
 }
 
-TEST(Cast, TextToStreamedValuesNeedsTheWholeText) {
+TEST(Cast, TextToStreamedValuesNeedsTheWholeText)
+{
     Size size;
     EXPECT_TRUE(stdext::try_cast(std::string("3 4"), size));
     EXPECT_EQ(size, Size(3, 4));
@@ -104,7 +121,8 @@ TEST(Cast, TextToStreamedValuesNeedsTheWholeText) {
     }
 }
 
-TEST(Cast, ValuesToText) {
+TEST(Cast, ValuesToText)
+{
     EXPECT_EQ(stdext::cast<std::string>(-42), "-42");
     EXPECT_EQ(stdext::cast<std::string>(uint16_t(65535)), "65535");
     EXPECT_EQ(stdext::cast<std::string>(uint8_t(7)), "7");
@@ -116,7 +134,8 @@ TEST(Cast, ValuesToText) {
     EXPECT_EQ(stdext::cast<int>(2.9), 2);
 }
 
-TEST(Cast, OrDefaultReportsOnStandardError) {
+TEST(Cast, OrDefaultReportsOnStandardError)
+{
     testing::internal::CaptureStderr();
     EXPECT_EQ(stdext::cast_or_default(std::string("x7"), 7), 7);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -128,14 +147,17 @@ TEST(Cast, OrDefaultReportsOnStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(Cast, SplitIntoInts) {
+TEST(Cast, SplitIntoInts)
+{
     EXPECT_EQ(stdext::split<int>("1,-2,,3", ","), (std::vector<int>{1, -2, 0, 3}));
     EXPECT_THROW(stdext::split<int>("1,x", ","), stdext::cast_exception);
 }
 
-TEST(Format, FormatsAnyLength) {
+TEST(Format, FormatsAnyLength)
+{
     EXPECT_EQ(stdext::format("%d-%s", 5, std::string("ab")), "5-ab");
-    EXPECT_EQ(stdext::format("%s|%s|%c|%.2f|%lld|%u", "lit", std::string(), 'z', 1.25, 1LL << 40, 7u), "lit||z|1.25|1099511627776|7");
+    EXPECT_EQ(stdext::format("%s|%s|%c|%.2f|%lld|%u", "lit", std::string(), 'z', 1.25, 1LL << 40, 7u),
+              "lit||z|1.25|1099511627776|7");
     EXPECT_EQ(stdext::format("100%%"), "100%");
     EXPECT_EQ(stdext::format(std::string("%d"), 3), "3");
     for(std::size_t n : {0u, 1u, 1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 5000u, 100000u}) {
@@ -151,7 +173,8 @@ TEST(Format, FormatsAnyLength) {
     EXPECT_EQ(stdext::format("<%s>%d", big, 42), "<" + big + ">42");
 }
 
-TEST(XmlAttribute, ReadsLeadingValuesAndWritesText) {
+TEST(XmlAttribute, ReadsLeadingValuesAndWritesText)
+{
     TiXmlElement element("item");
     element.SetAttribute("count", "12abc");
     element.SetAttribute("id", "4000000000");

@@ -12,7 +12,8 @@ struct Bytes {
     int r, g, b, a;
 };
 
-void expectBytes(const Color& c, Bytes e) {
+void expectBytes(const Color& c, Bytes e)
+{
     EXPECT_EQ(c.r8(), e.r);
     EXPECT_EQ(c.g8(), e.g);
     EXPECT_EQ(c.b8(), e.b);
@@ -21,13 +22,14 @@ void expectBytes(const Color& c, Bytes e) {
 
 } // namespace
 
-TEST(Color, NamedColoursAndTheirText) {
+TEST(Color, NamedColoursAndTheirText)
+{
     const std::pair<const char*, const char*> names[] = {
-        {"alpha", "#00000000"}, {"black", "#000000ff"}, {"white", "#ffffffff"}, {"red", "#ff0000ff"},
-        {"darkRed", "#800000ff"}, {"green", "#00ff00ff"}, {"darkGreen", "#008000ff"}, {"blue", "#0000ffff"},
-        {"darkBlue", "#000080ff"}, {"pink", "#ff00ffff"}, {"darkPink", "#800080ff"}, {"yellow", "#ffff00ff"},
-        {"darkYellow", "#808000ff"}, {"teal", "#00ffffff"}, {"darkTeal", "#008080ff"}, {"gray", "#a0a0a0ff"},
-        {"darkGray", "#808080ff"}, {"lightGray", "#c0c0c0ff"}, {"orange", "#ff8c00ff"},
+        {"alpha", "#00000000"},      {"black", "#000000ff"},     {"white", "#ffffffff"},     {"red", "#ff0000ff"},
+        {"darkRed", "#800000ff"},    {"green", "#00ff00ff"},     {"darkGreen", "#008000ff"}, {"blue", "#0000ffff"},
+        {"darkBlue", "#000080ff"},   {"pink", "#ff00ffff"},      {"darkPink", "#800080ff"},  {"yellow", "#ffff00ff"},
+        {"darkYellow", "#808000ff"}, {"teal", "#00ffffff"},      {"darkTeal", "#008080ff"},  {"gray", "#a0a0a0ff"},
+        {"darkGray", "#808080ff"},   {"lightGray", "#c0c0c0ff"}, {"orange", "#ff8c00ff"},
     };
     for(const auto& [name, text] : names) {
         SCOPED_TRACE(name);
@@ -40,7 +42,8 @@ TEST(Color, NamedColoursAndTheirText) {
     EXPECT_EQ(Color(), Color::white);
 }
 
-TEST(Color, TextForms) {
+TEST(Color, TextForms)
+{
     struct Case {
         const char* text;
         bool ok;
@@ -87,7 +90,8 @@ TEST(Color, TextForms) {
     expectBytes(Color(std::string("teal")), {0, 255, 255, 255});
 }
 
-TEST(Color, ReaderLeavesTheColourOnFailure) {
+TEST(Color, ReaderLeavesTheColourOnFailure)
+{
     Color c = Color::blue;
     std::istringstream in("#12345");
     in >> c;
@@ -101,7 +105,8 @@ TEST(Color, ReaderLeavesTheColourOnFailure) {
     EXPECT_EQ(c, Color::blue);
 }
 
-TEST(Color, EveryByteSurvivesTheFloatRoundTrip) {
+TEST(Color, EveryByteSurvivesTheFloatRoundTrip)
+{
     for(int v = 0; v < 256; ++v) {
         const Color c(v, 255 - v, v, 255 - v);
         EXPECT_EQ(c.r8(), v);
@@ -115,7 +120,8 @@ TEST(Color, EveryByteSurvivesTheFloatRoundTrip) {
     expectBytes(Color(256, 511, -1, 0x1FF), {0, 255, 255, 255});
 }
 
-TEST(Color, EightBitIndex) {
+TEST(Color, EightBitIndex)
+{
     for(int index = -1; index <= 300; ++index) {
         SCOPED_TRACE(index);
         const Color c = Color::from8bit(index);

@@ -4,7 +4,8 @@
 #include "stdext/matrix.h"
 #include "stdext/rect.h"
 
-TEST(Geometry, PointAndSize) {
+TEST(Geometry, PointAndSize)
+{
     EXPECT_EQ(Point(1, 2) + Point(3, 4), Point(4, 6));
     EXPECT_EQ(Point(1, 2) * 3, Point(3, 6));
     EXPECT_EQ(Point(-3, 4).manhattanLength(), 7);
@@ -21,7 +22,8 @@ TEST(Geometry, PointAndSize) {
     EXPECT_EQ(Size(3, 9).boundedTo(Size(5, 2)), Size(3, 2));
 }
 
-TEST(Geometry, RectCornersAreInclusive) {
+TEST(Geometry, RectCornersAreInclusive)
+{
     const Rect null;
     EXPECT_TRUE(null.isNull());
     EXPECT_FALSE(null.isValid());
@@ -46,7 +48,8 @@ TEST(Geometry, RectCornersAreInclusive) {
     EXPECT_EQ(r, Rect(-1, -1, 12, 5));
 }
 
-TEST(Geometry, RectContainsEdgesAndSwapsReversedAxes) {
+TEST(Geometry, RectContainsEdgesAndSwapsReversedAxes)
+{
     const Rect r(0, 0, 10, 10);
     EXPECT_TRUE(r.contains(Point(0, 0)));
     EXPECT_TRUE(r.contains(Point(9, 9)));
@@ -62,7 +65,8 @@ TEST(Geometry, RectContainsEdgesAndSwapsReversedAxes) {
     EXPECT_FALSE(Rect().contains(Point(0, 0)));
 }
 
-TEST(Geometry, RectIntersectionTreatsNullAsNoRestriction) {
+TEST(Geometry, RectIntersectionTreatsNullAsNoRestriction)
+{
     const Rect a(0, 0, 10, 10), b(5, 5, 10, 10), far(20, 20, 2, 2);
     EXPECT_EQ(a.intersection(b), Rect(5, 5, 5, 5));
     EXPECT_EQ(a.intersection(Rect()), a);
@@ -77,7 +81,8 @@ TEST(Geometry, RectIntersectionTreatsNullAsNoRestriction) {
     EXPECT_EQ(a.intersection(reversed), Rect(5, 5, 5, 5));
 }
 
-TEST(Geometry, RectCentreAndAlignment) {
+TEST(Geometry, RectCentreAndAlignment)
+{
     Rect r(0, 0, 4, 2);
     r.moveCenter(Point(10, 10));
     EXPECT_EQ(r.topLeft(), Point(9, 10));
@@ -88,8 +93,8 @@ TEST(Geometry, RectCentreAndAlignment) {
         Point topLeft;
     };
     const Case cases[] = {
-        {5, {0, 0}}, {6, {91, 0}}, {9, {0, 46}}, {10, {91, 46}}, {20, {46, 0}},
-        {24, {46, 46}}, {33, {0, 23}}, {34, {91, 23}}, {48, {46, 23}}, {1, {7, 7}}, {0, {7, 7}},
+        {5, {0, 0}},   {6, {91, 0}},   {9, {0, 46}},   {10, {91, 46}}, {20, {46, 0}}, {24, {46, 46}},
+        {33, {0, 23}}, {34, {91, 23}}, {48, {46, 23}}, {1, {7, 7}},    {0, {7, 7}},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -104,7 +109,8 @@ TEST(Geometry, RectCentreAndAlignment) {
     EXPECT_EQ(popup, Rect(91, 0, 10, 10));
 }
 
-TEST(Geometry, MatrixMapsRowVectors) {
+TEST(Geometry, MatrixMapsRowVectors)
+{
     const Matrix3 t = Matrix3::translation(10, 20);
     const Matrix3 s = Matrix3::scaling(2, 3);
     EXPECT_EQ(t.map(PointF(1, 1)), PointF(11, 21));

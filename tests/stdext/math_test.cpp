@@ -10,7 +10,8 @@
 
 #include "stdext/math.h"
 
-TEST(Adler32, EqualsZlib) {
+TEST(Adler32, EqualsZlib)
+{
     std::mt19937 gen(2024);
     std::vector<uint8_t> random(1 << 20);
     for(uint8_t& b : random)
@@ -18,9 +19,9 @@ TEST(Adler32, EqualsZlib) {
     const std::vector<uint8_t> ones(1 << 20, 0xFF);
 
     for(const std::vector<uint8_t>* data : {static_cast<const std::vector<uint8_t>*>(&random), &ones}) {
-        for(std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(31), std::size_t(32),
-                                std::size_t(33), std::size_t(5551), std::size_t(5552), std::size_t(5553),
-                                std::size_t(65536), std::size_t(1) << 20}) {
+        for(std::size_t size :
+            {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(31), std::size_t(32), std::size_t(33),
+             std::size_t(5551), std::size_t(5552), std::size_t(5553), std::size_t(65536), std::size_t(1) << 20}) {
             SCOPED_TRACE(size);
             const uLong expected = ::adler32(::adler32(0, nullptr, 0), data->data(), static_cast<uInt>(size));
             EXPECT_EQ(stdext::adler32(data->data(), size), expected);
@@ -32,7 +33,8 @@ TEST(Adler32, EqualsZlib) {
     EXPECT_EQ(stdext::adler32(nullptr, 0), 1u);
 }
 
-TEST(RandomRange, IntegersStayInTheirBounds) {
+TEST(RandomRange, IntegersStayInTheirBounds)
+{
     EXPECT_EQ(stdext::random_range(5, 5), 5);
     EXPECT_EQ(stdext::random_range(INT_MIN, INT_MIN), INT_MIN);
     std::set<int> seen;
@@ -58,7 +60,8 @@ TEST(RandomRange, IntegersStayInTheirBounds) {
     }
 }
 
-TEST(RandomRange, FloatsStayBelowTheirUpperBound) {
+TEST(RandomRange, FloatsStayBelowTheirUpperBound)
+{
     float lo = 1.0f, hi = 0.0f;
     for(int i = 0; i < 5000; ++i) {
         const float v = stdext::random_range(0.0f, 1.0f);
@@ -74,7 +77,8 @@ TEST(RandomRange, FloatsStayBelowTheirUpperBound) {
     EXPECT_TRUE(v >= -10.0f && v < -5.0f);
 }
 
-TEST(Round, HalvesAwayFromZero) {
+TEST(Round, HalvesAwayFromZero)
+{
     const std::pair<double, double> cases[] = {
         {2.5, 3}, {-2.5, -3}, {0, 0}, {2.4999, 2}, {-2.4999, -2}, {0.5, 1}, {-0.5, -1}, {1e15 + 0.5, 1e15 + 1},
     };

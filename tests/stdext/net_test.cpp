@@ -8,7 +8,8 @@
 
 namespace {
 
-uint32_t ip(const char* text) {
+uint32_t ip(const char* text)
+{
     in_addr a{};
     EXPECT_EQ(inet_pton(AF_INET, text, &a), 1);
     return a.s_addr;
@@ -16,7 +17,8 @@ uint32_t ip(const char* text) {
 
 } // namespace
 
-TEST(Net, AddressText) {
+TEST(Net, AddressText)
+{
     EXPECT_EQ(stdext::ip_to_string(ip("192.168.1.7")), "192.168.1.7");
     EXPECT_EQ(stdext::ip_to_string(0x0100007F), "127.0.0.1");
     EXPECT_EQ(stdext::string_to_ip("10.20.30.40"), ip("10.20.30.40"));
@@ -26,7 +28,8 @@ TEST(Net, AddressText) {
     EXPECT_THROW(stdext::string_to_ip(""), stdext::exception);
 }
 
-TEST(Net, SubnetAddresses) {
+TEST(Net, SubnetAddresses)
+{
     const auto c24 = stdext::list_subnet_addresses(ip("192.168.1.7"), 24);
     ASSERT_EQ(c24.size(), 254u);
     EXPECT_EQ(c24.front(), ip("192.168.1.1"));
@@ -34,7 +37,8 @@ TEST(Net, SubnetAddresses) {
 
     EXPECT_EQ(stdext::list_subnet_addresses(ip("10.0.0.255"), 32), std::vector<uint32_t>{ip("10.0.0.255")});
     EXPECT_EQ(stdext::list_subnet_addresses(ip("10.0.0.0"), 40), std::vector<uint32_t>{ip("10.0.0.0")});
-    EXPECT_EQ(stdext::list_subnet_addresses(ip("10.0.0.7"), 31), (std::vector<uint32_t>{ip("10.0.0.6"), ip("10.0.0.7")}));
+    EXPECT_EQ(stdext::list_subnet_addresses(ip("10.0.0.7"), 31),
+              (std::vector<uint32_t>{ip("10.0.0.6"), ip("10.0.0.7")}));
     EXPECT_EQ(stdext::list_subnet_addresses(ip("10.0.0.1"), 31), std::vector<uint32_t>{ip("10.0.0.1")});
 
     const auto c16 = stdext::list_subnet_addresses(ip("172.16.9.9"), 16);

@@ -27,7 +27,8 @@ struct Chain : stdext::shared_object {
 
 } // namespace
 
-TEST(SharedObject, CountsFollowCopiesMovesAndResets) {
+TEST(SharedObject, CountsFollowCopiesMovesAndResets)
+{
     int deaths = 0;
     auto* raw = new Tracked(&deaths);
     EXPECT_EQ(raw->ref_count(), 0);
@@ -54,7 +55,8 @@ TEST(SharedObject, CountsFollowCopiesMovesAndResets) {
     EXPECT_EQ(deaths, 1);
 }
 
-TEST(SharedObject, SelfAssignmentKeepsTheObject) {
+TEST(SharedObject, SelfAssignmentKeepsTheObject)
+{
     int deaths = 0;
     stdext::shared_object_ptr<Tracked> p = stdext::make_shared_object<Tracked>(&deaths);
     auto& alias = p;
@@ -68,7 +70,8 @@ TEST(SharedObject, SelfAssignmentKeepsTheObject) {
     EXPECT_EQ(deaths, 0);
 }
 
-TEST(SharedObject, ReassigningTheLastPointerDeletesBeforeReturning) {
+TEST(SharedObject, ReassigningTheLastPointerDeletesBeforeReturning)
+{
     int deaths = 0;
     stdext::shared_object_ptr<Tracked> p = stdext::make_shared_object<Tracked>(&deaths);
     p = stdext::make_shared_object<Tracked>(&deaths);
@@ -81,7 +84,8 @@ TEST(SharedObject, ReassigningTheLastPointerDeletesBeforeReturning) {
     EXPECT_EQ(empty.use_count(), 0);
 }
 
-TEST(SharedObject, UnownedObjectIsNeverDeleted) {
+TEST(SharedObject, UnownedObjectIsNeverDeleted)
+{
     int deaths = 0;
     {
         Tracked onStack(&deaths);
@@ -92,7 +96,8 @@ TEST(SharedObject, UnownedObjectIsNeverDeleted) {
     EXPECT_EQ(deaths, 2);
 }
 
-TEST(SharedObject, CastsShareTheObject) {
+TEST(SharedObject, CastsShareTheObject)
+{
     int deaths = 0;
     stdext::shared_object_ptr<Tracked> base = stdext::make_shared_object<Derived>(&deaths);
     stdext::shared_object_ptr<Derived> derived = stdext::dynamic_pointer_cast<Derived>(base);
@@ -111,7 +116,8 @@ TEST(SharedObject, CastsShareTheObject) {
     EXPECT_EQ(set.size(), 2u);
 }
 
-TEST(SharedObject, ReleaseCascadesThroughMembers) {
+TEST(SharedObject, ReleaseCascadesThroughMembers)
+{
     int deaths = 0;
     stdext::shared_object_ptr<Chain> head = stdext::make_shared_object<Chain>(&deaths);
     stdext::shared_object_ptr<Chain> node = head;
@@ -124,6 +130,7 @@ TEST(SharedObject, ReleaseCascadesThroughMembers) {
     EXPECT_EQ(deaths, 1001);
 }
 
-TEST(SharedObject, PointerIsOneRawPointerWide) {
+TEST(SharedObject, PointerIsOneRawPointerWide)
+{
     EXPECT_EQ(sizeof(stdext::shared_object_ptr<Tracked>), sizeof(void*));
 }

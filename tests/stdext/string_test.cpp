@@ -8,7 +8,8 @@
 
 using Pieces = std::vector<std::string>;
 
-TEST(String, PrefixAndSuffix) {
+TEST(String, PrefixAndSuffix)
+{
     EXPECT_TRUE(stdext::starts_with("abc", ""));
     EXPECT_TRUE(stdext::starts_with("abc", "ab"));
     EXPECT_FALSE(stdext::starts_with("abc", "abcd"));
@@ -19,13 +20,14 @@ TEST(String, PrefixAndSuffix) {
     EXPECT_FALSE(stdext::ends_with("abc", "b"));
 }
 
-TEST(String, ReplaceAll) {
+TEST(String, ReplaceAll)
+{
     struct Case {
         const char *text, *search, *replacement, *result;
     };
     const Case cases[] = {
-        {"aaa", "aa", "b", "ba"},   {"a.b.c", ".", "::", "a::b::c"}, {"abc", "", "x", "abc"},
-        {"abc", "abc", "", ""},      {"xyz", "q", "r", "xyz"},       {"aXbX", "X", "XX", "aXXbXX"},
+        {"aaa", "aa", "b", "ba"}, {"a.b.c", ".", "::", "a::b::c"}, {"abc", "", "x", "abc"},
+        {"abc", "abc", "", ""},   {"xyz", "q", "r", "xyz"},        {"aXbX", "X", "XX", "aXXbXX"},
     };
     for(const Case& c : cases) {
         std::string s = c.text;
@@ -34,7 +36,8 @@ TEST(String, ReplaceAll) {
     }
 }
 
-TEST(String, SplitKeepsEmptyPieces) {
+TEST(String, SplitKeepsEmptyPieces)
+{
     EXPECT_EQ(stdext::split("a,,b", ","), (Pieces{"a", "", "b"}));
     EXPECT_EQ(stdext::split("a b,c", " ,"), (Pieces{"a", "b", "c"}));
     EXPECT_EQ(stdext::split(",a,", ","), (Pieces{"", "a", ""}));
@@ -42,7 +45,8 @@ TEST(String, SplitKeepsEmptyPieces) {
     EXPECT_EQ(stdext::split("abc", ""), (Pieces{"abc"}));
 }
 
-TEST(String, Trim) {
+TEST(String, Trim)
+{
     std::string s = " \t\n hello world \r\n";
     stdext::trim(s);
     EXPECT_EQ(s, "hello world");
@@ -51,7 +55,8 @@ TEST(String, Trim) {
     EXPECT_EQ(s, "");
 }
 
-TEST(String, Latin1CaseMapping) {
+TEST(String, Latin1CaseMapping)
+{
     std::string s = "AZ[az\xC9\xE9\xC0\xDE";
     stdext::tolower(s);
     EXPECT_EQ(s, "az[az\xE9\xE9\xE0\xFE");
@@ -67,7 +72,8 @@ TEST(String, Latin1CaseMapping) {
     EXPECT_EQ(stdext::upchar('1'), '1');
 }
 
-TEST(String, Ucwords) {
+TEST(String, Ucwords)
+{
     std::string s = "hello big world";
     stdext::ucwords(s);
     EXPECT_EQ(s, "Hello Big World");
@@ -79,7 +85,8 @@ TEST(String, Ucwords) {
     EXPECT_EQ(s, "");
 }
 
-TEST(String, ResolvePath) {
+TEST(String, ResolvePath)
+{
     EXPECT_EQ(stdext::resolve_path("image.png", "/ui/styles/base.qvui"), "/ui/styles/image.png");
     EXPECT_EQ(stdext::resolve_path("image.png", "/ui/styles/"), "/ui/styles/image.png");
     EXPECT_EQ(stdext::resolve_path("../a.png", "/ui/x.qvui"), "/ui/../a.png");
@@ -92,20 +99,34 @@ TEST(String, ResolvePath) {
     }
 }
 
-TEST(String, HexToNumber) {
+TEST(String, HexToNumber)
+{
     struct Case {
         const char* text;
         uint64_t value;
     };
     const Case cases[] = {
-        {"ff", 255}, {"FF", 255}, {"  1a", 26}, {"7g", 7}, {"g7", 0}, {"", 0},
-        {"ffffffffffffffff", UINT64_MAX}, {"1ffffffffffffffff", UINT64_MAX}, {"00", 0}, {"0x1f", 31}, {"0X", 0}, {"-1", 0},
+        {"ff", 255},
+        {"FF", 255},
+        {"  1a", 26},
+        {"7g", 7},
+        {"g7", 0},
+        {"", 0},
+        {"ffffffffffffffff", UINT64_MAX},
+        {"1ffffffffffffffff", UINT64_MAX},
+        {"00", 0},
+        {"0x1f", 31},
+        {"0X", 0},
+        {"-1", 0},
     };
     for(const Case& c : cases)
         EXPECT_EQ(stdext::hex_to_number(c.text), c.value) << c.text;
 }
 
-TEST(String, DateTimeString) {
+TEST(String, DateTimeString)
+{
     const std::string s = stdext::date_time_string();
-    EXPECT_TRUE(std::regex_match(s, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d{4} \\d\\d:\\d\\d:\\d\\d"))) << s;
+    EXPECT_TRUE(std::regex_match(
+        s, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d{4} \\d\\d:\\d\\d:\\d\\d")))
+        << s;
 }

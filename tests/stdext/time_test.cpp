@@ -5,7 +5,8 @@
 
 #include "stdext/time.h"
 
-TEST(Time, ClocksStartNearZeroAndAdvance) {
+TEST(Time, ClocksStartNearZeroAndAdvance)
+{
     const int64_t us = stdext::micros();
     const int64_t ms = stdext::millis();
     EXPECT_GE(us, 0);
@@ -14,7 +15,8 @@ TEST(Time, ClocksStartNearZeroAndAdvance) {
     EXPECT_LE(std::llabs(stdext::time() - static_cast<int64_t>(std::time(nullptr))), 1);
 }
 
-TEST(Time, SleepsLastAtLeastTheirDuration) {
+TEST(Time, SleepsLastAtLeastTheirDuration)
+{
     int64_t start = stdext::micros();
     stdext::microsleep(3000);
     EXPECT_GE(stdext::micros() - start, 3000);

@@ -10,7 +10,8 @@
 #include "stdext/unicode.h"
 #include "support/tempdir.h"
 
-TEST(Unicode, Latin1ToUtf8) {
+TEST(Unicode, Latin1ToUtf8)
+{
     EXPECT_EQ(stdext::latin1_to_utf8("a\t\n\r~\x7F"), "a\t\n\r~\x7F");
     EXPECT_EQ(stdext::latin1_to_utf8("\xE9"), "\xC3\xA9");
     EXPECT_EQ(stdext::latin1_to_utf8("\x80\xBF\xC0\xFF"), "\xC2\x80\xC2\xBF\xC3\x80\xC3\xBF");
@@ -18,7 +19,8 @@ TEST(Unicode, Latin1ToUtf8) {
     EXPECT_EQ(stdext::latin1_to_utf8(std::string("\x01\x1F\0", 3)), std::string("\x01\x1F\0", 3));
 }
 
-TEST(Unicode, Utf8ToLatin1) {
+TEST(Unicode, Utf8ToLatin1)
+{
     struct Case {
         std::string utf8, latin1;
     };
@@ -28,19 +30,27 @@ TEST(Unicode, Utf8ToLatin1) {
         {"\xC3\x80\xC3\xBF", "\xC0\xFF"},
         {"\xC2\xA2\xC2\xBA", "\xA2\xBA"},
         // No-break space, inverted exclamation mark and the C1 controls are left out.
-        {"a\xC2\xA0" "b\xC2\xA1\xC2\xBB\xC2\x85", "ab"},
+        {"a\xC2\xA0"
+         "b\xC2\xA1\xC2\xBB\xC2\x85",
+         "ab"},
         // Characters beyond Latin-1 disappear whole.
         {"x\xC4\x80y\xE2\x82\xACz\xF0\x9F\x98\x80!", "xyz!"},
         // Stray bytes and lone control bytes are dropped alone.
-        {std::string("a\x80\xFF\x01\x1B" "b"), "ab"},
+        {std::string("a\x80\xFF\x01\x1B"
+                     "b"),
+         "ab"},
         // A lead byte without its continuation never eats the next character.
-        {"\xC3" "A\xE2\x82" "B\xC3", "AB"},
+        {"\xC3"
+         "A\xE2\x82"
+         "B\xC3",
+         "AB"},
     };
     for(const Case& c : cases)
         EXPECT_EQ(stdext::utf8_to_latin1(c.utf8), c.latin1) << c.utf8;
 }
 
-TEST(Unicode, Latin1RoundTripsThroughUtf8AndUtf16) {
+TEST(Unicode, Latin1RoundTripsThroughUtf8AndUtf16)
+{
     std::string all;
     for(int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
@@ -61,7 +71,8 @@ TEST(Unicode, Latin1RoundTripsThroughUtf8AndUtf16) {
     EXPECT_EQ(back, expected);
 }
 
-TEST(Unicode, Utf8AndUtf16AgreeWithAnIndependentConverter) {
+TEST(Unicode, Utf8AndUtf16AgreeWithAnIndependentConverter)
+{
     std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t> reference;
     std::mt19937 gen(7);
     std::u16string text;
@@ -69,10 +80,18 @@ TEST(Unicode, Utf8AndUtf16AgreeWithAnIndependentConverter) {
     while(text.size() < 20000) {
         char32_t cp;
         switch(gen() % 4) {
-        case 0: cp = gen() % 0x80; break;
-        case 1: cp = 0x80 + gen() % 0x780; break;
-        case 2: cp = 0x800 + gen() % (0xD800 - 0x800); break;
-        default: cp = 0x10000 + gen() % 0x100000; break;
+        case 0:
+            cp = gen() % 0x80;
+            break;
+        case 1:
+            cp = 0x80 + gen() % 0x780;
+            break;
+        case 2:
+            cp = 0x800 + gen() % (0xD800 - 0x800);
+            break;
+        default:
+            cp = 0x10000 + gen() % 0x100000;
+            break;
         }
         if(cp >= 0x10000) {
             text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
@@ -87,19 +106,28 @@ TEST(Unicode, Utf8AndUtf16AgreeWithAnIndependentConverter) {
     EXPECT_EQ(stdext::utf8_to_utf16(utf8), text);
 }
 
-TEST(Unicode, InvalidInputBecomesReplacementCharacters) {
-    EXPECT_EQ(stdext::utf8_to_utf16("a\xFF" "b"), u"a\uFFFDb");
+TEST(Unicode, InvalidInputBecomesReplacementCharacters)
+{
+    EXPECT_EQ(stdext::utf8_to_utf16("a\xFF"
+                                    "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(stdext::utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");
     EXPECT_EQ(stdext::utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
     EXPECT_EQ(stdext::utf8_to_utf16("\xE2\x82"), u"\uFFFD");
-    EXPECT_EQ(stdext::utf8_to_utf16("\xE2\x82" "x"), u"\uFFFDx");
+    EXPECT_EQ(stdext::utf8_to_utf16("\xE2\x82"
+                                    "x"),
+              u"\uFFFDx");
     EXPECT_EQ(stdext::utf8_to_utf16("\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD\uFFFD");
-    EXPECT_EQ(stdext::utf16_to_utf8(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(stdext::utf16_to_utf8(u"a\xD800"
+                                    "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(stdext::utf16_to_utf8(std::u16string(1, u'\xDC00')), "\xEF\xBF\xBD");
     EXPECT_EQ(stdext::utf8_to_utf16(""), u"");
 }
 
-TEST(Unicode, MalformedBytesDecodeAsPythonDoes) {
+TEST(Unicode, MalformedBytesDecodeAsPythonDoes)
+{
     // Random bytes biased towards lead and continuation bytes hit every malformed shape.
     std::mt19937 gen(11);
     std::string bytes;
@@ -110,8 +138,10 @@ TEST(Unicode, MalformedBytesDecodeAsPythonDoes) {
     const qvtest::TempDir dir("qv-unicode");
     const std::string in = (dir.path / "in").string(), out = (dir.path / "out").string();
     dir.write("in", bytes);
-    const std::string command = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace'); "
-                                "open(sys.argv[2], 'wb').write(d.encode('utf-16-le'))\" " + in + " " + out;
+    const std::string command =
+        "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace'); "
+        "open(sys.argv[2], 'wb').write(d.encode('utf-16-le'))\" " +
+        in + " " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string utf16le = dir.read("out");
 

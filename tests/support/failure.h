@@ -19,4 +19,4 @@ std::string failure(F&& f)
     return "no exception";
 }
 
-}
+} // namespace qvtest

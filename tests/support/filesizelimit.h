@@ -7,8 +7,7 @@
 namespace qvtest {
 
 // Writes past this many bytes fail; SIGXFSZ is ignored meanwhile so they fail instead of killing.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -30,4 +29,4 @@ private:
     sighandler_t m_handler;
 };
 
-}
+} // namespace qvtest

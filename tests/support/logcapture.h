@@ -38,4 +38,4 @@ std::string capturedStdout(F&& f)
     return testing::internal::GetCapturedStdout();
 }
 
-}
+} // namespace qvtest

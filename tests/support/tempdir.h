@@ -27,8 +27,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 }
 
 // A new directory under the system's temporary path, removed with all it holds.
-class TempDir
-{
+class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "qv-test")
     {
@@ -53,4 +52,4 @@ public:
     std::filesystem::path path;
 };
 
-}
+} // namespace qvtest

@@ -10,8 +10,7 @@
 
 namespace qvtest {
 
-class VfsFixture : public testing::Test
-{
+class VfsFixture : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -28,4 +27,4 @@ protected:
     const std::string m_dir = m_tmp.path.string();
 };
 
-}
+} // namespace qvtest
