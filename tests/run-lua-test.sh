@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs one script suite: copies it as init.lua into a fresh work directory and
-# runs the client there; the suite exits 0 when every assertion holds.
+# runs the client there with the shared checks (testing.lua) beside it; the suite exits 0
+# when every check holds.
 set -e
 client=$1
 script=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$script" "$dir/init.lua"
+cp "$(dirname "$0")/support/testing.lua" "$dir/testing.lua"
 helpers="$(dirname "$script")/lua"
 [ -d "$helpers" ] && cp -r "$helpers"/. "$dir/"
 cd "$dir"

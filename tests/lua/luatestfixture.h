@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/resourcemanager.h"
@@ -21,6 +22,7 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath(m_root, true));
         g_lua.init();
+        loadChecks();
     }
 
     void TearDown() override
@@ -50,4 +52,14 @@ protected:
     }
 
     std::string m_root;
+
+private:
+    // The checks every Lua test asserts with (check, eq, raises ...), shared with the script suites.
+    void loadChecks()
+    {
+        std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/support/testing.lua", std::ios::binary);
+        ASSERT_TRUE(in) << "tests/support/testing.lua is missing";
+        std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        run(code, "@testing.lua");
+    }
 };
