@@ -1,4 +1,5 @@
 // Elapsed milliseconds measured on the clock snapshot, so time only advances between iterations.
+// Used by the widgets, sound fades and the world model for frame-timed waits.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Forward declarations and pointer types of the markup reader and writer.
 #pragma once
 
-#include "stdext/stdext.h"
+#include "stdext/sharedobject.h"
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 #include "markup/qvmlemitter.h"
 #include "markup/qvmlnode.h"
 #include "markup/qvmlparser.h"
+#include "stdext/format.h"
 
 namespace {
 

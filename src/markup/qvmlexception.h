@@ -2,6 +2,7 @@
 #pragma once
 
 #include "markup/declarations.h"
+#include "stdext/exception.h"
 
 #include <string>
 

@@ -3,6 +3,9 @@
 
 #include "markup/declarations.h"
 #include "markup/qvmlexception.h"
+#include "stdext/cast.h"
+#include "stdext/demangle.h"
+#include "stdext/format.h"
 
 #include <string>
 #include <string_view>

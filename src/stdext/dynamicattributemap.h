@@ -1,4 +1,5 @@
 // Values of mixed types in a vector indexed by a one-byte key.
+// Used by the world model for thing-type attributes.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A 3 x 3 float matrix stored row by row, the 2-D translation in the third row.
+// Used by the painters (graphics) for their transforms.
 #pragma once
 
 #include <array>

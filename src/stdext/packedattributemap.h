@@ -1,4 +1,5 @@
 // Values of mixed types under one-byte keys, in an array exactly as long as its keys.
+// Used by the world model for item and creature attributes.
 #pragma once
 
 #include <cstdint>

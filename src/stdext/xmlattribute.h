@@ -1,4 +1,5 @@
 // Typed reading and writing of XML attributes.
+// Used by the world model for its XML files (items, houses, spawns).
 #pragma once
 
 #include <sstream>
