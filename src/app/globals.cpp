@@ -26,7 +26,11 @@ ModuleManager g_modules;
 ResourceManager g_resources;
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
-// 24-25: g_window, g_sounds
+// 24: g_window
+#include "platform/x11window.h"
+static X11Window x11Window;
+PlatformWindow& g_window = x11Window;
+// 25: g_sounds
 // 26: process start time of the time utilities
 #include "stdext/time.h"
 const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
