@@ -54,6 +54,7 @@ void X11Clipboard::setText(const std::string& text)
         return;
     m_text = text;
     XSetSelectionOwner(m_display->get(), m_display->atom(X11Display::Clipboard), m_window, CurrentTime);
+    XFlush(m_display->get());
 }
 
 std::string X11Clipboard::getText()
@@ -68,14 +69,18 @@ std::string X11Clipboard::getText()
         return m_text;
 
     bool refused = false;
-    std::string text = fetch(m_display->atom(X11Display::Utf8String), refused);
-    if(!refused)
-        return stdext::utf8_to_latin1(text);
-    text = fetch(XA_STRING, refused);
-    return refused ? "" : text;
+    unsigned long type = None;
+    std::string text = fetch(m_display->atom(X11Display::Utf8String), refused, type);
+    if(refused) {
+        text = fetch(XA_STRING, refused, type);
+        if(refused)
+            return "";
+    }
+    // Some owners answer any text request in the one form they hold; STRING is Latin-1 already.
+    return type == XA_STRING ? text : stdext::utf8_to_latin1(text);
 }
 
-std::string X11Clipboard::fetch(unsigned long target, bool& refused)
+std::string X11Clipboard::fetch(unsigned long target, bool& refused, unsigned long& type)
 {
     Display* display = m_display->get();
     const Atom property = m_display->atom(X11Display::ClipboardTransfer);
@@ -94,7 +99,6 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused)
     while(XCheckIfEvent(display, &event, matches, reinterpret_cast<XPointer>(&stale))) {
     }
 
-    Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
@@ -106,7 +110,7 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused)
     if(type == m_display->atom(X11Display::Incr)) {
         if(data)
             XFree(data);
-        return readIncremental();
+        return readIncremental(type);
     }
     if(data && format == 8 && remaining == 0 && count <= maxTextBytes)
         text.assign(reinterpret_cast<const char*>(data), count);
@@ -115,7 +119,7 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused)
     return text;
 }
 
-std::string X11Clipboard::readIncremental()
+std::string X11Clipboard::readIncremental(unsigned long& pieceType)
 {
     Display* display = m_display->get();
     const Atom property = m_display->atom(X11Display::ClipboardTransfer);
@@ -134,6 +138,8 @@ std::string X11Clipboard::readIncremental()
                               AnyPropertyType, &type, &format, &count, &remaining, &data) != Success)
             return "";
         const bool last = count == 0;
+        if(!last)
+            pieceType = type;
         if(data && format == 8 && !tooLarge) {
             if(text.size() + count + remaining > maxTextBytes)
                 tooLarge = true;

@@ -20,8 +20,9 @@ public:
 
 private:
     // One conversion of the selection to target; refused is set when the owner has no such form.
-    std::string fetch(unsigned long target, bool& refused);
-    std::string readIncremental();
+    // type is the form the owner answered in.
+    std::string fetch(unsigned long target, bool& refused, unsigned long& type);
+    std::string readIncremental(unsigned long& type);
     bool waitForEvent(_XEvent& event, int type, long deadline);
 
     X11Display* m_display = nullptr;

@@ -51,6 +51,9 @@ void X11KeyMap::fill(std::map<int, Fw::Key>& keyMap)
         {XK_backslash, Fw::KeyBackslash},
         {XK_bracketright, Fw::KeyRightBracket},
         {XK_apostrophe, Fw::KeyApostrophe},
+        // Layouts with dead keys carry them unshifted on these two keys.
+        {XK_dead_grave, Fw::KeyGrave},
+        {XK_dead_acute, Fw::KeyApostrophe},
     };
     for(const auto& [sym, key] : named)
         keyMap[static_cast<int>(sym)] = key;
