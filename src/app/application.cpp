@@ -3,6 +3,7 @@
 
 #include "core/asyncdispatcher.h"
 #include "core/configmanager.h"
+#include "core/crypt.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/modulemanager.h"
@@ -66,6 +67,7 @@ void Application::start(std::vector<std::string>& args)
 
     g_configs.init();
     g_resources.init(args.empty() ? nullptr : args[0].c_str());
+    g_crypt.setCompactName(m_compactName);
     g_lua.init();
     registerFrameworkLuaApi();
 }
