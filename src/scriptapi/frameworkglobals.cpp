@@ -6,26 +6,11 @@
 #include "os/platform.h"
 #include "stdext/cast.h"
 #include "stdext/color.h"
-#include "stdext/format.h"
 #include "stdext/net.h"
 #include "stdext/point.h"
 #include "stdext/rect.h"
 #include "stdext/size.h"
 #include "stdext/string.h"
-
-#include <sys/utsname.h>
-
-namespace {
-
-std::string osName()
-{
-    utsname name;
-    if(uname(&name) != 0)
-        return std::string();
-    return stdext::format("%s %s %s", name.sysname, name.release, name.machine);
-}
-
-} // namespace
 
 void frameworkapi::registerGlobalFunctions()
 {
@@ -65,7 +50,7 @@ void frameworkapi::registerPlatform()
     addSingletonBinding("g_platform", "openUrl", &Platform::openUrl, &g_platform);
     addSingletonBinding("g_platform", "getCPUName", &Platform::getCPUName, &g_platform);
     addSingletonBinding("g_platform", "getTotalSystemMemory", &Platform::getTotalSystemMemory, &g_platform);
-    g_lua.registerClassFunction("g_platform", "getOSName", makeLuaCallable(osName));
+    addSingletonBinding("g_platform", "getOSName", &Platform::getOSName, &g_platform);
     addSingletonBinding("g_platform", "getFileModificationTime", &Platform::getFileModificationTime, &g_platform);
 }
 
