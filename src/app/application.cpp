@@ -1,6 +1,7 @@
 // The application frame: start-up, polling, closing, script shutdown and final release.
 #include "app/graphicalapplication.h"
 
+#include "app/appapi.h"
 #include "core/asyncdispatcher.h"
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"
@@ -67,7 +68,7 @@ void Application::start(std::vector<std::string>& args)
     g_configs.init();
     g_resources.init(args.empty() ? nullptr : args[0].c_str());
     g_lua.init();
-    registerFrameworkLuaApi();
+    registerFrameworkLuaApi({.application = registerAppApi, .panes = registerAppPanesApi});
 }
 
 void Application::stopScripts()
