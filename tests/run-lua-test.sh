@@ -6,10 +6,13 @@ set -e
 client=$1
 script=$2
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+home=$(mktemp -d)
+trap 'rm -rf "$dir" "$home"' EXIT
 cp "$script" "$dir/init.lua"
 cp "$(dirname "$0")/support/testing.lua" "$dir/testing.lua"
 helpers="$(dirname "$script")/lua"
 [ -d "$helpers" ] && cp -r "$helpers"/. "$dir/"
 cd "$dir"
+# The suite's user directory (settings, the crypt key) is its own, never the real home.
+export HOME="$home"
 "$client"

@@ -1,8 +1,10 @@
 // The application frame: start-up, polling, closing, script shutdown and final release.
 #include "app/graphicalapplication.h"
 
+#include "app/appapi.h"
 #include "core/asyncdispatcher.h"
 #include "core/configmanager.h"
+#include "core/crypt.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/modulemanager.h"
@@ -66,8 +68,9 @@ void Application::start(std::vector<std::string>& args)
 
     g_configs.init();
     g_resources.init(args.empty() ? nullptr : args[0].c_str());
+    g_crypt.setCompactName(m_compactName);
     g_lua.init();
-    registerFrameworkLuaApi();
+    registerFrameworkLuaApi({.application = registerAppApi, .panes = registerAppPanesApi});
 }
 
 void Application::stopScripts()

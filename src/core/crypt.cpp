@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +18,9 @@
 #include <openssl/rsa.h>
 
 #include "core/logger.h"
+#include "core/resourcemanager.h"
 #include "os/platform.h"
+#include "stdext/format.h"
 #include "stdext/math.h"
 
 namespace {
@@ -73,57 +75,112 @@ std::string hexDigest(const EVP_MD* md, const std::string& text, bool upperCase)
     return hex;
 }
 
-std::string userDir()
+using Key = std::array<unsigned char, 32>;
+
+std::string errnoText()
 {
-    std::vector<char> buffer(16384);
-    passwd entry;
-    passwd* result = nullptr;
-    if(getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result || !result->pw_dir)
-        return std::string();
-    std::string dir = result->pw_dir;
-    if(dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
+    return std::strerror(errno);
 }
 
-bool readKey(const std::string& path, std::array<unsigned char, 32>& key)
+// The key's directory, made when missing: the user's own, not a link, closed to others.
+int openKeyDir(const std::string& dir, std::string& reason)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if(fd < 0)
-        return false;
+    if(::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = "cannot make its directory: " + errnoText();
+        return -1;
+    }
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if(fd < 0) {
+        const int error = errno;
+        // The open says "not a directory" for a link too; tell them apart.
+        struct stat st;
+        if(::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            reason = "its directory is a symbolic link";
+        else if(error == ENOTDIR)
+            reason = "its directory is not a directory";
+        else
+            reason = "cannot open its directory: " + std::string(std::strerror(error));
+        return -1;
+    }
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size());
-    ok = ok && ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+    if(fstat(fd, &st) != 0 || st.st_uid != geteuid())
+        reason = "its directory is not owned by the user";
+    else if((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0)
+        reason = "cannot make its directory private: " + errnoText();
+    else
+        return fd;
     ::close(fd);
+    return -1;
+}
+
+// False with errno ENOENT and no reason when there is no key yet. Never blocks: a FIFO or a
+// device put in the key's place is refused after a non-blocking open.
+bool readKey(int dirFd, const char* name, Key& key, std::string& reason)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if(fd < 0) {
+        const int error = errno;
+        if(error != ENOENT)
+            reason = error == ELOOP ? "it is a symbolic link" : errnoText();
+        errno = error;
+        return false;
+    }
+    struct stat st;
+    bool ok = false;
+    if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        reason = "it is not a regular file";
+    else if(st.st_uid != geteuid())
+        reason = "it is not owned by the user";
+    else if((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0)
+        reason = "cannot make it private: " + errnoText();
+    else if(st.st_size != static_cast<off_t>(key.size()) ||
+            ::read(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+        reason = "it does not hold a key";
+    else
+        ok = true;
+    ::close(fd);
+    errno = 0;
     return ok;
 }
 
 // The key appears whole or not at all: it is written under a private name and then
 // linked into place, so a concurrent first use either wins or reads the winner's key.
-bool createKey(const std::string& path, std::array<unsigned char, 32>& key)
+bool createKey(int dirFd, const char* name, Key& key, std::string& reason)
 {
-    const std::size_t slash = path.rfind('/');
-    if(slash != std::string::npos && slash > 0)
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
-    if(!stdext::os_random_bytes(key.data(), key.size()))
+    if(!stdext::os_random_bytes(key.data(), key.size())) {
+        reason = "no random bytes";
         return false;
-    const std::string temp = path + "." + std::to_string(getpid()) + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if(fd < 0)
+    }
+    const std::string temp = std::string(name) + "." + std::to_string(getpid()) + ".new";
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if(fd < 0) {
+        reason = "cannot create it: " + errnoText();
         return false;
+    }
     bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if(ok && ::link(temp.c_str(), path.c_str()) != 0)
-        ok = errno == EEXIST && readKey(path, key);
-    ::unlink(temp.c_str());
+    if(!ok) {
+        reason = "cannot write it: " + errnoText();
+    } else if(::linkat(dirFd, temp.c_str(), dirFd, name, 0) != 0) {
+        if(errno == EEXIST) {
+            ok = readKey(dirFd, name, key, reason);
+        } else {
+            reason = "cannot create it: " + errnoText();
+            ok = false;
+        }
+    }
+    ::unlinkat(dirFd, temp.c_str(), 0);
     return ok;
 }
 
+// Only a text that is wholly a decimal number: the leading digits of "3233 junk" are no key.
 BIGNUM* parseDecimal(const std::string& text)
 {
     BIGNUM* bn = nullptr;
-    if(BN_dec2bn(&bn, text.c_str()) == 0)
+    if(BN_dec2bn(&bn, text.c_str()) != static_cast<int>(text.size()) || text.empty()) {
+        BN_free(bn);
         return nullptr;
+    }
     return bn;
 }
 
@@ -182,32 +239,52 @@ bool Crypt::setMachineUUID(const std::string& sealed)
     const std::string bytes = decrypt(sealed, false);
     if(bytes.size() != m_machineUuid.size())
         return false;
-    std::memcpy(m_machineUuid.data(), bytes.data(), m_machineUuid.size());
+    if(std::memcmp(m_machineUuid.data(), bytes.data(), m_machineUuid.size()) != 0) {
+        std::memcpy(m_machineUuid.data(), bytes.data(), m_machineUuid.size());
+        m_sealedMachineUuid.clear();
+    }
     return true;
 }
 
+// Sealed once per UUID: scripts compare what they stored with what they read again.
 std::string Crypt::getMachineUUID()
 {
     if(m_machineUuid == Uuid{} && !randomUuid(m_machineUuid))
         return std::string();
-    return encrypt(std::string(reinterpret_cast<const char*>(m_machineUuid.data()), m_machineUuid.size()), false);
+    if(m_sealedMachineUuid.empty())
+        m_sealedMachineUuid =
+            encrypt(std::string(reinterpret_cast<const char*>(m_machineUuid.data()), m_machineUuid.size()), false);
+    return m_sealedMachineUuid;
+}
+
+void Crypt::setCompactName(const std::string& compactName)
+{
+    m_compactName = compactName;
+    forgetKey();
 }
 
 void Crypt::setKeyFile(const std::string& path)
 {
     m_keyFile = path;
-    m_keyLoaded = false;
-    OPENSSL_cleanse(m_key.data(), m_key.size());
+    forgetKey();
 }
 
+void Crypt::forgetKey()
+{
+    m_keyLoaded = false;
+    OPENSSL_cleanse(m_key.data(), m_key.size());
+    m_sealedMachineUuid.clear();
+}
+
+// Each application keeps its key in its own folder of the user directory.
 std::string Crypt::getKeyFile()
 {
-    if(m_keyFile.empty()) {
-        const std::string dir = userDir();
-        if(!dir.empty())
-            m_keyFile = dir + ".qvclient/crypt.key";
-    }
-    return m_keyFile;
+    if(!m_keyFile.empty())
+        return m_keyFile;
+    const std::string dir = g_resources.getUserDir();
+    if(dir.empty() || m_compactName.empty())
+        return std::string();
+    return dir + (dir.back() == '/' ? "." : "/.") + m_compactName + "/crypt.key";
 }
 
 bool Crypt::loadKey()
@@ -217,20 +294,30 @@ bool Crypt::loadKey()
     const std::string path = getKeyFile();
     if(path.empty())
         return false;
-    errno = 0;
-    m_keyLoaded = readKey(path, m_key) || (errno == ENOENT && createKey(path, m_key));
+    const std::filesystem::path file(path);
+    const std::string dir = file.parent_path().string();
+    const std::string name = file.filename().string();
+    std::string reason;
+    if(dir.empty() || name.empty()) {
+        reason = "no directory";
+    } else if(const int dirFd = openKeyDir(dir, reason); dirFd >= 0) {
+        m_keyLoaded = readKey(dirFd, name.c_str(), m_key, reason) ||
+                      (errno == ENOENT && createKey(dirFd, name.c_str(), m_key, reason));
+        ::close(dirFd);
+    }
     if(!m_keyLoaded)
-        g_logger.error(stdext::format("Unable to use the crypt key file '%s'", path));
+        g_logger.error(stdext::format("Unable to use the crypt key file '%s': %s", path, reason));
     return m_keyLoaded;
 }
 
-// Sealed texts are tied to this installation's facts, and to the machine UUID when
-// asked, through the authenticated data: opened anywhere else they fail.
+// Sealed texts are tied to the application, this installation's facts, and to the machine UUID
+// when asked, through the authenticated data: opened anywhere else they fail.
 Crypt::Uuid Crypt::bindingTag(bool useMachineUuid)
 {
-    if(m_installation.empty())
-        m_installation = g_platform.getCPUName() + g_platform.getOSName() + userDir();
-    return nameUUID(useMachineUuid ? m_machineUuid : Uuid{}, m_installation);
+    if(m_platformFacts.empty())
+        m_platformFacts = g_platform.getCPUName() + g_platform.getOSName();
+    return nameUUID(useMachineUuid ? m_machineUuid : Uuid{},
+                    m_compactName + m_platformFacts + g_resources.getUserDir());
 }
 
 std::string Crypt::encrypt(const std::string& text, bool useMachineUuid)
@@ -363,10 +450,17 @@ bool Crypt::rsaSetPrivateKey(const std::string& p, const std::string& q, const s
     BIGNUM* bp = parseDecimal(p);
     BIGNUM* bq = parseDecimal(q);
     BIGNUM* bd = parseDecimal(d);
-    // d is refused until the modulus and the public exponent are set.
-    if(!bd || RSA_set0_key(m_rsa, nullptr, nullptr, bd) != 1)
+    // One part that is no number refuses the whole key, rather than half of it.
+    if(!bp || !bq || !bd) {
+        BN_free(bp);
+        BN_free(bq);
         BN_free(bd);
-    if(bp && bq && RSA_set0_factors(m_rsa, bp, bq) == 1)
+        return false;
+    }
+    // d is refused until the modulus and the public exponent are set.
+    if(RSA_set0_key(m_rsa, nullptr, nullptr, bd) != 1)
+        BN_free(bd);
+    if(RSA_set0_factors(m_rsa, bp, bq) == 1)
         return true;
     BN_free(bp);
     BN_free(bq);

@@ -25,7 +25,10 @@ public:
     // the result is Base64 text. decrypt gives an empty text for anything it cannot open.
     std::string encrypt(const std::string& text, bool useMachineUuid);
     std::string decrypt(const std::string& sealed, bool useMachineUuid);
-    // Where the installation's key lives; created with mode 0600 on first use.
+    // The application's compact name binds the sealed texts and names the key's folder.
+    void setCompactName(const std::string& compactName);
+    // Where the installation's key lives, by default ".<compact name>/crypt.key" in the user
+    // directory; created with mode 0600 in a directory of mode 0700 on first use.
     void setKeyFile(const std::string& path);
     std::string getKeyFile();
 
@@ -48,14 +51,17 @@ public:
 
 private:
     bool loadKey();
+    void forgetKey();
     Uuid bindingTag(bool useMachineUuid);
 
     Uuid m_machineUuid{};
+    std::string m_sealedMachineUuid;
     rsa_st* m_rsa;
+    std::string m_compactName;
     std::string m_keyFile;
     std::array<unsigned char, 32> m_key{};
     bool m_keyLoaded = false;
-    std::string m_installation;
+    std::string m_platformFacts;
 };
 
 extern Crypt g_crypt;

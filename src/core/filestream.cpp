@@ -199,11 +199,21 @@ void FileStream::readExact(void* buffer, uint32_t count)
     requireHandle("read failed");
     PHYSFS_sint64 start = PHYSFS_tell(m_handle);
     if(PHYSFS_readBytes(m_handle, buffer, count) != static_cast<PHYSFS_sint64>(count)) {
-        std::string error = ResourceManager::lastError();
+        std::string error = readError();
         if(start >= 0)
             PHYSFS_seek(m_handle, start);
         stdext::throw_exception(stdext::format("in file '%s': read failed: %s", m_name, error));
     }
+}
+
+std::string FileStream::readError()
+{
+    // PhysFS sets no error when a read stops at the end of the file; it has a text for that case.
+    PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+    if(code == PHYSFS_ERR_OK && PHYSFS_eof(m_handle))
+        code = PHYSFS_ERR_PAST_EOF;
+    const char* text = PHYSFS_getErrorByCode(code);
+    return text ? text : "";
 }
 
 uint8_t FileStream::getU8Slow()
@@ -291,8 +301,9 @@ void FileStream::addString(const std::string& v)
 
 void FileStream::requireHandle(const char* failure)
 {
+    // Without a handle there is no file-system error to report; say why instead.
     if(!m_handle)
-        fail(failure);
+        stdext::throw_exception(stdext::format("in file '%s': %s: file is closed", m_name, failure));
 }
 
 void FileStream::fail(const char* failure)

@@ -62,6 +62,7 @@ private:
 
     uint8_t getU8Slow();
     void readExact(void* buffer, uint32_t count);
+    std::string readError();
     void writeCached(const void* buffer, uint32_t count);
     void requireHandle(const char* failure);
     void releaseData();

@@ -3,8 +3,11 @@
 
 #include <filesystem>
 #include <istream>
+#include <set>
+#include <utility>
 
 #include <physfs.h>
+#include <sys/stat.h>
 
 #include "core/logger.h"
 #include "markup/qvmldocument.h"
@@ -39,6 +42,54 @@ PHYSFS_File* openForReading(const std::string& resolvedPath)
         stdext::throw_exception(
             stdext::format("unable to open file '%s': %s", resolvedPath, ResourceManager::lastError()));
     return file;
+}
+
+// PhysFS probes a path that is not a directory as an archive by opening it for writing, which
+// empties the file; such a path never reaches it.
+bool physfsSetWriteDir(const std::string& dir, std::string& error)
+{
+    std::error_code ec;
+    if(std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
+        error = "not a directory";
+        return false;
+    }
+    if(!PHYSFS_setWriteDir(dir.c_str())) {
+        error = ResourceManager::lastError();
+        return false;
+    }
+    return true;
+}
+
+// A directory's own name is joined without doubling the separator it may end with.
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+using DirectoryIds = std::set<std::pair<dev_t, ino_t>>;
+
+void listRealDirectory(ResourceManager& resources, const std::string& path, bool filenameOnly, bool recursive,
+                       DirectoryIds& visited, std::vector<std::string>& files)
+{
+    // Mounted so that the listed files open by name, but behind everything else: in front,
+    // its files would shadow the client's own scripts and data.
+    if(!PHYSFS_getMountPoint(path.c_str()))
+        resources.addSearchPath(path, false);
+
+    std::error_code ec;
+    for(std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().generic_string();
+        std::string entry = joinPath(path, name);
+        if(recursive && it->is_directory(ec)) {
+            // Links may lead back up the tree; a directory seen once is not entered again.
+            struct stat st;
+            if(::stat(entry.c_str(), &st) == 0 && visited.emplace(st.st_dev, st.st_ino).second)
+                listRealDirectory(resources, entry, filenameOnly, recursive, visited, files);
+        } else {
+            files.push_back(filenameOnly ? name : entry);
+        }
+        ec.clear();
+    }
 }
 
 } // namespace
@@ -149,11 +200,10 @@ void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const
 
 bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
 {
-    if(!PHYSFS_setWriteDir(writeDir.c_str())) {
-        std::string error = lastError();
+    std::string error;
+    if(!physfsSetWriteDir(writeDir, error)) {
         // PhysFS drops its old write directory before trying the new one; keep the old one working.
-        if(!m_writeDir.empty())
-            PHYSFS_setWriteDir(m_writeDir.c_str());
+        restoreWriteDir();
         g_logger.error(stdext::format("Unable to set write directory '%s': %s", writeDir, error));
         return false;
     }
@@ -169,13 +219,29 @@ bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
 {
     std::string userDir = getUserDir();
     std::string dir = userDir + appWriteDirName;
-    if(!PHYSFS_setWriteDir(dir.c_str())) {
-        if(!PHYSFS_setWriteDir(userDir.c_str()) || !PHYSFS_mkdir(appWriteDirName.c_str())) {
-            g_logger.error(stdext::format("Unable to create write directory '%s': %s", dir, lastError()));
+    std::string error;
+    if(!physfsSetWriteDir(dir, error)) {
+        error.clear();
+        if(!physfsSetWriteDir(userDir, error) || !PHYSFS_mkdir(appWriteDirName.c_str())) {
+            if(error.empty())
+                error = lastError();
+            // Writes must not land in the home directory that was made the write directory on the way.
+            restoreWriteDir();
+            g_logger.error(stdext::format("Unable to create write directory '%s': %s", dir, error));
             return false;
         }
     }
     return setWriteDir(dir);
+}
+
+void ResourceManager::restoreWriteDir()
+{
+    const char* current = PHYSFS_getWriteDir();
+    if(m_writeDir.empty() ? !current : current && m_writeDir == current)
+        return;
+    std::string error;
+    if(m_writeDir.empty() || !physfsSetWriteDir(m_writeDir, error))
+        PHYSFS_setWriteDir(nullptr);
 }
 
 std::string ResourceManager::getUserDir()
@@ -234,27 +300,12 @@ std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& p
     std::error_code ec;
     if(!std::filesystem::exists(path, ec) || ec)
         return files;
-    listRealDirectory(std::filesystem::path(path).generic_string(), filenameOnly, recursive, files);
+    DirectoryIds visited;
+    struct stat st;
+    if(::stat(path.c_str(), &st) == 0)
+        visited.emplace(st.st_dev, st.st_ino);
+    listRealDirectory(*this, std::filesystem::path(path).generic_string(), filenameOnly, recursive, visited, files);
     return files;
-}
-
-void ResourceManager::listRealDirectory(const std::string& path, bool filenameOnly, bool recursive,
-                                        std::vector<std::string>& files)
-{
-    // Mounted so that the listed files open by name, but behind everything else: in front,
-    // its files would shadow the client's own scripts and data.
-    if(!PHYSFS_getMountPoint(path.c_str()))
-        addSearchPath(path, false);
-
-    std::error_code ec;
-    for(std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().generic_string();
-        if(recursive && it->is_directory(ec))
-            listRealDirectory(path + "/" + name, filenameOnly, recursive, files);
-        else
-            files.push_back(filenameOnly ? name : path + "/" + name);
-        ec.clear();
-    }
 }
 
 bool ResourceManager::isFileType(const std::string& fileName, const std::string& type)

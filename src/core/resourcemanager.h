@@ -61,7 +61,8 @@ public:
     static std::string lastError();
 
 private:
-    void listRealDirectory(const std::string& path, bool filenameOnly, bool recursive, std::vector<std::string>& files);
+    // Puts PhysFS's write directory back to the recorded one, or to none.
+    void restoreWriteDir();
 
     std::string m_workDir;
     std::string m_writeDir;

@@ -327,7 +327,8 @@ void writeReport(int sig, siginfo_t* info, void* context)
     path.c_str();
 
     Text line{lineText, sizeof(lineText)};
-    int fd = ::open(savePath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // A link put in the report's place must not turn the append into a write somewhere else.
+    int fd = ::open(savePath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if(fd < 0) {
         line.put("ERROR: Failed to save crash report!\n");
     } else {

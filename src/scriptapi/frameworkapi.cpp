@@ -1,19 +1,34 @@
-// The framework registrar: every framework table, class and global function, in declaration order.
+// The framework registrar: each subsystem's group in its fixed place of the order.
 #include "scriptapi/frameworkapi.h"
-#include "scriptapi/frameworkgroups.h"
 
-void registerFrameworkLuaApi()
+#include "scriptapi/clockapi.h"
+#include "scriptapi/configsapi.h"
+#include "scriptapi/cryptapi.h"
+#include "scriptapi/dispatcherapi.h"
+#include "scriptapi/globalsapi.h"
+#include "scriptapi/loggerapi.h"
+#include "scriptapi/modulesapi.h"
+#include "scriptapi/platformapi.h"
+#include "scriptapi/resourcesapi.h"
+
+// A class's base must exist when the class is declared, so bases come first.
+void registerFrameworkLuaApi(const AppLuaApi& app)
 {
-    frameworkapi::registerGlobalFunctions();
-    frameworkapi::registerPlatform();
-    frameworkapi::registerApplication();
-    frameworkapi::registerCrypt();
-    frameworkapi::registerClock();
-    frameworkapi::registerConfigs();
-    frameworkapi::registerLogger();
-    frameworkapi::registerModules();
-    frameworkapi::registerDispatcher();
-    frameworkapi::registerResources();
-    frameworkapi::registerCoreClasses();
-    frameworkapi::registerApplicationPanes();
+    registerGlobalsApi();
+
+    registerPlatformApi();
+    app.application();
+    registerCryptApi();
+    registerClockApi();
+    registerConfigsApi();
+    registerLoggerApi();
+    registerModulesApi();
+    registerDispatcherApi();
+    registerResourcesApi();
+
+    registerConfigClass();
+    registerModuleClass();
+    registerEventClasses();
+
+    app.panes();
 }

@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/crypt.h"
+#include "core/resourcemanager.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -310,5 +315,205 @@ TEST_F(CryptTest, UnusableKeyFileSealsNothing)
     std::ofstream(keyFile) << "too short";
     crypt.setKeyFile(keyFile.string());
     EXPECT_EQ(crypt.encrypt("x", false), "");
-    EXPECT_EQ(lastLogged(), "ERROR: Unable to use the crypt key file '" + keyFile.string() + "'");
+    EXPECT_EQ(lastLogged(),
+              "ERROR: Unable to use the crypt key file '" + keyFile.string() + "': it does not hold a key");
+}
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void writeKey(const std::filesystem::path& path, mode_t mode)
+{
+    qvtest::writeFile(path, std::string(32, 'k'));
+    ::chmod(path.c_str(), mode);
+}
+
+} // namespace
+
+TEST_F(CryptTest, KeyFileMustBeThePrivatePlainFileOfTheUser)
+{
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        // Makes the key's directory (or what stands in its place) below the case's folder.
+        std::function<void(const std::filesystem::path& keyDir)> make;
+        const char* reason; // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {"missing directory and key", [](const auto&) {}, nullptr},
+        {"FIFO",
+         [](const auto& d) {
+             std::filesystem::create_directory(d);
+             ::mkfifo((d / "crypt.key").c_str(), 0600);
+         },
+         "it is not a regular file"},
+        {"directory as key", [](const auto& d) { std::filesystem::create_directories(d / "crypt.key"); },
+         "it is not a regular file"},
+        {"linked key",
+         [](const auto& d) {
+             writeKey(d.parent_path() / "real.key", 0600);
+             std::filesystem::create_directory(d);
+             std::filesystem::create_symlink(d.parent_path() / "real.key", d / "crypt.key");
+         },
+         "it is a symbolic link"},
+        {"linked directory",
+         [](const auto& d) {
+             writeKey(d.parent_path() / "real" / "crypt.key", 0600);
+             ::chmod((d.parent_path() / "real").c_str(), 0700);
+             std::filesystem::create_directory_symlink(d.parent_path() / "real", d);
+         },
+         "its directory is a symbolic link"},
+        {"file as directory", [](const auto& d) { qvtest::writeFile(d, "x"); }, "its directory is not a directory"},
+        {"open modes are closed",
+         [](const auto& d) {
+             writeKey(d / "crypt.key", 0644);
+             ::chmod(d.c_str(), 0755);
+         },
+         nullptr},
+        {"key of another user",
+         [](const auto& d) {
+             writeKey(d / "crypt.key", 0600);
+             EXPECT_EQ(::chown((d / "crypt.key").c_str(), 65534, 65534), 0);
+         },
+         "it is not owned by the user"},
+        {"directory of another user",
+         [](const auto& d) {
+             writeKey(d / "crypt.key", 0600);
+             EXPECT_EQ(::chown(d.c_str(), 65534, 65534), 0);
+         },
+         "its directory is not owned by the user"},
+    };
+    for(std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        // Only root can give files away to another user.
+        if(!root && std::string(c.what).find("another user") != std::string::npos)
+            continue;
+        const std::filesystem::path keyDir = dir / ("case" + std::to_string(i)) / "keys";
+        const std::filesystem::path keyFile = keyDir / "crypt.key";
+        std::filesystem::create_directories(keyDir.parent_path());
+        c.make(keyDir);
+        // Read only a plain file: reading the FIFO would block here.
+        const bool plainKey = std::filesystem::is_regular_file(std::filesystem::symlink_status(keyFile));
+        const std::string before = plainKey ? qvtest::readFile(keyFile) : "";
+
+        // The first seal runs in a child: should it block on the key, the alarm ends it.
+        const std::filesystem::path result = dir / "result.txt";
+        const pid_t pid = fork();
+        if(pid == 0) {
+            alarm(30);
+            Crypt child;
+            child.setKeyFile(keyFile.string());
+            const std::string sealed = child.encrypt("x", false);
+            std::ofstream(result) << (sealed.empty() ? "refused" : "sealed") << "\n" << lastLogged();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the seal blocked or failed: " << status;
+        const std::string out = qvtest::readFile(result);
+        if(c.reason) {
+            EXPECT_EQ(out, "refused\nERROR: Unable to use the crypt key file '" + keyFile.string() + "': " + c.reason);
+        } else {
+            EXPECT_EQ(out.substr(0, 7), "sealed\n") << out;
+            EXPECT_EQ(modeOf(keyDir), 0700u);
+            EXPECT_EQ(modeOf(keyFile), 0600u);
+        }
+        // A key that was there stays as it was, taken or refused.
+        if(!before.empty()) {
+            EXPECT_EQ(qvtest::readFile(keyFile), before);
+        }
+    }
+}
+
+TEST_F(CryptTest, MachineUuidTextStaysUntilTheUuidChanges)
+{
+    const std::string first = crypt.getMachineUUID();
+    EXPECT_EQ(crypt.getMachineUUID(), first);
+    EXPECT_TRUE(crypt.setMachineUUID(first));
+    EXPECT_EQ(crypt.getMachineUUID(), first);
+    // Sealing itself still differs from call to call.
+    EXPECT_NE(crypt.encrypt("x", false), crypt.encrypt("x", false));
+
+    Crypt other;
+    other.setKeyFile((dir / "keys" / "crypt.key").string());
+    const std::string second = other.getMachineUUID();
+    ASSERT_NE(crypt.decrypt(second, false), crypt.decrypt(first, false));
+    EXPECT_TRUE(crypt.setMachineUUID(second));
+    const std::string changed = crypt.getMachineUUID();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(crypt.decrypt(changed, false), crypt.decrypt(second, false));
+    EXPECT_EQ(crypt.getMachineUUID(), changed);
+}
+
+TEST_F(CryptTest, CompactNameBindsTheTextsAndNamesTheKeyFolder)
+{
+    qvtest::TempDir home;
+    const char* savedHome = getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", home.path.c_str(), 1);
+    g_resources.init(nullptr);
+
+    Crypt other;
+    other.setCompactName("otherapp");
+    EXPECT_EQ(other.getKeyFile(), (home.path / ".otherapp" / "crypt.key").string());
+    const std::string sealed = other.encrypt("password", false);
+    const std::string bound = other.encrypt("password", true);
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.path / ".otherapp" / "crypt.key"));
+    EXPECT_FALSE(std::filesystem::exists(home.path / ".qvclient"));
+
+    Crypt again;
+    again.setCompactName("otherapp");
+    EXPECT_EQ(again.decrypt(sealed, false), "password");
+
+    // Another application of the same user, even handed the very same key, opens nothing.
+    Crypt client;
+    client.setCompactName("qvclient");
+    EXPECT_EQ(client.getKeyFile(), (home.path / ".qvclient" / "crypt.key").string());
+    client.setKeyFile(other.getKeyFile());
+    EXPECT_EQ(client.decrypt(sealed, false), "");
+    EXPECT_EQ(client.decrypt(bound, true), "");
+
+    g_resources.terminate();
+    setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(CryptTest, RsaSettersTakeOnlyWholeDecimalNumbers)
+{
+    struct PublicCase {
+        const char* n;
+        const char* e;
+        bool accepted;
+    };
+    const PublicCase publicCases[] = {
+        {"3233 junk", "17", false}, {"3233", "17junk", false}, {" 3233", "17", false},
+        {"3233", "", false},        {"0x3233", "17", false},   {"3233", "17", true},
+    };
+    for(const PublicCase& c : publicCases) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.e);
+        Crypt key;
+        EXPECT_EQ(key.rsaSetPublicKey(c.n, c.e), c.accepted);
+        EXPECT_EQ(key.rsaGetSize(), c.accepted ? 2 : 0);
+    }
+
+    ASSERT_TRUE(crypt.rsaSetPublicKey(kN, kE));
+    const std::string p = kP, q = kQ, d = kD;
+    const std::vector<std::array<std::string, 3>> refused = {
+        {p + " junk", q, d}, {p, q + "x", d}, {p, q, d + "."}, {p, q, ""}};
+    std::string block(128, '\1');
+    for(const auto& parts : refused) {
+        SCOPED_TRACE(parts[0].substr(parts[0].size() - 5) + " " + parts[1].substr(parts[1].size() - 2) + " " +
+                     parts[2].substr(parts[2].empty() ? 0 : parts[2].size() - 2));
+        EXPECT_FALSE(crypt.rsaSetPrivateKey(parts[0], parts[1], parts[2]));
+        // Nothing of a refused key was taken: there is still no private exponent.
+        EXPECT_FALSE(crypt.rsaDecrypt(reinterpret_cast<unsigned char*>(block.data()), 128));
+    }
+    EXPECT_TRUE(crypt.rsaSetPrivateKey(p, q, d));
+    EXPECT_TRUE(crypt.rsaCheckKey());
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <physfs.h>
+
 #include "core/binarytree.h"
 #include "core/filestream.h"
 #include "core/resourcemanager.h"
@@ -214,6 +216,40 @@ TEST_P(FileStreamTest, ClosedStreamRefusesWork)
     in->close();
     EXPECT_NE(failure([&] { in->getU8(); }), "no exception");
     in->close();
+}
+
+using DirectStreamTest = TempWriteDir;
+
+TEST_F(DirectStreamTest, FailuresSayWhyInTheFileSystemsWords)
+{
+    put("d.bin", {1});
+    const std::string pastEnd = PHYSFS_getErrorByCode(PHYSFS_ERR_PAST_EOF);
+    const std::string forReading = PHYSFS_getErrorByCode(PHYSFS_ERR_OPEN_FOR_READING);
+    struct Case {
+        bool closed;
+        std::function<void(FileStream&)> operation;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {false, [](FileStream& f) { f.getU16(); }, "read failed: " + pastEnd},
+        {false, [](FileStream& f) { f.getString(); }, "read failed: " + pastEnd},
+        {false, [](FileStream& f) { f.addU8(1); }, "write failed: " + forReading},
+        // A closed stream has no handle to ask; it says so.
+        {true, [](FileStream& f) { f.getU8(); }, "read failed: file is closed"},
+        {true, [](FileStream& f) { f.seek(0); }, "seek failed: file is closed"},
+        {true, [](FileStream& f) { f.size(); }, "size failed: file is closed"},
+        {true, [](FileStream& f) { f.tell(); }, "tell failed: file is closed"},
+        {true, [](FileStream& f) { f.write("x", 1); }, "write failed: file is closed"},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        FileStreamPtr in = g_resources.openFile("d.bin");
+        if(c.closed)
+            in->close();
+        else
+            EXPECT_EQ(in->getU8(), 1);
+        EXPECT_EQ(failure([&] { c.operation(*in); }), "in file '/d.bin': " + c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FileStreamTest, testing::Values(Mode::Direct, Mode::Cached), modeName);

@@ -260,6 +260,58 @@ TEST_F(ResourceManagerTest, UserWriteDirectory)
     EXPECT_EQ(g_resources.getSearchPaths().size(), 1u);
 }
 
+TEST_F(ResourceManagerTest, WriteDirOnAFileIsRefusedAndTheFileKeepsItsBytes)
+{
+    const std::string w = m_root + "/w", file = m_root + "/settings.qvml", link = m_root + "/link";
+    fs::create_directories(w);
+    qvtest::writeFile(file, "precious bytes");
+    fs::create_symlink(file, link);
+    ASSERT_TRUE(g_resources.setWriteDir(w));
+
+    for(const std::string& path : {file, link}) {
+        SCOPED_TRACE(path);
+        std::string log = capturedStdout([&] { EXPECT_FALSE(g_resources.setWriteDir(path)); });
+        EXPECT_EQ(log, "ERROR: Unable to set write directory '" + path + "': not a directory\n");
+        EXPECT_EQ(qvtest::readFile(file), "precious bytes");
+        EXPECT_EQ(g_resources.getWriteDir(), w);
+        EXPECT_TRUE(g_resources.writeFileContents("after.txt", path));
+        EXPECT_EQ(qvtest::readFile(w + "/after.txt"), path);
+    }
+    // A link to a directory is a directory.
+    fs::create_directory_symlink(w, m_root + "/wlink");
+    EXPECT_TRUE(g_resources.setWriteDir(m_root + "/wlink"));
+}
+
+TEST_F(ResourceManagerTest, FailedUserWriteDirLeavesTheWriteDirAsItWas)
+{
+    // The user folder's name is taken by a file, so the folder cannot be made.
+    const std::string home = g_resources.getUserDir(), blocked = home + "qvtest";
+    qvtest::writeFile(blocked, "a file");
+    const std::string w = m_root + "/w";
+    fs::create_directories(w);
+
+    for(bool previous : {true, false}) {
+        SCOPED_TRACE(previous ? "with a write directory" : "without one");
+        g_resources.terminate();
+        g_resources.init(nullptr);
+        if(previous) {
+            ASSERT_TRUE(g_resources.setWriteDir(w));
+        }
+
+        std::string log = capturedStdout([] { EXPECT_FALSE(g_resources.setupUserWriteDir("qvtest")); });
+        EXPECT_EQ(log.rfind("ERROR: Unable to create write directory '" + blocked + "': ", 0), 0u) << log;
+        EXPECT_EQ(qvtest::readFile(blocked), "a file");
+        EXPECT_EQ(g_resources.getWriteDir(), previous ? w : "");
+        const char* physfsWriteDir = PHYSFS_getWriteDir();
+        EXPECT_EQ(physfsWriteDir ? physfsWriteDir : "", previous ? w : "");
+
+        capturedStdout([&] { EXPECT_EQ(g_resources.writeFileContents("settings.qvml", "x"), previous); });
+        EXPECT_FALSE(fs::exists(home + "settings.qvml"));
+        EXPECT_EQ(fs::exists(w + "/settings.qvml"), previous);
+        fs::remove(w + "/settings.qvml");
+    }
+}
+
 TEST_F(ResourceManagerTest, WholeFileReadsAndWrites)
 {
     ASSERT_TRUE(g_resources.setWriteDir(m_root));
@@ -351,6 +403,30 @@ TEST_F(ResourceManagerTest, ListingARealDirectoryDoesNotShadowTheSearchPath)
     EXPECT_EQ(g_resources.getSearchPaths().size(), mounted);
 
     EXPECT_TRUE(g_resources.getDirectoryFiles(m_root + "/missing", true, true).empty());
+}
+
+TEST_F(ResourceManagerTest, RecursiveListingEntersEachDirectoryOnce)
+{
+    // Two links back up the tree make a loop that doubles at every level.
+    const std::string real = m_root + "/real";
+    qvtest::writeFile(real + "/top.txt", "top");
+    qvtest::writeFile(real + "/a/inner.txt", "inner");
+    fs::create_directory_symlink("..", real + "/a/up1");
+    fs::create_directory_symlink("..", real + "/a/up2");
+
+    // A trailing separator on the directory does not double in the paths.
+    for(const std::string& dir : {real, real + "/"}) {
+        SCOPED_TRACE(dir);
+        std::vector<std::string> names = g_resources.getDirectoryFiles(dir, true, true);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"inner.txt", "top.txt"}));
+        std::vector<std::string> paths = g_resources.getDirectoryFiles(dir, false, true);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (std::vector<std::string>{real + "/a/inner.txt", real + "/top.txt"}));
+        paths = g_resources.getDirectoryFiles(dir + (dir.back() == '/' ? "a/" : "/a"), false, false);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (std::vector<std::string>{real + "/a/inner.txt", real + "/a/up1", real + "/a/up2"}));
+    }
 }
 
 TEST_F(ResourceManagerTest, DiscoverWorkDir)

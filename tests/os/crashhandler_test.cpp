@@ -239,4 +239,28 @@ TEST(CrashHandler, UnsavedReportIsLoggedAndStillNamed)
     }
 }
 
+TEST(CrashHandler, ReportIsNotWrittenThroughALink)
+{
+    TempDir output;
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    const Case cases[] = {{"link to a file", true}, {"dangling link", false}};
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, elsewhere;
+        const fs::path target = elsewhere.path / "target.txt";
+        if(c.targetExists)
+            qvtest::writeFile(target, "someone else's file\n");
+        fs::create_symlink(target, dir.path / "crashreport.log");
+        Child child = crashIn(dir.path, output.path, writeThroughNull);
+        EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGSEGV);
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        EXPECT_EQ(readFile(target), c.targetExists ? "someone else's file\n" : "");
+        EXPECT_TRUE(fs::is_symlink(dir.path / "crashreport.log"));
+        EXPECT_NE(child.out.find("\nERROR: Failed to save crash report!\n"), std::string::npos) << child.out;
+    }
+}
+
 } // namespace

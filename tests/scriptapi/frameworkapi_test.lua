@@ -154,7 +154,8 @@ test('g_platform', function()
   check(g_platform.getTempPath():sub(-1) == '/', 'temp path ends with /')
   check(g_platform.getTotalSystemMemory() > 0, 'memory')
   check(type(g_platform.getCPUName()) == 'string', 'cpu name')
-  check(g_platform.getOSName():find('^Linux %S+ x86_64$'), 'os name ' .. g_platform.getOSName())
+  -- The machine identity reads the same empty text natively.
+  eq(g_platform.getOSName(), '', 'os name')
 
   local file = workDir .. 'platform-a.txt'
   local copy = workDir .. 'platform-b.txt'

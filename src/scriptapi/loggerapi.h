@@ -1,0 +1,4 @@
+// Script API of the logger: the g_logger table.
+#pragma once
+
+void registerLoggerApi();

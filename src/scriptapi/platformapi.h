@@ -1,0 +1,4 @@
+// Script API of the OS services: the g_platform table.
+#pragma once
+
+void registerPlatformApi();
