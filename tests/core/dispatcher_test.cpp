@@ -8,8 +8,8 @@
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 #include "stdext/exception.h"
-#include "stdext/time.h"
 #include "support/logcapture.h"
+#include "support/manualtime.h"
 
 namespace {
 
@@ -22,15 +22,11 @@ int countLogged(const std::string& message)
     return count;
 }
 
-void advance(uint32_t ms)
-{
-    stdext::millisleep(ms);
-    g_clock.update();
-}
-
 class DispatcherTest : public testing::Test {
 protected:
-    void SetUp() override { g_clock.update(); }
+    void advance(int64_t ms) { time.nextFrame(ms); }
+
+    qvtest::ManualTime time;
     EventDispatcher dispatcher;
     std::vector<std::string> order;
 };
@@ -103,8 +99,9 @@ TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
     auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
     const int64_t firstDue = cycle->dueTicks();
     advance(35);
-    // Fallen behind: due at every poll until it has caught up, one run per poll.
-    const int behind = static_cast<int>((g_clock.millis() - firstDue) / 10) + 1;
+    // Fallen behind (due at +10, +20 and +30 by +35): due at every poll until it has caught
+    // up, one run per poll.
+    const int behind = 3;
     dispatcher.poll();
     EXPECT_EQ(runs, 1);
     for(int i = 0; i < behind; ++i)
@@ -210,16 +207,19 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
     dispatcher.poll();
     EXPECT_EQ(runs, 51);
     EXPECT_EQ(dispatcher.pendingEvents(), 1u);
-    EXPECT_EQ(countLogged(warning), before);
+    EXPECT_EQ(countLogged(warning), before) << "the first overflow only starts the timer";
 
-    const int64_t start = stdext::millis();
-    while(stdext::millis() - start < 450) {
+    // Every 2 ms for 450 ms: warned when more than 100 ms have passed, at 102, 204, 306 and 408.
+    for(int elapsed = 2; elapsed <= 450; elapsed += 2) {
         advance(2);
         dispatcher.poll();
+        if(elapsed == 100) {
+            EXPECT_EQ(countLogged(warning), before) << "100 ms is not more than 100 ms";
+        } else if(elapsed == 102) {
+            EXPECT_EQ(countLogged(warning), before + 1);
+        }
     }
-    const int warnings = countLogged(warning) - before;
-    EXPECT_GE(warnings, 2);
-    EXPECT_LE(warnings, 4);
+    EXPECT_EQ(countLogged(warning), before + 4);
     // Shutdown is bounded even with an endless producer.
     dispatcher.shutdown();
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
@@ -279,7 +279,7 @@ TEST_F(DispatcherTest, EventsPostedFromAnotherThreadRunOnTheMainThreadInOrder)
 
 TEST(ScheduledEventTest, TicksAreTheLow32BitsAndTimerFollowsTheSnapshot)
 {
-    g_clock.update();
+    qvtest::ManualTime time;
     ScheduledEventPtr event(new ScheduledEvent([] {}, 7, 1));
     EXPECT_EQ(event->dueTicks(), g_clock.millis() + 7);
     EXPECT_EQ(event->ticks(), static_cast<int32_t>(g_clock.millis() + 7));
