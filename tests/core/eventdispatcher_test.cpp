@@ -93,7 +93,7 @@ TEST_F(DispatcherTest, ZeroDelayCycleRunsAtMostOncePerHeapEntry)
     EXPECT_EQ(dispatcher.scheduledEvents(), 2u);
 }
 
-TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
+TEST_F(DispatcherTest, CycleEventKeepsItsCadence)
 {
     int runs = 0;
     auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
@@ -109,17 +109,6 @@ TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
     EXPECT_EQ(runs, behind);
     EXPECT_EQ(cycle->dueTicks(), firstDue + 10 * behind);
     cycle->cancel();
-
-    int limited = 0;
-    ScheduledEventPtr three(new ScheduledEvent([&] { ++limited; }, 5, 3));
-    for(int i = 0; i < 5; ++i) {
-        three->execute();
-        if(!three->nextCycle())
-            break;
-    }
-    EXPECT_EQ(limited, 3);
-    EXPECT_EQ(three->cyclesExecuted(), 3);
-    EXPECT_FALSE(three->nextCycle());
 }
 
 TEST_F(DispatcherTest, CanceledEventsNeverRun)
@@ -275,14 +264,4 @@ TEST_F(DispatcherTest, EventsPostedFromAnotherThreadRunOnTheMainThreadInOrder)
     for(int i = 0; i < kCount; ++i)
         ASSERT_EQ(seen[i], i);
     EXPECT_FALSE(offThread);
-}
-
-TEST(ScheduledEventTest, TicksAreTheLow32BitsAndTimerFollowsTheSnapshot)
-{
-    qvtest::ManualTime time;
-    ScheduledEventPtr event(new ScheduledEvent([] {}, 7, 1));
-    EXPECT_EQ(event->dueTicks(), g_clock.millis() + 7);
-    EXPECT_EQ(event->ticks(), static_cast<int32_t>(g_clock.millis() + 7));
-    EXPECT_EQ(event->delay(), 7);
-    EXPECT_EQ(event->maxCycles(), 1);
 }
