@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "core/scheduledevent.h"
 #include "stdext/exception.h"
 
 namespace {
@@ -27,6 +28,8 @@ struct LaterDue {
 
 // Built during static initialisation, so on the main thread.
 EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id()) {}
+
+EventDispatcher::~EventDispatcher() = default;
 
 EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 {

@@ -8,12 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/event.h"
-#include "core/scheduledevent.h"
+// Forward declarations only, so that posting work from the logger does not pull in the script
+// engine; callers that keep the returned events include core/scheduledevent.h.
+#include "core/declarations.h"
 
 class EventDispatcher {
 public:
     EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
 
     // Main thread only, like every operation below except postEvent.
     EventPtr addEvent(EventCallback callback, bool pushFront = false);

@@ -5,9 +5,6 @@
 
 #include "core/event.h"
 
-class ScheduledEvent;
-using ScheduledEventPtr = stdext::shared_object_ptr<ScheduledEvent>;
-
 class ScheduledEvent : public Event {
 public:
     // maxCycles 0 runs until cancelled.

@@ -5,6 +5,7 @@
 #include "core/eventdispatcher.h"
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
+#include "core/scheduledevent.h"
 #include "lua/luabinder.h"
 #include "markup/qvmlnode.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "core/scheduledevent.h"
 #include "stdext/exception.h"
 #include "support/logcapture.h"
 #include "support/manualtime.h"
