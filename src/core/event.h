@@ -12,6 +12,7 @@ public:
     void cancel();
 
     bool isCanceled() const { return m_canceled; }
+    // True once the callback has run, not while it runs.
     bool isExecuted() const { return m_executed; }
 
 protected:

@@ -20,7 +20,10 @@ void ScheduledEvent::execute()
         EventCallback callback = std::move(m_callback);
         m_callback = nullptr;
         ++m_cyclesExecuted;
-        m_executed = true;
+        struct MarkExecuted {
+            bool& executed;
+            ~MarkExecuted() { executed = true; }
+        } mark{m_executed};
         callback();
         return;
     }
@@ -33,12 +36,12 @@ void ScheduledEvent::execute()
         ~Restore()
         {
             ++self.m_cyclesExecuted;
+            self.m_executed = true;
             if(!self.m_canceled && !self.m_callback && self.hasCycleLeft())
                 self.m_callback = std::move(callback);
         }
     } restore{*this, std::move(m_callback)};
     m_callback = nullptr;
-    m_executed = true;
     restore.callback();
 }
 

@@ -1,5 +1,7 @@
-// Timed and cyclic events: due times and cycles.
+// Timed and cyclic events: due times, cycles and the executed flag.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "core/clock.h"
 #include "core/scheduledevent.h"
@@ -18,6 +20,29 @@ TEST(ScheduledEventTest, TicksAreTheLow32BitsOfTheDueTime)
     EXPECT_EQ(event->remainingTicks(), 7);
     time.nextFrame(10);
     EXPECT_EQ(event->remainingTicks(), -3);
+}
+
+TEST(ScheduledEventTest, ExecutedOnlyOnceTheFirstRunHasEnded)
+{
+    struct Case {
+        int32_t maxCycles;
+        std::vector<bool> seenInside;
+    };
+    const Case cases[] = {{1, {false}}, {3, {false, true, true}}, {0, {false, true, true, true}}};
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.maxCycles);
+        ScheduledEventPtr event;
+        std::vector<bool> seen;
+        event = ScheduledEventPtr(new ScheduledEvent([&] { seen.push_back(event->isExecuted()); }, 5, c.maxCycles));
+        for(std::size_t i = 0; i < c.seenInside.size(); ++i) {
+            event->execute();
+            EXPECT_TRUE(event->isExecuted());
+            if(!event->nextCycle())
+                break;
+        }
+        EXPECT_EQ(seen, c.seenInside);
+        event->cancel();
+    }
 }
 
 TEST(ScheduledEventTest, MaxCyclesEndTheEvent)
