@@ -22,6 +22,7 @@ public:
     // Main thread only, like every operation below except postEvent.
     EventPtr addEvent(EventCallback callback, bool pushFront = false);
     ScheduledEventPtr scheduleEvent(EventCallback callback, int32_t delay);
+    // A delay below 1 ms repeats every millisecond.
     ScheduledEventPtr cycleEvent(EventCallback callback, int32_t delay);
 
     void poll();

@@ -75,23 +75,40 @@ TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
 }
 
-TEST_F(DispatcherTest, ZeroDelayCycleRunsAtMostOncePerHeapEntry)
+TEST_F(DispatcherTest, CycleShorterThanOneMillisecondRepeatsEveryMillisecondAndStarvesNoTimer)
 {
-    int runs = 0;
-    auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 0);
-    dispatcher.poll();
-    EXPECT_EQ(runs, 1);
+    for(const int32_t delay : {0, -5}) {
+        SCOPED_TRACE(delay);
+        // A fresh dispatcher for each delay.
+        EventDispatcher fresh;
+        int runs = 0;
+        int timerRuns = 0;
+        auto cycle = fresh.cycleEvent([&] { ++runs; }, delay);
+        auto timer = fresh.scheduleEvent([&] { ++timerRuns; }, 3);
+        EXPECT_EQ(cycle->delay(), 1);
+        fresh.poll();
+        EXPECT_EQ(runs, 0) << "due one millisecond on";
 
-    // Three events in the heap on entry allow three pops, all of them the due cycle.
-    dispatcher.scheduleEvent([] {}, 100000);
-    dispatcher.scheduleEvent([] {}, 100000);
-    dispatcher.poll();
-    EXPECT_EQ(runs, 4);
+        for(int i = 0; i < 10; ++i) {
+            advance(1);
+            fresh.poll();
+        }
+        EXPECT_EQ(runs, 10);
+        EXPECT_EQ(timerRuns, 1) << "a cycle that never moves on would keep the timer from the front";
 
-    cycle->cancel();
-    dispatcher.poll();
-    EXPECT_EQ(runs, 4);
-    EXPECT_EQ(dispatcher.scheduledEvents(), 2u);
+        // Fallen behind: at most one pop per heap entry on entry, all of them the cycle here.
+        fresh.scheduleEvent([] {}, 100000);
+        fresh.scheduleEvent([] {}, 100000);
+        advance(5);
+        fresh.poll();
+        EXPECT_EQ(runs, 13);
+
+        cycle->cancel();
+        advance(1);
+        fresh.poll();
+        EXPECT_EQ(runs, 13);
+        EXPECT_EQ(fresh.scheduledEvents(), 2u);
+    }
 }
 
 TEST_F(DispatcherTest, CycleEventKeepsItsCadence)
@@ -144,6 +161,7 @@ TEST_F(DispatcherTest, CallbackMayCancelItsOwnEventWhileRunning)
             seen = text;
         },
         0);
+    advance(1);
     dispatcher.poll();
     EXPECT_EQ(seen, std::string(100, 'x'));
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
@@ -173,13 +191,15 @@ TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePollGoesOn)
             throw stdext::exception("cycle boom");
         },
         0);
+    advance(1);
     dispatcher.poll();
+    advance(1);
     dispatcher.poll();
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(once->cyclesExecuted(), 1);
     EXPECT_EQ(countLogged("ERROR: Event callback failed: list boom"), 1);
     EXPECT_EQ(countLogged("ERROR: Event callback failed: timer boom"), 1);
-    EXPECT_GE(countLogged("ERROR: Event callback failed: cycle boom"), 2);
+    EXPECT_EQ(countLogged("ERROR: Event callback failed: cycle boom"), 2);
     cycle->cancel();
 }
 

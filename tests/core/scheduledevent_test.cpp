@@ -1,4 +1,4 @@
-// Timed and cyclic events: due times, cycles and the executed flag.
+// Timed and cyclic events: due times, delays, cycles and the executed flag.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,6 +20,28 @@ TEST(ScheduledEventTest, TicksAreTheLow32BitsOfTheDueTime)
     EXPECT_EQ(event->remainingTicks(), 7);
     time.nextFrame(10);
     EXPECT_EQ(event->remainingTicks(), -3);
+}
+
+TEST(ScheduledEventTest, RepeatingEventsWaitAtLeastOneMillisecond)
+{
+    struct Case {
+        int32_t delay;
+        int32_t maxCycles;
+        int32_t expectedDelay;
+    };
+    const Case cases[] = {{0, 0, 1}, {-5, 0, 1}, {0, 3, 1}, {10, 0, 10}, {0, 1, 0}, {-5, 1, -5}};
+    qvtest::ManualTime time;
+    for(const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " x " << c.maxCycles);
+        ScheduledEventPtr event(new ScheduledEvent([] {}, c.delay, c.maxCycles));
+        EXPECT_EQ(event->delay(), c.expectedDelay);
+        EXPECT_EQ(event->dueTicks(), g_clock.millis() + c.expectedDelay);
+        if(c.maxCycles == 1)
+            continue;
+        event->execute();
+        ASSERT_TRUE(event->nextCycle());
+        EXPECT_EQ(event->dueTicks(), g_clock.millis() + 2 * c.expectedDelay) << "the due time moves on";
+    }
 }
 
 TEST(ScheduledEventTest, ExecutedOnlyOnceTheFirstRunHasEnded)
