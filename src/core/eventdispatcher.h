@@ -42,8 +42,16 @@ private:
     void takePostedEvents();
     void execute(Event& event);
 
-    std::deque<EventPtr> m_eventList;
+    // pass is the poll pass an event counts toward: an event added at the front while another
+    // runs counts one pass after it, so a chain of such events ends like a chain added at the back.
+    struct Queued {
+        EventPtr event;
+        int32_t pass;
+    };
+    std::deque<Queued> m_eventList;
     int32_t m_pollEventsSize = 0;
+    // The pass of the list event running now; -1 outside a poll's list passes.
+    int32_t m_runningPass = -1;
     std::atomic<bool> m_disabled{false};
     // The due time sits beside the pointer so that heap moves never touch the events.
     struct Scheduled {

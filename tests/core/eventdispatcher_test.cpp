@@ -55,6 +55,44 @@ TEST_F(DispatcherTest, PushFrontRunsInTheSamePassAndPushBackInTheNext)
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
 }
 
+TEST_F(DispatcherTest, EventsAddedAtTheFrontCountTowardThePassLimit)
+{
+    // Bounded, so that a dispatcher without the limit fails here instead of hanging.
+    constexpr int kBound = 10000;
+    int runs = 0;
+    bool closed = false;
+    std::function<void()> again = [&] {
+        // A close request queued while the chain runs, as the signal handler would.
+        if(++runs == 60)
+            dispatcher.addEvent([&] { closed = true; });
+        if(runs < kBound)
+            dispatcher.addEvent(again, true);
+    };
+    dispatcher.addEvent(again);
+    bool waitedBehind = false;
+    dispatcher.addEvent([&] { waitedBehind = true; });
+
+    dispatcher.poll();
+    EXPECT_EQ(runs, 51) << "one pass for each link of the chain, as for a chain added at the back";
+    EXPECT_FALSE(waitedBehind);
+    // The cut chain goes behind what waited, so the next poll reaches a close request.
+    dispatcher.poll();
+    EXPECT_TRUE(waitedBehind);
+    EXPECT_EQ(runs, 102);
+    EXPECT_FALSE(closed);
+    dispatcher.poll();
+    EXPECT_TRUE(closed);
+
+    // Many events that each add one at the front are one pass, not a chain.
+    int children = 0;
+    for(int i = 0; i < 200; ++i)
+        dispatcher.addEvent([&] { dispatcher.addEvent([&] { ++children; }, true); });
+    runs = kBound;
+    dispatcher.poll();
+    EXPECT_EQ(children, 200);
+    EXPECT_EQ(dispatcher.pendingEvents(), 0u);
+}
+
 TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
 {
     auto late = dispatcher.scheduleEvent([&] { order.push_back("late"); }, 40);
