@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "core/logger.h"
 #include "core/scheduledevent.h"
 #include "stdext/exception.h"
 #include "support/logcapture.h"
@@ -25,6 +26,8 @@ int countLogged(const std::string& message)
 
 class DispatcherTest : public testing::Test {
 protected:
+    // Counts of logged lines start from an empty history, so repeated runs see the same.
+    void SetUp() override { g_logger.clearHistory(); }
     void advance(int64_t ms) { time.nextFrame(ms); }
 
     qvtest::ManualTime time;
@@ -245,7 +248,6 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
 {
     const std::string warning =
         "ERROR: ATTENTION the event list is not getting empty, this could be caused by some bad code";
-    const int before = countLogged(warning);
     int runs = 0;
     std::function<void()> again = [&] {
         ++runs;
@@ -255,19 +257,19 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
     dispatcher.poll();
     EXPECT_EQ(runs, 51);
     EXPECT_EQ(dispatcher.pendingEvents(), 1u);
-    EXPECT_EQ(countLogged(warning), before) << "the first overflow only starts the timer";
+    EXPECT_EQ(countLogged(warning), 0) << "the first overflow only starts the timer";
 
     // Every 2 ms for 450 ms: warned when more than 100 ms have passed, at 102, 204, 306 and 408.
     for(int elapsed = 2; elapsed <= 450; elapsed += 2) {
         advance(2);
         dispatcher.poll();
         if(elapsed == 100) {
-            EXPECT_EQ(countLogged(warning), before) << "100 ms is not more than 100 ms";
+            EXPECT_EQ(countLogged(warning), 0) << "100 ms is not more than 100 ms";
         } else if(elapsed == 102) {
-            EXPECT_EQ(countLogged(warning), before + 1);
+            EXPECT_EQ(countLogged(warning), 1);
         }
     }
-    EXPECT_EQ(countLogged(warning), before + 4);
+    EXPECT_EQ(countLogged(warning), 4);
     // Shutdown is bounded even with an endless producer.
     dispatcher.shutdown();
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
