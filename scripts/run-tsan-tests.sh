@@ -4,12 +4,13 @@
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build/tsan}
-targets="core_dispatcher_test core_asyncdispatcher_test core_logger_test"
+# The event dispatcher's tests carry the class's file name; older trees name them dispatcher_test.
+dispatcher=core_eventdispatcher_test
+[ -f tests/core/eventdispatcher_test.cpp ] || dispatcher=core_dispatcher_test
+targets="$dispatcher core_asyncdispatcher_test core_logger_test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON -DQV_BENCH=OFF >/dev/null
-for t in $targets; do
-  cmake --build "$build" -j 4 --target "$t"
-done
+cmake --build "$build" -j "$(nproc)" --target $targets
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 for t in $targets; do
-  "$build/tests/$t"
+  "$build/tests/$t" --gtest_brief=1
 done
