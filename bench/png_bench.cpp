@@ -15,7 +15,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Made once by ImageMagick: a plasma of seed 1 with an alpha gradient, adaptive filters.
+// Made once by ImageMagick: a plasma of seed 1 with an alpha gradient, adaptive filters:
+//   /usr/bin/convert -seed 1 -size 1024x1024 plasma: ( -size 1024x1024 gradient:white-black ) -alpha off
+//     -compose CopyOpacity -composite -depth 8 -define png:color-type=6 -define png:compression-filter=5
+//     -define png:exclude-chunks=date,time,tIME,tEXt,zTXt,iTXt,gAMA,cHRM,bKGD plasma1024.png
 const Bytes& plasmaPng()
 {
     static const Bytes bytes = [] {
