@@ -9,7 +9,7 @@ libtinyxml-dev libx11-dev libxtst-dev libxcursor-dev libxfixes-dev libxrandr-dev
 libgtest-dev libgmock-dev libbenchmark-dev"
 # The tests' X server, window manager and X tools, and the independent readers and writers they check against.
 pkgs="$pkgs xvfb xauth openbox x11-utils xclip xdotool mesa-utils libgl1-mesa-dri
-openssl imagemagick apngasm pngcheck vorbis-tools sox"
+openssl imagemagick apngasm apngdis pngcheck vorbis-tools sox"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
