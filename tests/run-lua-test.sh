@@ -15,4 +15,5 @@ helpers="$(dirname "$script")/lua"
 cd "$dir"
 # The suite's user directory (settings, the crypt key) is its own, never the real home.
 export HOME="$home"
-"$client"
+# The client alone gets the preload that keeps the GL driver loaded for the leak report (tests/CMakeLists.txt).
+LD_PRELOAD="${QV_CLIENT_PRELOAD:-}" "$client"

@@ -24,7 +24,15 @@ ModuleManager g_modules;
 // 16: g_resources
 #include "core/resourcemanager.h"
 ResourceManager g_resources;
-// 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
+// 17: g_fonts
+// 18: frame buffer pool
+#include "graphics/framebufferpool.h"
+FrameBufferPool g_framebuffers;
+// 19: g_particles
+// 20: g_textures
+#include "graphics/texturemanager.h"
+TextureManager g_textures;
+// 21: g_mouse
 // 22-23: network I/O context, output buffer pool
 // 24: g_window
 #include "platform/x11window.h"
@@ -45,3 +53,8 @@ Clock g_clock;
 LuaInterface g_lua;
 #include "os/platform.h"
 Platform g_platform;
+// The graphics device holds constants only until its init, and the painter pointer starts null.
+#include "graphics/graphics.h"
+Graphics g_graphics;
+#include "graphics/painter.h"
+Painter* g_painter = nullptr;

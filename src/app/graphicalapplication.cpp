@@ -2,8 +2,119 @@
 #include "app/graphicalapplication.h"
 
 #include "core/clock.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "graphics/texture.h"
+#include "graphics/texturemanager.h"
 #include "lua/luainterface.h"
+#include "platform/platformwindow.h"
 #include "stdext/time.h"
+
+GraphicalApplication::GraphicalApplication() = default;
+GraphicalApplication::~GraphicalApplication() = default;
+
+void GraphicalApplication::start(std::vector<std::string>& args)
+{
+    Application::start(args);
+
+    g_window.init(m_compactName);
+    g_window.hide();
+    g_window.setOnResize([this](const Size& size) { resize(size); });
+    g_window.setOnInputEvent([this](const InputEvent& event) { inputEvent(event); });
+    g_window.setOnClose([this] { close(); });
+
+    g_graphics.init();
+    resize(g_window.getSize());
+}
+
+void GraphicalApplication::stopScripts()
+{
+    g_window.hide();
+    Application::stopScripts();
+}
+
+void GraphicalApplication::release()
+{
+    Application::release();
+    m_terminated = false;
+    // The texture's GL name goes while the device can still delete it.
+    m_foregroundTexture = nullptr;
+    g_graphics.terminate();
+    g_window.terminate();
+    m_terminated = true;
+}
+
+void GraphicalApplication::poll()
+{
+    g_window.poll();
+    g_textures.poll();
+    Application::poll();
+}
+
+void GraphicalApplication::resize(const Size& size)
+{
+    m_onInputEvent = true;
+    g_graphics.resize(size);
+    m_onInputEvent = false;
+
+    if(g_graphics.canCacheBackbuffer()) {
+        m_foregroundTexture = TexturePtr(new Texture(size));
+        m_foregroundTexture->setUpsideDown(true);
+    }
+    m_mustRepaint = true;
+}
+
+void GraphicalApplication::inputEvent(const InputEvent&)
+{
+    m_onInputEvent = true;
+    m_onInputEvent = false;
+}
+
+bool GraphicalApplication::canCacheForeground()
+{
+    // A window larger than a texture may be leaves the texture without a GL name: one pass then.
+    return g_graphics.canCacheBackbuffer() && m_foregroundFrameCounter.getMaxFps() != 0 && m_foregroundTexture &&
+           m_foregroundTexture->getId() != 0 && m_foregroundTexture->getSize() == g_painter->getResolution();
+}
+
+void GraphicalApplication::drawPane(Fw::DrawPane pane)
+{
+    if(m_paneRenderer)
+        m_paneRenderer(pane);
+}
+
+void GraphicalApplication::drawFrame(bool cache, bool redrawForeground)
+{
+    // GLX leaves the back buffer undefined after a swap, so every frame starts from opaque black.
+    g_painter->setClipRect(Rect());
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+
+    if(cache) {
+        const Rect viewport(Point(0, 0), g_painter->getResolution());
+        if(redrawForeground) {
+            m_foregroundFrameCounter.countFrame();
+            g_painter->clear(Color::alpha);
+            drawPane(Fw::ForegroundPane);
+            m_foregroundTexture->copyFromScreen(viewport);
+            g_painter->clear(Color::black);
+        }
+        g_painter->setAlphaWriting(false);
+        m_backgroundFrameCounter.countFrame();
+        drawPane(Fw::BackgroundPane);
+        // The texture's colours already carry the alpha they were drawn with.
+        g_painter->setColor(Color::white);
+        g_painter->setOpacity(1.0f);
+        g_painter->setCompositionMode(Painter::CompositionPremultiplied);
+        g_painter->drawTexturedRect(viewport, m_foregroundTexture, viewport);
+        g_painter->setCompositionMode(Painter::CompositionNormal);
+    } else {
+        g_painter->setAlphaWriting(false);
+        m_foregroundFrameCounter.countFrame();
+        m_backgroundFrameCounter.countFrame();
+        drawPane(Fw::BothPanes);
+    }
+}
 
 void GraphicalApplication::run()
 {
@@ -11,6 +122,7 @@ void GraphicalApplication::run()
     g_clock.update();
     poll();
     g_clock.update();
+    g_window.show();
     poll();
     g_clock.update();
     g_lua.callGlobalField("g_app", "onRun");
@@ -18,10 +130,23 @@ void GraphicalApplication::run()
     while(!isStopping()) {
         poll();
 
+        if(!g_window.isVisible()) {
+            stdext::millisleep(11);
+            g_clock.update();
+            continue;
+        }
+
+        const bool cache = canCacheForeground();
         if(m_backgroundFrameCounter.frameDue()) {
-            m_mustRepaint = false;
-            m_foregroundFrameCounter.countFrame();
-            m_backgroundFrameCounter.countFrame();
+            // A texture that was not kept up while the panes were drawn together is stale.
+            bool redrawForeground = cache && !m_lastFrameCached;
+            if(m_mustRepaint || m_foregroundFrameCounter.frameDue()) {
+                m_mustRepaint = false;
+                redrawForeground = true;
+            }
+            drawFrame(cache, redrawForeground);
+            m_lastFrameCached = cache;
+            g_window.swapBuffers();
         }
 
         g_clock.update();

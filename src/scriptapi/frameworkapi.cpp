@@ -6,10 +6,12 @@
 #include "scriptapi/cryptapi.h"
 #include "scriptapi/dispatcherapi.h"
 #include "scriptapi/globalsapi.h"
+#include "scriptapi/graphicsapi.h"
 #include "scriptapi/loggerapi.h"
 #include "scriptapi/modulesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
+#include "scriptapi/texturesapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -31,4 +33,9 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerEventClasses();
 
     app.panes();
+
+    registerGraphicsApi();
+    registerTexturesApi();
+
+    registerShaderProgramClasses();
 }

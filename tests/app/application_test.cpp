@@ -65,6 +65,9 @@ ClientRun runClient(const fs::path& dir, const std::vector<std::string>& args = 
             const char* options = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
         }
+        // What keeps the GL driver loaded for the leak report at exit (tests/CMakeLists.txt).
+        if(const char* preload = getenv("QV_CLIENT_PRELOAD"))
+            setenv("LD_PRELOAD", preload, 1);
         std::vector<char*> argv{const_cast<char*>(QV_CLIENT)};
         for(const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -122,7 +125,8 @@ std::string describe(const ClientRun& run)
     return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" + run.err;
 }
 
-const char* const printFlushed = "io.stdout:setvbuf('line')\n";
+// The client has written to standard output before init.lua runs, so a buffering mode set then may not hold.
+const char* const printFlushed = "local rawPrint = print\nprint = function(...) rawPrint(...) io.stdout:flush() end\n";
 
 TEST(Client, StartupOptionsAreLoggedOnlyWithArguments)
 {

@@ -1,0 +1,24 @@
+// The process-wide pool of frame buffers, with the shared temporary one for scaled single draws.
+#pragma once
+
+#include <vector>
+
+#include "graphics/declarations.h"
+
+class FrameBufferPool {
+public:
+    FrameBufferPool();
+    ~FrameBufferPool();
+
+    void init();
+    void terminate();
+
+    FrameBufferPtr createFrameBuffer();
+    const FrameBufferPtr& getTemporaryFrameBuffer() const { return m_temporaryFramebuffer; }
+
+private:
+    FrameBufferPtr m_temporaryFramebuffer;
+    std::vector<FrameBufferPtr> m_framebuffers;
+};
+
+extern FrameBufferPool g_framebuffers;

@@ -1,0 +1,4 @@
+// Script API of the texture cache: the g_textures table.
+#pragma once
+
+void registerTexturesApi();
