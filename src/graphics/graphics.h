@@ -8,7 +8,7 @@
 
 class Graphics {
 public:
-    enum PainterEngine {
+    enum PainterEngine : int {
         PainterAny = 0,
         PainterOpenGL1 = 1,
         PainterOpenGL2 = 2

@@ -7,7 +7,7 @@
 
 class Painter {
 public:
-    enum CompositionMode {
+    enum CompositionMode : int {
         CompositionNormal = 0,
         CompositionMultiply = 1,
         CompositionAdd = 2,
@@ -17,11 +17,11 @@ public:
         // Source colours already carry their alpha: the cached foreground pane drawn over the background.
         CompositionPremultiplied = 6
     };
-    enum BlendEquation {
+    enum BlendEquation : int {
         BlendEquationAdd = 0,
         BlendEquationMax = 1
     };
-    enum DrawMode {
+    enum DrawMode : int {
         Triangles = 4,
         TriangleStrip = 5
     };
@@ -70,6 +70,14 @@ public:
     void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
     {
         drawTexturedRect(dest, texture.get(), src);
+    }
+    void drawFlippedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawFlippedTexturedRect(dest, texture.get(), src);
+    }
+    void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawRepeatedTexturedRect(dest, texture.get(), src);
     }
     void setTexture(const TexturePtr& texture) { setTexture(texture.get()); }
 

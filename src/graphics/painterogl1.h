@@ -29,6 +29,8 @@ public:
     void setProjectionMatrix(const Matrix3& matrix) override;
     void setTextureMatrix(const Matrix3& matrix) override;
 
+    using Painter::drawFlippedTexturedRect;
+    using Painter::drawRepeatedTexturedRect;
     using Painter::drawTexturedRect;
 
 private:

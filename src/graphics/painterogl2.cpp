@@ -61,6 +61,9 @@ void PainterOGL2::drawCoordinates(CoordinateBuffer& coordinateBuffer, DrawMode d
     if(textured && m_texture->getId() == 0)
         return;
 
+    // Without a texture the own textured program would sample whatever GL has bound: such a draw is a solid one.
+    if(!textured && m_drawProgram == m_drawTexturedProgram)
+        m_drawProgram = m_drawSolidColorProgram;
     // A program that cannot link draws nothing rather than drawing with whatever GL had.
     PainterShaderProgram& program = *m_drawProgram;
     if(!program.bind())

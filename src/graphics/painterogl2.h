@@ -23,6 +23,8 @@ public:
 
     bool hasShaders() override { return true; }
 
+    using Painter::drawFlippedTexturedRect;
+    using Painter::drawRepeatedTexturedRect;
     using Painter::drawTexturedRect;
 
     PainterShaderProgram* getDrawProgram() const { return m_drawProgram.get(); }
