@@ -14,6 +14,9 @@ public:
         PainterOpenGL2 = 2
     };
 
+    // Objects destroyed after the device at exit delete nothing through GL: the context may be gone.
+    ~Graphics() { m_ok = false; }
+
     // Needs the window's context current.
     void init();
     void terminate();

@@ -178,6 +178,8 @@ TEST(Client, StartFailuresAreFatal)
         // checker does not search for the pointers it holds.
         ClientRun run = runClient(dir.path, {}, {}, false);
         EXPECT_EQ(run.exitCode(), 255) << describe(run);
+        // The window and its GL context are up by then; what the exit tears down must not touch them.
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << describe(run);
         size_t at = 0;
         for(const std::string& text : c.lines) {
             size_t found = run.out.find(text, at);
