@@ -2,10 +2,16 @@
 // redrawn at once on a repaint request, drawn with the background in one pass when it cannot be cached.
 #include "app/graphicalapplication.h"
 
+#include "core/resourcemanager.h"
+#include "graphics/animatedtexture.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
+#include "graphics/texturemanager.h"
+#include "image/pngfiles.h"
 #include "platform/x11window.h"
+#include "support/manualtime.h"
+#include "support/tempdir.h"
 #include "support/xserver.h"
 
 #include <X11/Xutil.h>
@@ -167,6 +173,32 @@ TEST_F(FrameTest, WithoutCachingBothPanesAreDrawnInOnePass)
         g_graphics.setMaxTextureSize(maxTextureSize);
         g_app.resize(g_window.getSize());
     }
+}
+
+TEST_F(FrameTest, ThePollStepsAnimatedTextures)
+{
+    qvtest::TempDir files;
+    std::vector<qvtest::ApngFrame> frames(2);
+    for(qvtest::ApngFrame& frame : frames) {
+        frame.width = frame.height = 2;
+        frame.delayNum = 100;
+        frame.delayDen = 1000;
+        frame.rgba.assign(16, 255);
+    }
+    files.write("anim.png", qvtest::makeApng(2, 2, frames));
+    ASSERT_TRUE(g_resources.addSearchPath(files.path.string()));
+    qvtest::ManualTime time;
+    TexturePtr texture = g_textures.getTexture("/anim");
+    ASSERT_TRUE(texture && texture->isAnimated());
+    auto* animated = static_cast<AnimatedTexture*>(texture.get());
+    time.nextFrame(50);
+    g_app.poll();
+    EXPECT_EQ(animated->getCurrentFrame(), 0u);
+    time.nextFrame(50);
+    g_app.poll();
+    EXPECT_EQ(animated->getCurrentFrame(), 1u);
+    g_textures.clearCache();
+    g_resources.removeSearchPath(files.path.string());
 }
 
 } // namespace
