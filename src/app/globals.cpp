@@ -26,7 +26,10 @@ ModuleManager g_modules;
 ResourceManager g_resources;
 // 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
 // 22-23: network I/O context, output buffer pool
-// 24-25: g_window, g_sounds
+// 24: g_window
+// 25: g_sounds
+#include "sound/soundmanager.h"
+SoundManager g_sounds;
 // 26: process start time of the time utilities
 #include "stdext/time.h"
 const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
