@@ -3,7 +3,24 @@
 
 #include "core/clock.h"
 #include "lua/luainterface.h"
+#include "sound/soundmanager.h"
 #include "stdext/time.h"
+
+void GraphicalApplication::start(std::vector<std::string>& args)
+{
+    Application::start(args);
+    // Without a device the program runs on without sound.
+    g_sounds.init();
+}
+
+void GraphicalApplication::release()
+{
+    Application::release();
+    // The devices go after the kernel; terminated stands only once they are gone too.
+    m_terminated = false;
+    g_sounds.terminate();
+    m_terminated = true;
+}
 
 void GraphicalApplication::run()
 {
@@ -36,6 +53,12 @@ void GraphicalApplication::run()
 
     m_running = false;
     m_stopping = false;
+}
+
+void GraphicalApplication::poll()
+{
+    g_sounds.poll();
+    Application::poll();
 }
 
 void GraphicalApplication::close()

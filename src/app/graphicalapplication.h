@@ -16,7 +16,10 @@ enum DrawPane {
 
 class GraphicalApplication : public Application {
 public:
+    void start(std::vector<std::string>& args) override;
+    void release() override;
     void run() override;
+    void poll() override;
     void close() override;
 
     void setForegroundPaneMaxFps(int maxFps) { m_foregroundFrameCounter.setMaxFps(maxFps); }
