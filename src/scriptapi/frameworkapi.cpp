@@ -10,6 +10,7 @@
 #include "scriptapi/modulesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
+#include "scriptapi/soundsapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -31,4 +32,9 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerEventClasses();
 
     app.panes();
+
+    // To come here, in this order: g_window, g_mouse, g_graphics, g_textures; g_ui; g_fonts,
+    // g_particles; UIWidget; the layouts and UITextEdit; the shader and particle classes; the
+    // network classes. Sound comes last.
+    registerSoundsApi();
 }
