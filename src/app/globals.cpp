@@ -24,12 +24,15 @@ ModuleManager g_modules;
 // 16: g_resources
 #include "core/resourcemanager.h"
 ResourceManager g_resources;
-// 17-21: g_fonts, frame buffer pool, g_particles, g_textures, g_mouse
+// 17-20: g_fonts, frame buffer pool, g_particles, g_textures
+// 21: g_mouse
+#include "platform/mouse.h"
+Mouse g_mouse;
 // 22-23: network I/O context, output buffer pool
 // 24: g_window
 #include "platform/x11window.h"
-static X11Window x11Window;
-PlatformWindow& g_window = x11Window;
+X11Window g_x11Window;
+PlatformWindow& g_window = g_x11Window;
 // 25: g_sounds
 // 26: process start time of the time utilities
 #include "stdext/time.h"

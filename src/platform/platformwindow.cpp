@@ -5,6 +5,8 @@
 #include <array>
 
 #include "core/clock.h"
+#include "core/logger.h"
+#include "stdext/format.h"
 
 namespace {
 
@@ -147,6 +149,12 @@ void PlatformWindow::updateUnmaximizedCoords()
         return;
     m_unmaximizedSize = m_size;
     m_unmaximizedPos = m_position;
+}
+
+int PlatformWindow::loadMouseCursor(const std::string& file, const Point&)
+{
+    QV_TRACE_ERROR(stdext::format("unable to load cursor image file %s", file));
+    return -1;
 }
 
 PlatformWindow::CursorPlanes PlatformWindow::cursorPlanes(const uint8_t* rgba, const Size& size)

@@ -57,6 +57,9 @@ public:
     // rgba holds size.area() pixels of four bytes; returns the new cursor's id.
     virtual int createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot) = 0;
 
+    // The new cursor's id, or -1 when the image is missing, has not 4 channels or is not 32 x 32 (each logged).
+    int loadMouseCursor(const std::string& file, const Point& hotSpot);
+
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
     void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }
     void setOnInputEvent(OnInputEventCallback onInputEvent) { m_onInputEvent = std::move(onInputEvent); }

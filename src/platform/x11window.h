@@ -79,3 +79,6 @@ private:
     Size m_normalSize;
     bool m_normalSaved = false;
 };
+
+// The window behind g_window, for the script tables, which bind to the object itself.
+extern X11Window g_x11Window;

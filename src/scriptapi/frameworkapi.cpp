@@ -10,6 +10,7 @@
 #include "scriptapi/modulesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
+#include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -31,4 +32,7 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerEventClasses();
 
     app.panes();
+
+    registerWindowApi();
+    registerMouseApi();
 }
