@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "core/scheduledevent.h"
 
 namespace {
 

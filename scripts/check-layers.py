@@ -6,7 +6,7 @@ import os
 import re
 import sys
 
-LAYERS = ['stdext', 'markup', 'os', 'lua', 'core', 'platform', 'graphics', 'sound', 'ui',
+LAYERS = ['stdext', 'markup', 'os', 'lua', 'core', 'image', 'platform', 'graphics', 'sound', 'ui',
           'world', 'net', 'game', 'scriptapi', 'app']
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

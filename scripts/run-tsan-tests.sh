@@ -1,15 +1,13 @@
 #!/bin/sh
-# Builds the threaded parts' tests with ThreadSanitizer and runs them: the dispatchers and the logger.
+# Builds the threaded parts' tests with ThreadSanitizer and runs them: the dispatchers, the logger and the time source.
 # Usage: scripts/run-tsan-tests.sh [build directory]   (default build/tsan)
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build/tsan}
-targets="core_dispatcher_test core_asyncdispatcher_test core_logger_test"
+targets="core_eventdispatcher_test core_asyncdispatcher_test core_logger_test stdext_time_test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON -DQV_BENCH=OFF >/dev/null
-for t in $targets; do
-  cmake --build "$build" -j 4 --target "$t"
-done
+cmake --build "$build" -j "$(nproc)" --target $targets
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 for t in $targets; do
-  "$build/tests/$t"
+  "$build/tests/$t" --gtest_brief=1
 done

@@ -5,6 +5,7 @@
 #include "core/asyncdispatcher.h"
 #include "core/configmanager.h"
 #include "core/crypt.h"
+#include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/modulemanager.h"

@@ -10,7 +10,11 @@ void Event::execute()
     m_callback = nullptr;
     if(m_canceled || m_executed || !callback)
         return;
-    m_executed = true;
+    // Set once the call is over, also when it throws: the callback is gone either way.
+    struct MarkExecuted {
+        bool& executed;
+        ~MarkExecuted() { executed = true; }
+    } mark{m_executed};
     callback();
 }
 

@@ -1,13 +1,8 @@
 // A callable that runs once unless it is cancelled.
 #pragma once
 
-#include <functional>
-
+#include "core/declarations.h"
 #include "lua/luaobject.h"
-
-class Event;
-using EventPtr = stdext::shared_object_ptr<Event>;
-using EventCallback = std::function<void()>;
 
 class Event : public LuaObject {
 public:
@@ -17,6 +12,7 @@ public:
     void cancel();
 
     bool isCanceled() const { return m_canceled; }
+    // True once the callback has run, not while it runs.
     bool isExecuted() const { return m_executed; }
 
 protected:

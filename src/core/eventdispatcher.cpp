@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "core/scheduledevent.h"
 #include "stdext/exception.h"
 
 namespace {
@@ -28,17 +29,19 @@ struct LaterDue {
 // Built during static initialisation, so on the main thread.
 EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id()) {}
 
+EventDispatcher::~EventDispatcher() = default;
+
 EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 {
     EventPtr event(new Event(std::move(callback)));
     if(m_disabled.load(std::memory_order_relaxed))
         return event;
     if(pushFront) {
-        m_eventList.push_front(event);
-        // A pass under way runs it too.
+        // A pass under way runs it too, as one pass further on.
+        m_eventList.push_front(Queued{event, m_runningPass + 1});
         ++m_pollEventsSize;
     } else {
-        m_eventList.push_back(event);
+        m_eventList.push_back(Queued{event, 0});
     }
     return event;
 }
@@ -125,15 +128,33 @@ void EventDispatcher::poll()
     if(m_hasPosted.load(std::memory_order_acquire))
         takePostedEvents();
 
-    for(int pass = 0;; ++pass) {
+    struct EndOfPasses {
+        int32_t& runningPass;
+        ~EndOfPasses() { runningPass = -1; }
+    } endOfPasses{m_runningPass};
+    bool limitReached = false;
+    for(int32_t pass = 0; !limitReached; ++pass) {
         m_pollEventsSize = static_cast<int32_t>(m_eventList.size());
         if(m_pollEventsSize == 0)
             return;
         if(pass == kMaxPasses)
             break;
         for(int32_t i = 0; i < m_pollEventsSize && !m_eventList.empty(); ++i) {
-            EventPtr event = std::move(m_eventList.front());
+            const int32_t eventPass = std::max(m_eventList.front().pass, pass);
+            if(eventPass >= kMaxPasses) {
+                // A chain of events added at the front is cut: it goes on after what waited
+                // behind it, and everything left starts the next poll afresh.
+                Queued cut = std::move(m_eventList.front());
+                m_eventList.pop_front();
+                m_eventList.push_back(std::move(cut));
+                for(Queued& queued : m_eventList)
+                    queued.pass = 0;
+                limitReached = true;
+                break;
+            }
+            EventPtr event = std::move(m_eventList.front().event);
             m_eventList.pop_front();
+            m_runningPass = eventPass;
             execute(*event);
         }
     }
@@ -163,8 +184,8 @@ void EventDispatcher::shutdown()
         m_hasPosted.store(false, std::memory_order_relaxed);
     }
     // What an endless producer left behind never runs.
-    for(const EventPtr& event : m_eventList)
-        event->cancel();
+    for(const Queued& queued : m_eventList)
+        queued.event->cancel();
     m_eventList.clear();
     m_pollEventsSize = 0;
 }

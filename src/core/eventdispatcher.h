@@ -8,16 +8,21 @@
 #include <thread>
 #include <vector>
 
-#include "core/event.h"
-#include "core/scheduledevent.h"
+// Forward declarations only, so that posting work from the logger does not pull in the script
+// engine; callers that keep the returned events include core/scheduledevent.h.
+#include "core/declarations.h"
 
 class EventDispatcher {
 public:
     EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
 
     // Main thread only, like every operation below except postEvent.
     EventPtr addEvent(EventCallback callback, bool pushFront = false);
     ScheduledEventPtr scheduleEvent(EventCallback callback, int32_t delay);
+    // A delay below 1 ms repeats every millisecond.
     ScheduledEventPtr cycleEvent(EventCallback callback, int32_t delay);
 
     void poll();
@@ -37,8 +42,16 @@ private:
     void takePostedEvents();
     void execute(Event& event);
 
-    std::deque<EventPtr> m_eventList;
+    // pass is the poll pass an event counts toward: an event added at the front while another
+    // runs counts one pass after it, so a chain of such events ends like a chain added at the back.
+    struct Queued {
+        EventPtr event;
+        int32_t pass;
+    };
+    std::deque<Queued> m_eventList;
     int32_t m_pollEventsSize = 0;
+    // The pass of the list event running now; -1 outside a poll's list passes.
+    int32_t m_runningPass = -1;
     std::atomic<bool> m_disabled{false};
     // The due time sits beside the pointer so that heap moves never touch the events.
     struct Scheduled {

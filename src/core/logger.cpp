@@ -12,8 +12,21 @@
 namespace {
 
 constexpr std::size_t kMaxHistory = 1000;
+// Large messages must not pin much memory; the newest message is kept whatever its size.
+constexpr std::size_t kMaxHistoryBytes = 1 << 20;
 
 const char* const kPrefixes[] = {"", "", "WARNING: ", "ERROR: ", "FATAL ERROR: "};
+
+// How deep this thread is inside the script log callback. Messages it logs meanwhile are not
+// handed to the callback, so a failing callback, whose failure is logged, cannot feed itself.
+thread_local int t_onLogDepth = 0;
+
+struct InOnLog {
+    InOnLog() { ++t_onLogDepth; }
+    ~InOnLog() { --t_onLogDepth; }
+    InOnLog(const InOnLog&) = delete;
+    InOnLog& operator=(const InOnLog&) = delete;
+};
 
 } // namespace
 
@@ -35,10 +48,13 @@ void Logger::log(Fw::LogLevel level, const std::string& text)
 
     const uint32_t when = static_cast<uint32_t>(stdext::time());
     m_history.push_back(LogMessage{level, message, when});
-    if(m_history.size() > kMaxHistory)
+    m_historyBytes += message.size();
+    while(m_history.size() > kMaxHistory || (m_historyBytes > kMaxHistoryBytes && m_history.size() > 1)) {
+        m_historyBytes -= m_history.front().message.size();
         m_history.pop_front();
+    }
 
-    if(m_onLog) {
+    if(m_onLog && t_onLogDepth == 0) {
         // The callback runs from the main thread's dispatcher, never inside the log call.
         g_dispatcher.postEvent([this, level, message, when] { runOnLog(level, message, when); });
     }
@@ -56,8 +72,10 @@ void Logger::runOnLog(Fw::LogLevel level, const std::string& message, int64_t wh
     }
     // Called outside the mutex: a callback that waits for the worker thread must not
     // hold up the worker's own log calls.
-    if(onLog)
+    if(onLog) {
+        InOnLog inOnLog;
         onLog(level, message, when);
+    }
 }
 
 void Logger::exitFatal(const std::string& text)
@@ -130,14 +148,30 @@ void Logger::setLogFile(const std::string& path)
 
 void Logger::fireOldMessages()
 {
-    Lock lock(*this);
-    if(!m_onLog)
+    // From inside the callback this would call it again for every message, at every level.
+    if(t_onLogDepth > 0)
         return;
-    // Copies: the callback may log, which changes the history, or replace itself.
-    const OnLogCallback onLog = m_onLog;
-    const std::deque<LogMessage> history = m_history;
+    OnLogCallback onLog;
+    std::deque<LogMessage> history;
+    {
+        Lock lock(*this);
+        if(!m_onLog)
+            return;
+        // Copies, called outside the mutex: the callback may log, replace itself or wait for
+        // a worker thread that logs.
+        onLog = m_onLog;
+        history = m_history;
+    }
+    InOnLog inOnLog;
     for(const LogMessage& message : history)
         onLog(message.level, message.message, message.when);
+}
+
+void Logger::clearHistory()
+{
+    Lock lock(*this);
+    m_history.clear();
+    m_historyBytes = 0;
 }
 
 void Logger::setOnLog(OnLogCallback onLog)

@@ -43,7 +43,11 @@ public:
     // location is what the compiler names the calling function (__PRETTY_FUNCTION__).
     void logWithLocation(Fw::LogLevel level, const std::string& text, const std::string& location);
     void setLogFile(const std::string& path);
+    // Hands the history to the log callback on the calling thread, outside the mutex; does
+    // nothing when called from inside the callback.
     void fireOldMessages();
+    // Tests that count messages in the process-wide history start from an empty one.
+    void clearHistory();
     void setOnLog(OnLogCallback onLog);
     void setScriptTraceback(ScriptTraceback traceback);
     // Shows a fatal message to the user before the process ends; without one it goes to standard error.
@@ -114,6 +118,7 @@ private:
     std::recursive_mutex m_mutex;
     int m_lockDepth = 0;
     std::deque<LogMessage> m_history;
+    std::size_t m_historyBytes = 0;
     OnLogCallback m_onLog;
     ScriptTraceback m_scriptTraceback = nullptr;
     FatalBox m_fatalBox = nullptr;

@@ -3,9 +3,21 @@
 
 #include "core/clock.h"
 
-ScheduledEvent::ScheduledEvent(EventCallback callback, int32_t delay, int32_t maxCycles)
-    : Event(std::move(callback)), m_ticks(g_clock.millis() + delay), m_delay(delay), m_maxCycles(maxCycles)
+namespace {
+
+// A repeating event whose due time never moves would stay at the front of the heap and
+// starve every later one, so it repeats at least every millisecond.
+int32_t cycleDelay(int32_t delay, int32_t maxCycles)
 {
+    return maxCycles != 1 && delay < 1 ? 1 : delay;
+}
+
+} // namespace
+
+ScheduledEvent::ScheduledEvent(EventCallback callback, int32_t delay, int32_t maxCycles)
+    : Event(std::move(callback)), m_delay(cycleDelay(delay, maxCycles)), m_maxCycles(maxCycles)
+{
+    m_ticks = g_clock.millis() + m_delay;
 }
 
 void ScheduledEvent::execute()
@@ -20,7 +32,10 @@ void ScheduledEvent::execute()
         EventCallback callback = std::move(m_callback);
         m_callback = nullptr;
         ++m_cyclesExecuted;
-        m_executed = true;
+        struct MarkExecuted {
+            bool& executed;
+            ~MarkExecuted() { executed = true; }
+        } mark{m_executed};
         callback();
         return;
     }
@@ -33,12 +48,12 @@ void ScheduledEvent::execute()
         ~Restore()
         {
             ++self.m_cyclesExecuted;
+            self.m_executed = true;
             if(!self.m_canceled && !self.m_callback && self.hasCycleLeft())
                 self.m_callback = std::move(callback);
         }
     } restore{*this, std::move(m_callback)};
     m_callback = nullptr;
-    m_executed = true;
     restore.callback();
 }
 

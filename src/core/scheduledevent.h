@@ -5,12 +5,9 @@
 
 #include "core/event.h"
 
-class ScheduledEvent;
-using ScheduledEventPtr = stdext::shared_object_ptr<ScheduledEvent>;
-
 class ScheduledEvent : public Event {
 public:
-    // maxCycles 0 runs until cancelled.
+    // maxCycles 0 runs until cancelled; a repeating event's delay is at least 1 ms.
     ScheduledEvent(EventCallback callback, int32_t delay, int32_t maxCycles);
 
     void execute() override;

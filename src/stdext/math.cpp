@@ -139,6 +139,19 @@ int random_range(int min, int max)
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(d));
 }
 
+void seed_random(uint32_t seed)
+{
+    int_generator().seed(seed);
+    // Not the same sequence as the integers.
+    float_generator().seed(seed ^ 0x9E3779B9u);
+}
+
+void seed_random_from_os()
+{
+    int_generator().seed(os_random_seed());
+    float_generator().seed(os_random_seed());
+}
+
 float random_range(float min, float max)
 {
     const float u = static_cast<float>(float_generator()() >> 8) * (1.0f / 16777216.0f);

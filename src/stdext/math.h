@@ -16,6 +16,9 @@ bool os_random_bytes(void* out, std::size_t size);
 // Both bounds inclusive for integers; [min, max) for floats. Not locked: main thread only.
 int random_range(int min, int max);
 float random_range(float min, float max);
+// Start both generators again: from a fixed seed (manual time in tests), or from the operating system.
+void seed_random(uint32_t seed);
+void seed_random_from_os();
 
 // Halves away from zero.
 double round(double x);

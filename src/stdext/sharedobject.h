@@ -80,20 +80,23 @@ public:
         reset();
         return *this;
     }
+    // The source's reference moves over; ours is released even when both held the same object.
     shared_object_ptr& operator=(shared_object_ptr&& o) noexcept
     {
-        T* old = m_px;
-        m_px = o.m_px;
         if(&o != this)
-            o.m_px = nullptr;
-        if(old && old != m_px)
-            release(old);
+            take(o.detach());
         return *this;
     }
     template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     shared_object_ptr& operator=(const shared_object_ptr<U>& o) noexcept
     {
         assign(o.get());
+        return *this;
+    }
+    template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    shared_object_ptr& operator=(shared_object_ptr<U>&& o) noexcept
+    {
+        take(o.detach());
         return *this;
     }
 
@@ -128,6 +131,11 @@ private:
     {
         if(p)
             add(p);
+        take(p);
+    }
+    // Stores a pointer whose reference is already counted.
+    void take(T* p) noexcept
+    {
         T* old = m_px;
         m_px = p;
         if(old)

@@ -1,7 +1,4 @@
-// The frame counters, and the built qvclient run end to end in temporary work directories.
-#include "app/graphicalapplication.h"
-
-#include "core/clock.h"
+// The built qvclient run end to end in temporary work directories.
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -28,55 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-TEST(FrameCounter, MaxFpsPacesFrames)
-{
-    struct Case {
-        int maxFps;
-        int expectedMax;
-        int interval;
-    };
-    const Case cases[] = {{0, 0, 0}, {-5, 0, 0}, {60, 60, 16666}, {1000, 1000, 1000}, {2000, 1000, 1000}};
-    for(const Case& c : cases) {
-        SCOPED_TRACE(c.maxFps);
-        FrameCounter counter;
-        counter.setMaxFps(c.maxFps);
-        EXPECT_EQ(counter.getMaxFps(), c.expectedMax);
-        g_clock.update();
-        counter.countFrame();
-        if(c.interval == 0) {
-            EXPECT_TRUE(counter.frameDue());
-            EXPECT_EQ(counter.remainingMicros(), 0);
-            continue;
-        }
-        EXPECT_EQ(counter.remainingMicros(), c.interval) << "the snapshot has not moved";
-        EXPECT_FALSE(counter.frameDue());
-        std::this_thread::sleep_for(std::chrono::microseconds(c.interval + 500));
-        EXPECT_FALSE(counter.frameDue()) << "time moves only with the snapshot";
-        g_clock.update();
-        EXPECT_TRUE(counter.frameDue());
-        EXPECT_LT(counter.remainingMicros(), 0);
-    }
-}
-
-TEST(FrameCounter, UpdateReportsEachCompletedSecond)
-{
-    g_clock.update();
-    FrameCounter counter;
-    for(int i = 0; i < 3; ++i)
-        counter.countFrame();
-    EXPECT_FALSE(counter.update());
-    EXPECT_EQ(counter.getFps(), 0);
-    std::this_thread::sleep_for(1010ms);
-    g_clock.update();
-    EXPECT_TRUE(counter.update());
-    EXPECT_EQ(counter.getFps(), 3);
-    EXPECT_FALSE(counter.update());
-    std::this_thread::sleep_for(1010ms);
-    g_clock.update();
-    EXPECT_TRUE(counter.update());
-    EXPECT_EQ(counter.getFps(), 0) << "a second without frames reports 0";
-}
 
 using qvtest::TempDir;
 

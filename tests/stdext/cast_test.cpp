@@ -15,9 +15,19 @@ class UIWidget {};
 enum Direction {
     North
 };
+enum class Key {
+    Escape
+};
+struct Light {};
 } // namespace Fw
 
 class UIWidget {};
+struct Outfit {};
+
+template<>
+inline constexpr bool stdext::declared_struct<Fw::Light> = true;
+template<>
+inline constexpr bool stdext::declared_struct<Outfit> = true;
 
 TEST(Exception, CarriesItsMessage)
 {
@@ -34,12 +44,16 @@ TEST(Exception, CarriesItsMessage)
     EXPECT_STREQ(copy.what(), "failed to cast value of type 'class std::string' to type 'int'");
 }
 
-TEST(Demangle, ClassesReadAsClassAndTheirName)
+TEST(Demangle, NamedTypesReadAsTheirKindAndName)
 {
     EXPECT_EQ(stdext::demangle_type<UIWidget>(), "class UIWidget");
     EXPECT_EQ(stdext::demangle_type<UIWidget>().substr(6), "UIWidget");
     EXPECT_EQ(stdext::demangle_type<Fw::UIWidget>(), "class Fw::UIWidget");
     EXPECT_EQ(stdext::demangle_type<Fw::Direction>(), "enum Fw::Direction");
+    EXPECT_EQ(stdext::demangle_type<Fw::Key>(), "enum Fw::Key");
+    EXPECT_EQ(stdext::demangle_type<const Fw::Key&>(), "enum Fw::Key");
+    EXPECT_EQ(stdext::demangle_type<Fw::Light>(), "struct Fw::Light");
+    EXPECT_EQ(stdext::demangle_type<const Outfit&>(), "struct Outfit");
     EXPECT_EQ(stdext::demangle_type<TRect<int>>(), "class TRect<int>");
     EXPECT_EQ(stdext::demangle_type<int>(), "int");
     EXPECT_EQ(stdext::demangle_type<unsigned short>(), "unsigned short");

@@ -7,9 +7,11 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "core/scheduledevent.h"
 #include "stdext/exception.h"
-#include "stdext/time.h"
 #include "support/logcapture.h"
+#include "support/manualtime.h"
 
 namespace {
 
@@ -22,15 +24,13 @@ int countLogged(const std::string& message)
     return count;
 }
 
-void advance(uint32_t ms)
-{
-    stdext::millisleep(ms);
-    g_clock.update();
-}
-
 class DispatcherTest : public testing::Test {
 protected:
-    void SetUp() override { g_clock.update(); }
+    // Counts of logged lines start from an empty history, so repeated runs see the same.
+    void SetUp() override { g_logger.clearHistory(); }
+    void advance(int64_t ms) { time.nextFrame(ms); }
+
+    qvtest::ManualTime time;
     EventDispatcher dispatcher;
     std::vector<std::string> order;
 };
@@ -58,6 +58,44 @@ TEST_F(DispatcherTest, PushFrontRunsInTheSamePassAndPushBackInTheNext)
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
 }
 
+TEST_F(DispatcherTest, EventsAddedAtTheFrontCountTowardThePassLimit)
+{
+    // Bounded, so that a dispatcher without the limit fails here instead of hanging.
+    constexpr int kBound = 10000;
+    int runs = 0;
+    bool closed = false;
+    std::function<void()> again = [&] {
+        // A close request queued while the chain runs, as the signal handler would.
+        if(++runs == 60)
+            dispatcher.addEvent([&] { closed = true; });
+        if(runs < kBound)
+            dispatcher.addEvent(again, true);
+    };
+    dispatcher.addEvent(again);
+    bool waitedBehind = false;
+    dispatcher.addEvent([&] { waitedBehind = true; });
+
+    dispatcher.poll();
+    EXPECT_EQ(runs, 51) << "one pass for each link of the chain, as for a chain added at the back";
+    EXPECT_FALSE(waitedBehind);
+    // The cut chain goes behind what waited, so the next poll reaches a close request.
+    dispatcher.poll();
+    EXPECT_TRUE(waitedBehind);
+    EXPECT_EQ(runs, 102);
+    EXPECT_FALSE(closed);
+    dispatcher.poll();
+    EXPECT_TRUE(closed);
+
+    // Many events that each add one at the front are one pass, not a chain.
+    int children = 0;
+    for(int i = 0; i < 200; ++i)
+        dispatcher.addEvent([&] { dispatcher.addEvent([&] { ++children; }, true); });
+    runs = kBound;
+    dispatcher.poll();
+    EXPECT_EQ(children, 200);
+    EXPECT_EQ(dispatcher.pendingEvents(), 0u);
+}
+
 TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
 {
     auto late = dispatcher.scheduleEvent([&] { order.push_back("late"); }, 40);
@@ -78,33 +116,51 @@ TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
 }
 
-TEST_F(DispatcherTest, ZeroDelayCycleRunsAtMostOncePerHeapEntry)
+TEST_F(DispatcherTest, CycleShorterThanOneMillisecondRepeatsEveryMillisecondAndStarvesNoTimer)
 {
-    int runs = 0;
-    auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 0);
-    dispatcher.poll();
-    EXPECT_EQ(runs, 1);
+    for(const int32_t delay : {0, -5}) {
+        SCOPED_TRACE(delay);
+        // A fresh dispatcher for each delay.
+        EventDispatcher fresh;
+        int runs = 0;
+        int timerRuns = 0;
+        auto cycle = fresh.cycleEvent([&] { ++runs; }, delay);
+        auto timer = fresh.scheduleEvent([&] { ++timerRuns; }, 3);
+        EXPECT_EQ(cycle->delay(), 1);
+        fresh.poll();
+        EXPECT_EQ(runs, 0) << "due one millisecond on";
 
-    // Three events in the heap on entry allow three pops, all of them the due cycle.
-    dispatcher.scheduleEvent([] {}, 100000);
-    dispatcher.scheduleEvent([] {}, 100000);
-    dispatcher.poll();
-    EXPECT_EQ(runs, 4);
+        for(int i = 0; i < 10; ++i) {
+            advance(1);
+            fresh.poll();
+        }
+        EXPECT_EQ(runs, 10);
+        EXPECT_EQ(timerRuns, 1) << "a cycle that never moves on would keep the timer from the front";
 
-    cycle->cancel();
-    dispatcher.poll();
-    EXPECT_EQ(runs, 4);
-    EXPECT_EQ(dispatcher.scheduledEvents(), 2u);
+        // Fallen behind: at most one pop per heap entry on entry, all of them the cycle here.
+        fresh.scheduleEvent([] {}, 100000);
+        fresh.scheduleEvent([] {}, 100000);
+        advance(5);
+        fresh.poll();
+        EXPECT_EQ(runs, 13);
+
+        cycle->cancel();
+        advance(1);
+        fresh.poll();
+        EXPECT_EQ(runs, 13);
+        EXPECT_EQ(fresh.scheduledEvents(), 2u);
+    }
 }
 
-TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
+TEST_F(DispatcherTest, CycleEventKeepsItsCadence)
 {
     int runs = 0;
     auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
     const int64_t firstDue = cycle->dueTicks();
     advance(35);
-    // Fallen behind: due at every poll until it has caught up, one run per poll.
-    const int behind = static_cast<int>((g_clock.millis() - firstDue) / 10) + 1;
+    // Fallen behind (due at +10, +20 and +30 by +35): due at every poll until it has caught
+    // up, one run per poll.
+    const int behind = 3;
     dispatcher.poll();
     EXPECT_EQ(runs, 1);
     for(int i = 0; i < behind; ++i)
@@ -112,17 +168,6 @@ TEST_F(DispatcherTest, CycleEventKeepsItsCadenceAndMaxCyclesEndIt)
     EXPECT_EQ(runs, behind);
     EXPECT_EQ(cycle->dueTicks(), firstDue + 10 * behind);
     cycle->cancel();
-
-    int limited = 0;
-    ScheduledEventPtr three(new ScheduledEvent([&] { ++limited; }, 5, 3));
-    for(int i = 0; i < 5; ++i) {
-        three->execute();
-        if(!three->nextCycle())
-            break;
-    }
-    EXPECT_EQ(limited, 3);
-    EXPECT_EQ(three->cyclesExecuted(), 3);
-    EXPECT_FALSE(three->nextCycle());
 }
 
 TEST_F(DispatcherTest, CanceledEventsNeverRun)
@@ -157,6 +202,7 @@ TEST_F(DispatcherTest, CallbackMayCancelItsOwnEventWhileRunning)
             seen = text;
         },
         0);
+    advance(1);
     dispatcher.poll();
     EXPECT_EQ(seen, std::string(100, 'x'));
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
@@ -186,13 +232,15 @@ TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePollGoesOn)
             throw stdext::exception("cycle boom");
         },
         0);
+    advance(1);
     dispatcher.poll();
+    advance(1);
     dispatcher.poll();
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(once->cyclesExecuted(), 1);
     EXPECT_EQ(countLogged("ERROR: Event callback failed: list boom"), 1);
     EXPECT_EQ(countLogged("ERROR: Event callback failed: timer boom"), 1);
-    EXPECT_GE(countLogged("ERROR: Event callback failed: cycle boom"), 2);
+    EXPECT_EQ(countLogged("ERROR: Event callback failed: cycle boom"), 2);
     cycle->cancel();
 }
 
@@ -200,7 +248,6 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
 {
     const std::string warning =
         "ERROR: ATTENTION the event list is not getting empty, this could be caused by some bad code";
-    const int before = countLogged(warning);
     int runs = 0;
     std::function<void()> again = [&] {
         ++runs;
@@ -210,16 +257,19 @@ TEST_F(DispatcherTest, OverflowIsCutAfter51PassesAndWarnedAtMostEvery100ms)
     dispatcher.poll();
     EXPECT_EQ(runs, 51);
     EXPECT_EQ(dispatcher.pendingEvents(), 1u);
-    EXPECT_EQ(countLogged(warning), before);
+    EXPECT_EQ(countLogged(warning), 0) << "the first overflow only starts the timer";
 
-    const int64_t start = stdext::millis();
-    while(stdext::millis() - start < 450) {
+    // Every 2 ms for 450 ms: warned when more than 100 ms have passed, at 102, 204, 306 and 408.
+    for(int elapsed = 2; elapsed <= 450; elapsed += 2) {
         advance(2);
         dispatcher.poll();
+        if(elapsed == 100) {
+            EXPECT_EQ(countLogged(warning), 0) << "100 ms is not more than 100 ms";
+        } else if(elapsed == 102) {
+            EXPECT_EQ(countLogged(warning), 1);
+        }
     }
-    const int warnings = countLogged(warning) - before;
-    EXPECT_GE(warnings, 2);
-    EXPECT_LE(warnings, 4);
+    EXPECT_EQ(countLogged(warning), 4);
     // Shutdown is bounded even with an endless producer.
     dispatcher.shutdown();
     EXPECT_EQ(dispatcher.pendingEvents(), 0u);
@@ -275,14 +325,4 @@ TEST_F(DispatcherTest, EventsPostedFromAnotherThreadRunOnTheMainThreadInOrder)
     for(int i = 0; i < kCount; ++i)
         ASSERT_EQ(seen[i], i);
     EXPECT_FALSE(offThread);
-}
-
-TEST(ScheduledEventTest, TicksAreTheLow32BitsAndTimerFollowsTheSnapshot)
-{
-    g_clock.update();
-    ScheduledEventPtr event(new ScheduledEvent([] {}, 7, 1));
-    EXPECT_EQ(event->dueTicks(), g_clock.millis() + 7);
-    EXPECT_EQ(event->ticks(), static_cast<int32_t>(g_clock.millis() + 7));
-    EXPECT_EQ(event->delay(), 7);
-    EXPECT_EQ(event->maxCycles(), 1);
 }

@@ -1,0 +1,24 @@
+// Elapsed milliseconds measured on the clock snapshot.
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "core/timer.h"
+#include "support/manualtime.h"
+
+TEST(TimerTest, ElapsedFollowsTheSnapshotAndRestartsAtZero)
+{
+    qvtest::ManualTime time;
+    Timer timer;
+    EXPECT_EQ(timer.startTicks(), g_clock.millis());
+    time.advanceMillis(15);
+    EXPECT_EQ(timer.elapsedMillis(), 0) << "no snapshot taken yet";
+
+    g_clock.update();
+    EXPECT_EQ(timer.elapsedMillis(), 15);
+    time.nextFrame(1);
+    EXPECT_EQ(timer.elapsedMillis(), 16);
+    timer.restart();
+    EXPECT_EQ(timer.elapsedMillis(), 0);
+    time.nextFrame(7);
+    EXPECT_EQ(timer.elapsedMillis(), 7);
+}
