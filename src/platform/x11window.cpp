@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "image/image.h"
 #include "stdext/format.h"
 #include "stdext/unicode.h"
 
@@ -561,9 +562,9 @@ void X11Window::restoreMouseCursor()
     m_cursors.restore();
 }
 
-int X11Window::createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot)
+int X11Window::createMouseCursor(const ImagePtr& image, const Point& hotSpot)
 {
-    return m_cursors.create(rgba, size, hotSpot);
+    return m_cursors.create(image->getPixelData(), image->getSize(), hotSpot);
 }
 
 void X11Window::setTitle(const std::string& title)
@@ -598,7 +599,16 @@ void X11Window::setVerticalSync(bool enable)
 
 void X11Window::setIcon(const std::string& iconFile)
 {
-    QV_TRACE_ERROR(stdext::format("unable to load icon file %s", iconFile));
+    const ImagePtr image = Image::load(iconFile);
+    if(!image) {
+        QV_TRACE_ERROR(stdext::format("unable to load icon file %s", iconFile));
+        return;
+    }
+    if(image->getBpp() != 4) {
+        QV_TRACE_ERROR("the app icon must have 4 channels");
+        return;
+    }
+    setIconPixels(image->getPixelData(), image->getSize());
 }
 
 void X11Window::setIconPixels(const uint8_t* rgba, const Size& size)

@@ -39,7 +39,7 @@ public:
     Size getDisplaySize() override;
     std::string getClipboardText() override;
     std::string getPlatformType() override;
-    int createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot) override;
+    int createMouseCursor(const ImagePtr& image, const Point& hotSpot) override;
 
     // rgba holds size.area() pixels of four bytes.
     void setIconPixels(const uint8_t* rgba, const Size& size);
