@@ -19,7 +19,8 @@ void Mouse::loadCursors(std::string fileName)
         const QVMLNodePtr cursors = doc->at("Cursors");
         // Cursors before a broken entry stay registered.
         for(const QVMLNodePtr& cursor : cursors->children()) {
-            const Point hotSpot = cursor->valueAt<Point>("hot-spot");
+            // A missing hot spot is an error of the file, not a default.
+            const Point hotSpot = cursor->at("hot-spot")->value<Point>();
             const std::string image = stdext::resolve_path(cursor->valueAt<std::string>("image"), cursor->source());
             addCursor(cursor->tag(), image, hotSpot);
         }

@@ -49,6 +49,7 @@ void keepLoadedLibraries()
 bool X11GLContext::chooseConfig(X11Display& display)
 {
     m_display = &display;
+    m_config = nullptr;
     const int attributes[] = {GLX_X_RENDERABLE,
                               True,
                               GLX_DRAWABLE_TYPE,

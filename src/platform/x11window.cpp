@@ -189,7 +189,12 @@ void X11Window::terminate()
         m_colormap = 0;
     }
     m_display.close();
+    // Without a window nothing is shown or focused.
     m_mapped = false;
+    m_hidden = true;
+    m_visible = false;
+    m_focused = false;
+    m_normalSaved = false;
 }
 
 void X11Window::move(const Point& pos)
