@@ -449,6 +449,29 @@ TEST_F(LuaInterfaceTest, StackPrimitives)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// The application hands the engine its log and its script files before any test runs; an engine
+// without them reports what it lacks instead of crashing.
+TEST_F(LuaInterfaceTest, MissingServicesFailClearly)
+{
+    const LuaServices wired = g_lua.getServices();
+    ASSERT_TRUE(wired.logError && wired.logFatal && wired.readFileContents && wired.listDirectoryFiles);
+    write("/x.lua", "return 1");
+    g_lua.setServices(LuaServices());
+    run(R"(
+        raises(function() dofile('/x.lua') end, 'no script files: the Lua engine was not given')
+        raises(function() dofiles('/') end, 'no script files')
+        local ok, err = pcall(require, '/x')
+        check(not ok and err:find('\n\tno script files', 1, true), err)
+    )");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g_lua.runScript("/x.lua"));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.rfind("ERROR: Failed to load script '/x.lua': no script files", 0), 0u) << log;
+    EXPECT_DEATH(g_lua.logFatal("the end"), "FATAL ERROR: the end");
+    g_lua.setServices(wired);
+    run("eq(dofile('/x.lua'), 1, 'with the services back')");
+}
+
 TEST_F(LuaInterfaceTest, TracebackOnlyWhileAScriptCallsIn)
 {
     g_lua.registerGlobalFunction("logLocated", [](LuaInterface*) {
