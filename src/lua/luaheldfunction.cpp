@@ -42,9 +42,14 @@ bool pushTable(bool create)
     }
     if(!create)
         return false;
-    g_lua.loadBuffer("return setmetatable({}, {__mode = 'v', __watch = ...})", "=held functions");
+    // Built through the engine, not through script globals that a script may have replaced.
+    g_lua.newTable();
+    g_lua.newTable();
+    g_lua.pushString("v");
+    g_lua.setField("__mode");
     g_lua.pushCppFunction([watch = std::make_shared<StateWatch>()](LuaInterface*) { return 0; });
-    g_lua.protectedCall(1, 1);
+    g_lua.setField("__watch");
+    g_lua.setMetatable(-2);
     g_lua.pushValue(-1);
     s.tableRef = g_lua.ref();
     return true;

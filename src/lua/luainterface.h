@@ -59,6 +59,8 @@ public:
     int newSandbox();
     bool setEnv(int index = -2);
     void setGlobalEnvironment(int envRef);
+    // Pushes the running thread's global table, which is a sandbox while a sandboxed module loads.
+    void getGlobalEnvironment();
     // The global table the main thread started with, to restore after a sandbox.
     int getGlobalEnvRef() const { return m_globalEnvRef; }
     void clearTable(int index = -1);
@@ -91,6 +93,8 @@ public:
     void setField(std::string_view key, int index = -2);
     void getGlobal(std::string_view name);
     void getGlobalField(std::string_view global, std::string_view field);
+    // Pops a table and makes it the metatable of the value at index.
+    void setMetatable(int index = -2);
     void rawSet(int index = -3);
     void rawSeti(int n, int index = -2);
     bool next(int index = -2);

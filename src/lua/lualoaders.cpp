@@ -258,6 +258,14 @@ void LuaInterface::setGlobalEnvironment(int envRef)
     lua_pop(L, 1);
 }
 
+void LuaInterface::getGlobalEnvironment()
+{
+    lua_State* L = m_luaState;
+    lua_pushthread(L);
+    lua_getfenv(L, -1);
+    lua_remove(L, -2);
+}
+
 void LuaInterface::clearTable(int index)
 {
     lua_State* L = m_luaState;

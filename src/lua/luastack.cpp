@@ -69,6 +69,11 @@ void LuaInterface::getGlobalField(std::string_view global, std::string_view fiel
     }
 }
 
+void LuaInterface::setMetatable(int index)
+{
+    lua_setmetatable(m_luaState, index);
+}
+
 void LuaInterface::rawSet(int index)
 {
     lua_rawset(m_luaState, index);

@@ -636,6 +636,22 @@ TEST_F(LuaBinderTest, HeldFunctionsRunWhileScriptsKeepThem)
     EXPECT_NE(errors[0].find("inside"), std::string::npos) << errors[0];
 }
 
+// The engine builds its table of held functions itself: scripts may replace or remove any global.
+TEST_F(LuaBinderTest, HeldFunctionsNeedNoScriptGlobals)
+{
+    run(R"(
+        local realSetmetatable = setmetatable
+        setmetatable = nil
+        getfenv = nil
+        hold(function() ranWithoutGlobals = true end)
+        realSetmetatable(_G, nil)
+    )");
+    ASSERT_EQ(heldCallbacks.size(), 1u);
+    heldCallbacks[0]();
+    run("expectEq(true, ranWithoutGlobals)");
+    EXPECT_TRUE(takeErrors().empty());
+}
+
 TEST_F(LuaBinderTest, HeldFunctionsExpireOnceCollected)
 {
     run(R"(
