@@ -154,6 +154,19 @@ void keepOneValue(LuaInterface* lua)
 
 } // namespace
 
+void LuaInterface::openClassTables()
+{
+    lua_State* L = m_luaState;
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    m_fieldmethodsTablesRef = ref();
+    // Normal stores into a fieldmethods table pass its __newindex; raw ones pass here.
+    lua_register(L, "rawset", &LuaInterface::rawsetFunction);
+}
+
 void LuaInterface::declareLuaObject()
 {
     registerClass("LuaObject", "LuaObject");
@@ -231,7 +244,11 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushcfunction(L, &LuaInterface::storeFieldMethod);
     lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
-    lua_pop(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldmethodsTablesRef);
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 3);
 }
 
 void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName,
@@ -407,6 +424,25 @@ int LuaInterface::storeFieldMethod(lua_State* L)
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
+}
+
+// The library's rawset, and the switch on when the table is a fieldmethods table: an accessor
+// stored any way must be found.
+int LuaInterface::rawsetFunction(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    if(!accessorsStored) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_fieldmethodsTablesRef);
+        lua_pushvalue(L, 1);
+        lua_rawget(L, -2);
+        accessorsStored = lua_toboolean(L, -1);
+        lua_pop(L, 2);
+    }
+    lua_rawset(L, 1);
+    return 1;
 }
 
 int LuaInterface::objectEqualHandler(lua_State* L)

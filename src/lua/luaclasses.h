@@ -24,8 +24,9 @@ LuaObjectPtr* objectSlot(lua_State* L, int index);
 // The object slot of a userdata of the class whose handler runs (its metatable is upvalue 1).
 LuaObjectPtr* classObjectSlot(lua_State* L, int index);
 
-// Until a script stores the first accessor, object field lookups skip the accessor tables:
-// the program itself registers none, and every method call from a script looks a name up.
+// Until the first accessor is stored (through a fieldmethods table's __newindex or through
+// rawset, which the engine replaces), object field lookups skip the accessor tables: the
+// program itself registers none, and every method call from a script looks a name up.
 extern bool accessorsStored;
 
 // The references belonged to a closed state.

@@ -74,6 +74,7 @@ void LuaInterface::createLuaState()
     m_weakTableRef = ref();
 
     openHandlerTables();
+    openClassTables();
 
     lua_newtable(L);
     lua_pushcfunction(L, &LuaInterface::collectNativeFunction);
@@ -97,7 +98,7 @@ void LuaInterface::terminate()
     luafieldnames::reset();
     luahandlers::reset();
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
-    m_rememberedCallsRef = m_handlerSelvesRef = m_handedOutFieldsRef = -1;
+    m_rememberedCallsRef = m_handlerSelvesRef = m_handedOutFieldsRef = m_fieldmethodsTablesRef = -1;
 }
 
 void LuaInterface::collectGarbage()

@@ -155,6 +155,7 @@ private:
     static int errorHandler(lua_State* L);
 
     // Classes, objects and their metamethods (luaclasses.cpp).
+    void openClassTables();
     void declareLuaObject();
     void pushObject(LuaObject* object);
     // Pushes nil for a class never declared; pushing an object of one is fatal.
@@ -169,6 +170,7 @@ private:
     static int objectEqualHandler(lua_State* L);
     static int objectGcHandler(lua_State* L);
     static int storeFieldMethod(lua_State* L);
+    static int rawsetFunction(lua_State* L);
 
     // Handler calls on objects and what they remember (luahandlers.cpp).
     void openHandlerTables();
@@ -214,6 +216,8 @@ private:
     // What remembered handler calls need, by memo entry i: the function at 2i + 1 and the self
     // at 2i + 2, held weakly.
     int m_rememberedCallsRef = -1;
+    // The fieldmethods tables of every class, as weak keys.
+    int m_fieldmethodsTablesRef = -1;
     // One userdata per object given to handlers as self, by fields reference or address, held weakly.
     int m_handlerSelvesRef = -1;
     // True by fields reference for the fields tables handed out to scripts or native code.

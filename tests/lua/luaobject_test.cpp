@@ -138,6 +138,35 @@ TEST_F(LuaObjectTest, FieldsAccessorsAndMethodsInLookupOrder)
     )");
 }
 
+// However an accessor is stored, it is found: no earlier store the normal way is needed.
+// However an accessor is stored, it is found: no earlier store the normal way is needed.
+TEST_F(LuaObjectTest, AccessorsStoredRawAreFound)
+{
+    // A native handler call remembers the own field; the first accessor ever comes raw.
+    run("theWidget().onRaw = function() return 'own field' end");
+    EXPECT_EQ(m_widget->callLuaField<std::string>("onRaw"), "own field");
+    run("rawset(TestWidget_fieldmethods, 'get_onRaw', function() return function() return 'accessor' end end)");
+    EXPECT_EQ(m_widget->callLuaField<std::string>("onRaw"), "accessor");
+
+    run(R"(
+        local w, b = newWidget(), newButton()
+        eq(w.rawText, nil, 'before the accessor')
+        check(rawset(TestWidget_fieldmethods, 'get_rawText', function(self) return 'raw ' .. self:getClassName() end)
+              == TestWidget_fieldmethods, 'rawset gives its table back')
+        eq(w.rawText, 'raw TestWidget', 'a getter stored with rawset')
+        eq(b.rawText, 'raw TestButton', 'inherited by the derived class')
+        local stored
+        rawset(TestButton_fieldmethods, 'set_rawText', function(self, v) stored = v end)
+        b.rawText = 'given'
+        eq(stored, 'given', 'a setter stored with rawset')
+        eq(b:getFieldsTable(), nil, 'the setter took the value')
+        rawset(TestWidget_fieldmethods, 'get_rawText', nil)
+        eq(w.rawText, nil, 'removed again')
+        raises(function() rawset(nil, 'k', 1) end, "bad argument #1 to 'rawset'")
+        eq(rawset({}, 'k', 1).k, 1, 'rawset of any other table')
+    )");
+}
+
 TEST_F(LuaObjectTest, ScriptReferencesKeepObjectsAliveUntilCollected)
 {
     run(R"(
