@@ -183,6 +183,9 @@ void LuaInterface::declareLuaObject()
         return 1;
     });
     registerClassFunction("LuaObject", "getFieldsTable", [](LuaInterface* lua) {
+        // The top value is the object; with none there is nothing of this frame to read.
+        if(lua->stackSize() == 0)
+            lua->pushNil();
         LuaObjectPtr object = memberObject(lua);
         object->pushFieldsTable();
         return 1;

@@ -99,6 +99,8 @@ TEST_F(LuaObjectTest, IdentityClassNamesAndUseCounts)
         assert(not ok and err:find('failed to call a member function because the passed object is nil', 1, true), err)
         ok, err = pcall(LuaObject.getFieldsTable, {})
         assert(not ok and err:find("attempt to cast a 'table' lua value to", 1, true), err)
+        raises(LuaObject.getFieldsTable, 'failed to call a member function because the passed object is nil')
+        raises(LuaObject.getUseCount, 'failed to call a member function because the passed object is nil')
         assert(a.getUseCount(a, 'extra', 'values') == 4)
     )");
     EXPECT_EQ(g_lua.stackSize(), 0);
