@@ -481,8 +481,23 @@ TEST_F(LuaBinderTest, ValueTypesConvertThroughTheirOwnCasts)
         expectError("attempt to cast a 'nil' lua value to '", isNullNode)
         local loop = {a = {}}
         loop.a.back = loop
-        expectError("attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>'", isNullNode, loop)
+        expectError("attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>': "
+                    .. "a markup table cannot contain itself", isNullNode, loop)
         expectEq(false, isNullNode({a = 1}))
+        -- nesting is bounded in every build, far below what the C stack could take
+        local function nested(n)
+            local top = {}
+            local t = top
+            for i = 2, n do t.c = {} t = t.c end
+            return top
+        end
+        expectEq(false, isNullNode(nested(1024)))
+        for _, depth in ipairs({1025, 100000}) do
+            expectError("attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>': "
+                        .. "markup tables nest at most 1024 levels deep", isNullNode, nested(depth))
+        end
+        -- the reason belongs to the refused table only
+        expectError("lua value to 'class stdext::shared_object_ptr<QVMLNode>'\nstack", isNullNode, nil)
         expectError("attempt to cast a 'nil' lua value to 'class BindSpot'", mirrorSpot)
     )");
 }

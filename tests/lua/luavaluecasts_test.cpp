@@ -230,6 +230,23 @@ TEST_F(LuaValueCastsTest, MarkupTreesFromLua)
     ASSERT_TRUE(node);
     EXPECT_EQ((*node)->get("b")->get("x")->rawValue(), "1");
 
+    // Nesting is bounded as in the node trees: 1024 levels convert, deeper ones are refused with the reason.
+    run("function nested(n) local top = {} local t = top for i = 2, n do t.c = {} t = t.c end return top end");
+    node = cast<QVMLNodePtr>("nested(1024)");
+    ASSERT_TRUE(node);
+    int depth = 1;
+    for(QVMLNodePtr n = *node; n->get("c"); n = n->get("c"))
+        ++depth;
+    EXPECT_EQ(depth, 1024);
+    for(const char* deep : {"nested(1025)", "nested(30000)"}) {
+        g_lua.evaluateExpression(deep);
+        QVMLNodePtr refused;
+        EXPECT_FALSE(castLuaValue(-1, refused)) << deep;
+        EXPECT_EQ(takeCastFailureDetail(-1), "markup tables nest at most 1024 levels deep") << deep;
+        EXPECT_EQ(takeCastFailureDetail(-1), "") << "taken once";
+        g_lua.pop();
+    }
+
     // Texts come back as stored; array entries come back under their tags' texts.
     node = cast<QVMLNodePtr>("{ name = 'a\\\\nb', list = { 'x', 'y' } }");
     ASSERT_TRUE(node);
