@@ -145,6 +145,11 @@ void LuaInterface::prepareNativeError(lua_State* L, const stdext::exception& e)
     lua_pushlstring(L, error.data(), error.size());
 }
 
+void LuaInterface::throwNativeCallOverflow()
+{
+    throw stdext::exception(stdext::format("C stack overflow: native calls nested deeper than %d", maxNativeCallDepth));
+}
+
 int LuaInterface::collectNativeFunction(lua_State* L)
 {
     auto* slot = static_cast<LuaCallable**>(lua_touserdata(L, 1));

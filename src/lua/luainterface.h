@@ -122,6 +122,9 @@ public:
 
     // Native functions entered from scripts that have not returned yet.
     int getNativeCallDepth() const { return m_nativeCallDepth; }
+    // A native call nested deeper fails with "C stack overflow" before it runs: a native function
+    // that runs scripts that call it again would otherwise recurse until the C stack ends.
+    static constexpr int maxNativeCallDepth = 200;
 
     // Runs call() as a native function called by a script: the engine works on the calling
     // thread's stack and counts the call until it ends, however it ends. A stdext::exception
@@ -146,6 +149,7 @@ private:
     };
     // Leaves only the script error for an exception on the stack.
     static void prepareNativeError(lua_State* L, const stdext::exception& e);
+    [[noreturn]] static void throwNativeCallOverflow();
 
     // The state and its calls (luainterface.cpp).
     void createLuaState();
@@ -246,6 +250,8 @@ int LuaInterface::runNativeCall(lua_State* L, F&& call)
     {
         NativeFrame frame(L);
         try {
+            if(g_lua.m_nativeCallDepth > maxNativeCallDepth)
+                throwNativeCallOverflow();
             return call();
         } catch(const stdext::exception& e) {
             prepareNativeError(L, e);

@@ -618,6 +618,13 @@ TEST_F(LuaBinderTest, CallDepthCountsNestedCallsAndRecoversFromErrors)
         ok = pcall(callBack, function() error("script") end)
         expectEq(true, ok)
         expectEq(1, depth())
+
+        -- a bound function called again by the script it runs stops at the bound depth
+        local deepest = 0
+        local function again() deepest = depth() callBack(again) end
+        callBack(again)
+        expectEq(200, deepest)
+        expectEq(1, depth())
     )");
     EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
     EXPECT_EQ(g_lua.stackSize(), 0);

@@ -83,6 +83,25 @@ TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// A script that recurses through a native call ends with a script error long before the C stack
+// does (a sanitizer build overflows it at some 8000 levels).
+TEST_F(LuaInterfaceTest, NestedNativeCallsAreBounded)
+{
+    run(R"(
+        local deepest = 0
+        local function recurse(n)
+            deepest = depth()
+            return nested(function() return recurse(n + 1) end)
+        end
+        raises(function() recurse(1) end, 'C stack overflow: native calls nested deeper than 200')
+        eq(deepest, 200, 'deepest native call that ran')
+        eq(depth(), 1, 'depth afterwards')
+        eq(nested(function() return nested(depth) end), 3, 'nesting works again')
+    )");
+    EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaInterfaceTest, ScriptExceptionsKeepTheCallersStack)
 {
     g_lua.pushInteger(1);
