@@ -88,6 +88,13 @@ TEST_F(LuaValueCastsTest, Numbers)
 
     check(uint32_t(4294967295u), "assert(v == 4294967295)");
     check(uint8_t(200), "assert(v == 200)");
+    // One-byte integers are numbers to scripts, never characters, whatever their type.
+    check(char('A'), "eq(v, 65, 'char')");
+    check(static_cast<signed char>(-3), "eq(v, -3, 'signed char')");
+    check(int8_t(-128), "eq(v, -128, 'int8_t')");
+    EXPECT_EQ(cast<char>("'65'"), char(65));
+    EXPECT_EQ(cast<int8_t>("200"), int8_t(-56));
+    EXPECT_EQ(cast<uint8_t>("'A'"), std::nullopt) << "a character is no number";
     check(Kind::B, "assert(v == 1)");
     check(-2.5f, "assert(v == -2.5)");
     check(true, "assert(v == true)");
