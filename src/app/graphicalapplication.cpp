@@ -2,7 +2,7 @@
 #include "app/graphicalapplication.h"
 
 #include "core/clock.h"
-#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "stdext/time.h"
 
 void GraphicalApplication::run()
