@@ -3,7 +3,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
-#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "platform/mouse.h"
 #include "platform/platformwindow.h"
 #include "stdext/time.h"
