@@ -8,7 +8,7 @@ libluajit-5.1-dev lua-bit32-dev libboost-system-dev libboost-filesystem-dev libb
 libtinyxml-dev libx11-dev libxtst-dev libxcursor-dev libxfixes-dev libxrandr-dev libgl-dev libpng-dev
 libgtest-dev libgmock-dev libbenchmark-dev"
 # The tests' X server, window manager and X tools, and the independent readers and writers they check against.
-pkgs="$pkgs xvfb xauth openbox x11-utils xclip xdotool mesa-utils libgl1-mesa-dri
+pkgs="$pkgs xvfb xauth openbox x11-utils x11-xkb-utils xclip xdotool mesa-utils libgl1-mesa-dri
 openssl imagemagick apngasm apngdis pngcheck vorbis-tools sox"
 missing=""
 for p in $pkgs; do

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "core/framecounter.h"
+#include "stdext/size.h"
 
 namespace Fw {
 
@@ -14,13 +15,19 @@ enum DrawPane {
 
 } // namespace Fw
 
+struct InputEvent;
+
 class GraphicalApplication : public Application {
 public:
     void start(std::vector<std::string>& args) override;
+    void stopScripts() override;
     void release() override;
     void run() override;
     void poll() override;
     void close() override;
+
+    void resize(const Size& size);
+    void inputEvent(const InputEvent& event);
 
     void setForegroundPaneMaxFps(int maxFps) { m_foregroundFrameCounter.setMaxFps(maxFps); }
     void setBackgroundPaneMaxFps(int maxFps) { m_backgroundFrameCounter.setMaxFps(maxFps); }

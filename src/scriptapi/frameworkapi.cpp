@@ -11,6 +11,7 @@
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
 #include "scriptapi/soundsapi.h"
+#include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -33,8 +34,10 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
 
     app.panes();
 
-    // To come here, in this order: g_window, g_mouse, g_graphics, g_textures; g_ui; g_fonts,
-    // g_particles; UIWidget; the layouts and UITextEdit; the shader and particle classes; the
-    // network classes. Sound comes last.
+    registerWindowApi();
+    registerMouseApi();
+
+    // To come here, in this order: g_graphics, g_textures; g_ui; g_fonts, g_particles; UIWidget;
+    // the layouts and UITextEdit; the shader and particle classes; the network classes.
     registerSoundsApi();
 }
