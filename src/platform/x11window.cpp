@@ -222,6 +222,17 @@ void X11Window::show()
     if(!m_display.hasWindowManager() && (m_maximized || m_fullscreen))
         placeWithoutManager(true);
     XMapRaised(m_display.get(), m_window);
+    if(m_display.hasWindowManager()) {
+        // A map request on a window the manager is still minimising can be lost; asking the manager
+        // to activate the window restores it whichever way the minimising went.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_window;
+        event.xclient.message_type = m_display.atom(X11Display::NetActiveWindow);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;
+        XSendEvent(m_display.get(), m_display.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
     XFlush(m_display.get());
 }
 
