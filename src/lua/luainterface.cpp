@@ -4,6 +4,7 @@
 #include "lua/luafieldnames.h"
 #include "lua/luaframeguard.h"
 #include "lua/luahandlers.h"
+#include "lua/luamethodcache.h"
 
 #include "stdext/format.h"
 
@@ -97,6 +98,7 @@ void LuaInterface::terminate()
     luaclasses::reset();
     luafieldnames::reset();
     luahandlers::reset();
+    luamethodcache::reset();
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
     m_rememberedCallsRef = m_handlerSelvesRef = m_handedOutFieldsRef = m_fieldmethodsTablesRef = -1;
 }

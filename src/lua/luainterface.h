@@ -166,9 +166,10 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
-    // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
-    void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
+    // Pushes object[key]: accessor, own field, class method; true when the class methods answered.
+    // The object is at objectIndex (0 when not on the stack); its class's tables are at the two
+    // given (absolute or upvalue) indexes.
+    bool indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
     static int objectIndexHandler(lua_State* L);
     static int objectNewIndexHandler(lua_State* L);
     static int objectEqualHandler(lua_State* L);
