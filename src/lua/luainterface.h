@@ -131,7 +131,7 @@ public:
     // becomes the script error "C++ call failed: " with its traceback, raised once nothing of
     // the call is left alive.
     template<class F>
-    static int runNativeCall(lua_State* L, F&& call);
+    [[gnu::always_inline]] static int runNativeCall(lua_State* L, F&& call);
 
 private:
     friend class LuaObject;
@@ -246,7 +246,7 @@ inline LuaInterface::NativeFrame::~NativeFrame()
 }
 
 template<class F>
-int LuaInterface::runNativeCall(lua_State* L, F&& call)
+inline int LuaInterface::runNativeCall(lua_State* L, F&& call)
 {
     {
         NativeFrame frame(L);
