@@ -29,7 +29,7 @@ int handedOutTables = 0;
 // Taken names by a hash of their text. A bit once set stays set: a name that shares it with a
 // taken one is only never remembered. Setting a bit forgets every name, since some of those
 // remembered may share it.
-constexpr std::size_t takenBitCount = std::size_t(1) << 14;
+constexpr std::size_t takenBitCount = std::size_t(1) << 16;
 std::uint64_t takenBits[takenBitCount / 64];
 
 std::size_t takenBit(std::string_view name)
@@ -37,7 +37,7 @@ std::size_t takenBit(std::string_view name)
     std::uint32_t h = 2166136261u;
     for(char c : name)
         h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (h ^ (h >> 15)) & (takenBitCount - 1);
+    return (h ^ (h >> 16)) & (takenBitCount - 1);
 }
 
 bool isTaken(std::size_t bit)
