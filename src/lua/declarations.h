@@ -25,6 +25,8 @@ struct LuaBoundEntryData {
     // For a member: the metatable of the objects of the class that declares it, which the
     // closure keeps alive as its third upvalue; null when that class was never declared.
     const void* classMetatable;
+    // For a member: the last class derived from the declaring one whose object it was called on.
+    const std::type_info* derivedClass;
 };
 
 // What every callable made by makeLuaCallable is: the call body of its signature, the typed

@@ -234,28 +234,54 @@ private:
     M m_member;
 };
 
-// The object of a member call when it is of the very class K, told by its metatable and its
-// type; null otherwise, and then the general conversion decides. The metatable is left on the
-// stack above the arguments, which are read by then: the engine drops it with them.
+// The object of a member call of a derived class, or null (out of line: the common object is
+// of the very class). A class once found derived needs no search the next time.
 template<class K>
-K* exactObject(lua_State* L, const void* classMetatable)
+[[gnu::noinline]] K* derivedObject(lua_State* L, void* memory, LuaBoundEntryData& entry)
 {
-    // No object is of an abstract class itself.
-    if constexpr(StaticDowncast<K> && !std::is_abstract_v<K>) {
-        void* memory = classMetatable ? lua_touserdata(L, 1) : nullptr;
-        if(!memory || !lua_getmetatable(L, 1) || lua_topointer(L, -1) != classMetatable)
+    LuaObject* object = LuaInterface::heldObject(L, 1, memory);
+    if constexpr(std::is_same_v<K, LuaObject>) {
+        return object;
+    } else {
+        if(!object)
             return nullptr;
-        LuaObject* object = static_cast<LuaObjectPtr*>(memory)->get();
-        if(object && typeid(*object) == typeid(K))
-            return static_cast<K*>(object);
+        if constexpr(StaticDowncast<K>) {
+            const std::type_info& type = typeid(*object);
+            if(entry.derivedClass && type == *entry.derivedClass)
+                return static_cast<K*>(object);
+            K* derived = dynamic_cast<K*>(object);
+            if(derived)
+                entry.derivedClass = &type;
+            return derived;
+        }
+        return dynamic_cast<K*>(object);
     }
-    return nullptr;
+}
+
+// The object of a member call, the first value. One of the very class K is told by its
+// metatable and its type; one of a derived class is found among the engine's objects and
+// cast. Null for every other value, which the general conversion then reports. The metatable
+// is left on the stack above the arguments, which are read by then: the engine drops it with them.
+template<class K>
+[[gnu::always_inline]] inline K* memberObject(lua_State* L, LuaBoundEntryData& entry)
+{
+    void* memory = lua_touserdata(L, 1);
+    if(!memory || !lua_getmetatable(L, 1))
+        return nullptr;
+    if constexpr(StaticDowncast<K>) {
+        if(lua_topointer(L, -1) == entry.classMetatable) {
+            LuaObject* object = static_cast<LuaObjectPtr*>(memory)->get();
+            if(object && typeid(*object) == typeid(K))
+                return static_cast<K*>(object);
+        }
+    }
+    return derivedObject<K>(L, memory, entry);
 }
 
 // A member called from a script: the arguments are read as for every typed function, last
 // first and the object last; the member then runs on the plain object, which the call holds.
 template<class K, class R, class... A, std::size_t... I>
-int callMemberWith(lua_State* L, LuaInterface* lua, const LuaBoundEntryData& entry, std::index_sequence<I...>)
+int callMemberWith(lua_State* L, LuaInterface* lua, LuaBoundEntryData& entry, std::index_sequence<I...>)
 {
     constexpr int n = 1 + static_cast<int>(sizeof...(A));
     constexpr int m = static_cast<int>(sizeof...(A));
@@ -268,7 +294,7 @@ int callMemberWith(lua_State* L, LuaInterface* lua, const LuaBoundEntryData& ent
         (readArgument(lua, n - static_cast<int>(I), slot<m - 1 - I>(args)), ...);
     }
     const auto& function = static_cast<const LuaMemberFunction<K, R, A...>&>(*entry.function);
-    stdext::shared_object_ptr<K> object(exactObject<K>(L, entry.classMetatable));
+    stdext::shared_object_ptr<K> object(memberObject<K>(L, entry));
     if(!object) {
         object = toObject<K>(lua, 1, true);
         if(!object)
@@ -285,7 +311,7 @@ int callMemberWith(lua_State* L, LuaInterface* lua, const LuaBoundEntryData& ent
 template<class K, class R, class... A>
 int memberEntry(lua_State* L)
 {
-    const auto* entry = static_cast<const LuaBoundEntryData*>(lua_touserdata(L, lua_upvalueindex(2)));
+    auto* entry = static_cast<LuaBoundEntryData*>(lua_touserdata(L, lua_upvalueindex(2)));
     return LuaInterface::runNativeCall(L, [&] {
         try {
             return callMemberWith<K, R, A...>(L, &g_lua, *entry, std::index_sequence_for<A...>());

@@ -408,6 +408,13 @@ void LuaInterface::pushClassMetatable(const LuaObject* object)
         lua_pushnil(m_luaState);
 }
 
+LuaObject* LuaInterface::heldObject(lua_State* L, int index, void* memory)
+{
+    if(lua_objlen(L, index) != sizeof(LuaObjectPtr) || !isClassMetatable(L, lua_topointer(L, -1)))
+        return nullptr;
+    return static_cast<LuaObjectPtr*>(memory)->get();
+}
+
 LuaObjectPtr LuaInterface::toObject(int index)
 {
     LuaObjectPtr* slot = objectSlot(m_luaState, index);

@@ -138,7 +138,7 @@ void LuaInterface::pushCppFunction(LuaCallable function)
     // A binding made by the binder is called without the std::function in between: its entry
     // finds the typed function through the light pointer into the userdata, which keeps both.
     if(const LuaBoundCallable* bound = holder->callable->target<LuaBoundCallable>()) {
-        holder->entry = LuaBoundEntryData{bound->function(), nullptr};
+        holder->entry = LuaBoundEntryData{bound->function(), nullptr, nullptr};
         lua_pushlightuserdata(L, &holder->entry);
         int upvalues = 2;
         if(const std::type_info* objectClass = bound->objectClass()) {

@@ -75,6 +75,9 @@ public:
     // Objects; pushObject wants a non-null object, toObject gives null for anything but an engine object.
     void pushObject(const LuaObjectPtr& object);
     LuaObjectPtr toObject(int index = -1);
+    // The object that the userdata at index holds, given its memory and its metatable, which
+    // lies on top of the stack; null unless the value is an engine object. Bound members use it.
+    static LuaObject* heldObject(lua_State* L, int index, void* memory);
 
     // Stack of the running frame; indexes are Lua stack indexes, negative from the top.
     int stackSize();

@@ -542,6 +542,13 @@ TEST_F(LuaBinderTest, MembersAcceptObjectsOfTheirDeclaringClass)
         raises(function() return BindDerived.baseValue(other) end, "passed object is nil")
         raises(function() return BindDerived.extra(base) end, "passed object is nil")
         eq(derived:extra(), 7)
+        -- one member called on objects of several classes in turn tells each of them every time
+        for round = 1, 3 do
+            eq(BindBase.getValue(derived), 8, 'derived, round ' .. round)
+            eq(BindBase.getValue(base), 3, 'own class, round ' .. round)
+            raises(function() return BindBase.getValue(other) end, "passed object is nil")
+            eq(BindBase.getValue(derived), 8, 'derived again, round ' .. round)
+        end
         -- an object of another class in a plain parameter arrives as null
         eq(echoObject(other), nil)
         eq(echoObject(derived) == derived, true)
