@@ -2,11 +2,13 @@
 #include "lua/luaclasses.h"
 #include "lua/luafieldnames.h"
 #include "lua/luaframeguard.h"
+#include "lua/luamethodcache.h"
 #include "lua/luaobject.h"
 
 #include "stdext/format.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace luaclasses {
@@ -152,6 +154,55 @@ void keepOneValue(LuaInterface* lua)
         lua->pushNil();
 }
 
+// The field a getter stored under the key at the index reads; no text (null) for other keys.
+std::string_view getterField(lua_State* L, int key)
+{
+    if(lua_type(L, key) != LUA_TSTRING)
+        return {};
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, key, &len);
+    if(len < 4 || std::memcmp(s, "get_", 4) != 0)
+        return {};
+    return std::string_view(s + 4, len - 4);
+}
+
+// Lookups of a field that a getter was stored for must find the getter.
+void noteGetterStored(lua_State* L, int key)
+{
+    std::string_view field = getterField(L, key);
+    if(field.data())
+        luamethodcache::noteNameTaken(L, field);
+}
+
+// What a userdata answers once its object was taken out of it: a script that calls "__gc" by
+// hand keeps the userdata. Scripts still see the class metatable through getmetatable.
+int releasedIndex(lua_State* L)
+{
+    lua_pushnil(L);
+    return 1;
+}
+
+int releasedNothing(lua_State*)
+{
+    return 0;
+}
+
+// Pushes the metatable of released userdata of the class whose metatable is at the absolute index.
+void pushReleasedMetatable(lua_State* L, int metatable)
+{
+    lua_createtable(L, 0, 5);
+    lua_pushvalue(L, metatable);
+    lua_setfield(L, -2, "__metatable");
+    lua_pushcfunction(L, &releasedIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &releasedNothing);
+    lua_setfield(L, -2, "__newindex");
+    lua_getfield(L, metatable, "__eq");
+    lua_setfield(L, -2, "__eq");
+    lua_pushcfunction(L, &releasedNothing);
+    lua_setfield(L, -2, "__gc");
+}
+
 } // namespace
 
 void LuaInterface::openClassTables()
@@ -163,6 +214,7 @@ void LuaInterface::openClassTables()
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
     m_fieldmethodsTablesRef = ref();
+    luamethodcache::open(L);
     // Normal stores into a fieldmethods table pass its __newindex; raw ones pass here.
     lua_register(L, "rawset", &LuaInterface::rawsetFunction);
 }
@@ -195,6 +247,8 @@ void LuaInterface::declareLuaObject()
 void LuaInterface::registerClass(const std::string& className, const std::string& baseClass)
 {
     lua_State* L = m_luaState;
+    const int methods = lua_gettop(L) + 1;
+    const int metatable = methods + 2;
     lua_newtable(L);
     lua_pushvalue(L, -1);
     lua_setglobal(L, className.c_str());
@@ -206,12 +260,15 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_setglobal(L, (className + "_mt").c_str());
 
     // The handlers hold their class's tables as upvalues: the metatable (the cheap test of whose
-    // userdata they got), then the methods and the fieldmethods tables.
+    // userdata they got), then the methods and the fieldmethods tables. Lookups reach the
+    // native index handler through the script one, which answers remembered method names.
     lua_pushvalue(L, -1);
     lua_pushvalue(L, -4);
     lua_pushvalue(L, -4);
     lua_pushcclosure(L, &LuaInterface::objectIndexHandler, 3);
-    lua_setfield(L, -2, "__index");
+    luamethodcache::pushIndexHandler(L, methods, metatable, lua_gettop(L));
+    lua_setfield(L, metatable, "__index");
+    lua_pop(L, 1);
     lua_pushvalue(L, -1);
     lua_pushvalue(L, -4);
     lua_pushvalue(L, -4);
@@ -220,7 +277,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushcfunction(L, &LuaInterface::objectEqualHandler);
     lua_setfield(L, -2, "__eq");
     lua_pushvalue(L, -1);
-    lua_pushcclosure(L, &LuaInterface::objectGcHandler, 1);
+    pushReleasedMetatable(L, metatable);
+    lua_pushcclosure(L, &LuaInterface::objectGcHandler, 2);
     lua_setfield(L, -2, "__gc");
     lua_pushvalue(L, -3);
     lua_setfield(L, -2, "methods");
@@ -229,6 +287,12 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     lua_pushlightuserdata(L, &objectMetatableMarker);
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
+    // A key stored and cleared keeps its slot with a nil value, unseen by scripts: the compiled
+    // getmetatable of the class "__index" handler then tests that slot instead of searching.
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "__metatable");
     addClassMetatable(lua_topointer(L, -1));
     lua_pop(L, 1);
 
@@ -344,13 +408,20 @@ void LuaInterface::pushClassMetatable(const LuaObject* object)
         lua_pushnil(m_luaState);
 }
 
+LuaObject* LuaInterface::heldObject(lua_State* L, int index, void* memory)
+{
+    if(lua_objlen(L, index) != sizeof(LuaObjectPtr) || !isClassMetatable(L, lua_topointer(L, -1)))
+        return nullptr;
+    return static_cast<LuaObjectPtr*>(memory)->get();
+}
+
 LuaObjectPtr LuaInterface::toObject(int index)
 {
     LuaObjectPtr* slot = objectSlot(m_luaState, index);
     return slot ? *slot : nullptr;
 }
 
-void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods)
+bool LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods)
 {
     lua_State* L = m_luaState;
     const FieldNameSlot* name = luafieldnames::intern(L, key);
@@ -363,7 +434,7 @@ void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_v
             else
                 pushObject(object);
             callEventHandler(1, 1);
-            return;
+            return false;
         }
         lua_pop(L, 1);
     }
@@ -373,12 +444,13 @@ void LuaInterface::indexObject(LuaObject* object, int objectIndex, std::string_v
         lua_rawget(L, -2);
         if(!lua_isnil(L, -1)) {
             lua_replace(L, -2);
-            return;
+            return false;
         }
         lua_pop(L, 2);
     }
     luafieldnames::pushName(L, name, key);
     lua_gettable(L, methods);
+    return true;
 }
 
 // The four class metatable handlers are plain C functions: every method call and every
@@ -394,7 +466,9 @@ int LuaInterface::objectIndexHandler(lua_State* L)
     }
     std::string storage;
     std::string_view key = keyText(L, 2, storage);
-    g_lua.indexObject(slot->get(), 1, key, lua_upvalueindex(3), lua_upvalueindex(2));
+    const bool method = g_lua.indexObject(slot->get(), 1, key, lua_upvalueindex(3), lua_upvalueindex(2));
+    if(method && !lua_isnil(L, -1) && lua_type(L, 2) == LUA_TSTRING && luamethodcache::mayRemember(key))
+        luamethodcache::remember(L, 2);
     return 1;
 }
 
@@ -425,6 +499,7 @@ int LuaInterface::storeFieldMethod(lua_State* L)
 {
     accessorsStored = true;
     lua_settop(L, 3);
+    noteGetterStored(L, 2);
     lua_rawset(L, 1);
     return 0;
 }
@@ -437,12 +512,17 @@ int LuaInterface::rawsetFunction(lua_State* L)
     luaL_checkany(L, 2);
     luaL_checkany(L, 3);
     lua_settop(L, 3);
-    if(!accessorsStored) {
+    const bool getter = getterField(L, 2).data() != nullptr;
+    if(!accessorsStored || getter) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_fieldmethodsTablesRef);
         lua_pushvalue(L, 1);
         lua_rawget(L, -2);
-        accessorsStored = lua_toboolean(L, -1);
+        const bool fieldmethods = lua_toboolean(L, -1);
         lua_pop(L, 2);
+        if(fieldmethods) {
+            accessorsStored = true;
+            noteGetterStored(L, 2);
+        }
     }
     lua_rawset(L, 1);
     return 1;
@@ -459,8 +539,13 @@ int LuaInterface::objectEqualHandler(lua_State* L)
 int LuaInterface::objectGcHandler(lua_State* L)
 {
     FrameGuard guard(g_lua, L);
-    // A script may call __gc by hand on any value: only this class's userdata is released.
-    if(LuaObjectPtr* slot = classObjectSlot(L, 1))
+    // A script may call __gc by hand on any value: only this class's userdata is released, and
+    // it then answers as a released one, which method lookups of the class never take for one
+    // of its objects.
+    if(LuaObjectPtr* slot = classObjectSlot(L, 1)) {
+        lua_pushvalue(L, lua_upvalueindex(2));
+        lua_setmetatable(L, 1);
         slot->reset();
+    }
     return 0;
 }

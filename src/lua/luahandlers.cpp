@@ -2,6 +2,7 @@
 #include "lua/luahandlers.h"
 #include "lua/luaclasses.h"
 #include "lua/luafieldnames.h"
+#include "lua/luamethodcache.h"
 #include "lua/luaobject.h"
 
 #include <cstdint>
@@ -227,6 +228,7 @@ int LuaInterface::pushOwnFieldHandler(LuaObject* object, std::string_view field,
 
 void LuaInterface::noteFieldStored(std::string_view key)
 {
+    luamethodcache::noteNameTaken(m_luaState, key);
     const std::size_t bit = nameBit(key);
     if(rememberedNameBits[bit / 64] & (std::uint64_t(1) << (bit % 64)))
         luahandlers::forget();
@@ -237,9 +239,13 @@ void LuaInterface::noteFieldsTableHandedOut(int id)
     luahandlers::forget();
     lua_State* L = m_luaState;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handedOutFieldsRef);
-    lua_pushboolean(L, true);
-    lua_rawseti(L, -2, id);
-    lua_pop(L, 1);
+    lua_rawgeti(L, -1, id);
+    if(!lua_toboolean(L, -1)) {
+        luamethodcache::noteFieldsTableHandedOut(L);
+        lua_pushboolean(L, true);
+        lua_rawseti(L, -3, id);
+    }
+    lua_pop(L, 2);
 }
 
 void LuaInterface::noteFieldsTableReleased(int id)
@@ -250,6 +256,10 @@ void LuaInterface::noteFieldsTableReleased(int id)
         return;
     // The reference may be reused by another object's fields table.
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handedOutFieldsRef);
+    lua_rawgeti(L, -1, id);
+    if(lua_toboolean(L, -1))
+        luamethodcache::noteFieldsTableReturned();
+    lua_pop(L, 1);
     lua_pushnil(L);
     lua_rawseti(L, -2, id);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlerSelvesRef);

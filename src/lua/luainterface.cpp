@@ -4,6 +4,8 @@
 #include "lua/luafieldnames.h"
 #include "lua/luaframeguard.h"
 #include "lua/luahandlers.h"
+#include "lua/luamethodcache.h"
+#include "lua/luaobject.h"
 
 #include "stdext/format.h"
 
@@ -97,6 +99,7 @@ void LuaInterface::terminate()
     luaclasses::reset();
     luafieldnames::reset();
     luahandlers::reset();
+    luamethodcache::reset();
     m_weakTableRef = m_globalEnvRef = m_errorHandlerRef = m_nativeFunctionMetatableRef = -1;
     m_rememberedCallsRef = m_handlerSelvesRef = m_handedOutFieldsRef = m_fieldmethodsTablesRef = -1;
 }
@@ -114,19 +117,38 @@ void LuaInterface::collectGarbage()
     lua_gc(m_luaState, LUA_GCCOLLECT, 0);
 }
 
+namespace {
+
+// The memory of a native function's first upvalue; the callable is deleted when it is collected.
+struct NativeFunctionHolder {
+    LuaCallable* callable;
+    LuaBoundEntryData entry;
+};
+
+} // namespace
+
 void LuaInterface::pushCppFunction(LuaCallable function)
 {
     lua_State* L = m_luaState;
-    auto* slot = static_cast<LuaCallable**>(lua_newuserdata(L, sizeof(LuaCallable*)));
-    *slot = nullptr;
+    auto* holder = static_cast<NativeFunctionHolder*>(lua_newuserdata(L, sizeof(NativeFunctionHolder)));
+    holder->callable = nullptr;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_nativeFunctionMetatableRef);
     lua_setmetatable(L, -2);
-    *slot = new LuaCallable(std::move(function));
-    // A binding made by the binder is called without the std::function in between; the
-    // userdata keeps what the light pointer points into.
-    if(const LuaBoundCallable* bound = (*slot)->target<LuaBoundCallable>()) {
-        lua_pushlightuserdata(L, const_cast<stdext::shared_object*>(bound->function()));
-        lua_pushcclosure(L, bound->entry(), 2);
+    holder->callable = new LuaCallable(std::move(function));
+    // A binding made by the binder is called without the std::function in between: its entry
+    // finds the typed function through the light pointer into the userdata, which keeps both.
+    if(const LuaBoundCallable* bound = holder->callable->target<LuaBoundCallable>()) {
+        holder->entry = LuaBoundEntryData{bound->function(), nullptr, nullptr};
+        lua_pushlightuserdata(L, &holder->entry);
+        int upvalues = 2;
+        if(const std::type_info* objectClass = bound->objectClass()) {
+            // Its objects are mostly of that very class: one comparison with its metatable tells them.
+            getGlobal(luaClassName(*objectClass) + "_mt");
+            if(lua_istable(L, -1))
+                holder->entry.classMetatable = lua_topointer(L, -1);
+            upvalues = 3;
+        }
+        lua_pushcclosure(L, bound->entry(), upvalues);
         return;
     }
     lua_pushcclosure(L, &LuaInterface::callNativeFunction, 1);
@@ -134,7 +156,7 @@ void LuaInterface::pushCppFunction(LuaCallable function)
 
 int LuaInterface::callNativeFunction(lua_State* L)
 {
-    const LuaCallable& function = **static_cast<LuaCallable**>(lua_touserdata(L, lua_upvalueindex(1)));
+    const LuaCallable& function = *static_cast<NativeFunctionHolder*>(lua_touserdata(L, lua_upvalueindex(1)))->callable;
     return runNativeCall(L, [&] { return function(&g_lua); });
 }
 
@@ -152,10 +174,9 @@ void LuaInterface::throwNativeCallOverflow()
 
 int LuaInterface::collectNativeFunction(lua_State* L)
 {
-    auto* slot = static_cast<LuaCallable**>(lua_touserdata(L, 1));
-    if(slot) {
-        delete *slot;
-        *slot = nullptr;
+    if(auto* holder = static_cast<NativeFunctionHolder*>(lua_touserdata(L, 1))) {
+        delete holder->callable;
+        holder->callable = nullptr;
     }
     return 0;
 }

@@ -75,6 +75,9 @@ public:
     // Objects; pushObject wants a non-null object, toObject gives null for anything but an engine object.
     void pushObject(const LuaObjectPtr& object);
     LuaObjectPtr toObject(int index = -1);
+    // The object that the userdata at index holds, given its memory and its metatable, which
+    // lies on top of the stack; null unless the value is an engine object. Bound members use it.
+    static LuaObject* heldObject(lua_State* L, int index, void* memory);
 
     // Stack of the running frame; indexes are Lua stack indexes, negative from the top.
     int stackSize();
@@ -131,7 +134,7 @@ public:
     // becomes the script error "C++ call failed: " with its traceback, raised once nothing of
     // the call is left alive.
     template<class F>
-    static int runNativeCall(lua_State* L, F&& call);
+    [[gnu::always_inline]] static int runNativeCall(lua_State* L, F&& call);
 
 private:
     friend class LuaObject;
@@ -166,9 +169,10 @@ private:
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
-    // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
-    // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
-    void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
+    // Pushes object[key]: accessor, own field, class method; true when the class methods answered.
+    // The object is at objectIndex (0 when not on the stack); its class's tables are at the two
+    // given (absolute or upvalue) indexes.
+    bool indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
     static int objectIndexHandler(lua_State* L);
     static int objectNewIndexHandler(lua_State* L);
     static int objectEqualHandler(lua_State* L);
@@ -245,7 +249,7 @@ inline LuaInterface::NativeFrame::~NativeFrame()
 }
 
 template<class F>
-int LuaInterface::runNativeCall(lua_State* L, F&& call)
+inline int LuaInterface::runNativeCall(lua_State* L, F&& call)
 {
     {
         NativeFrame frame(L);

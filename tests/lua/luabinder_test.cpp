@@ -31,6 +31,13 @@ public:
     int sum(int a, int b) const { return m_value + a + b; }
     const std::string& getName() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
+    int uses() const { return getUseCount(); }
+    // What f does to the script's hold on this object must not end it before the value is read.
+    int readAfter(const std::function<void()>& f)
+    {
+        f();
+        return m_value;
+    }
     // Works the stack itself: reports how many arguments are left after the object.
     int countArgs(LuaInterface* lua)
     {
@@ -261,6 +268,8 @@ protected:
         addMemberBinding<BindBase>("getName", &BindBase::getName);
         addMemberBinding<BindBase>("setName", &BindBase::setName);
         addMemberBinding<BindBase>("countArgs", &BindBase::countArgs);
+        addMemberBinding<BindBase>("uses", &BindBase::uses);
+        addMemberBinding<BindBase>("readAfter", &BindBase::readAfter);
         declareLuaClass<BindDerived, BindBase>();
         addMemberBinding<BindDerived>("extra", &BindDerived::extra);
         // Declared by the base, filed under the derived class.
@@ -533,6 +542,13 @@ TEST_F(LuaBinderTest, MembersAcceptObjectsOfTheirDeclaringClass)
         raises(function() return BindDerived.baseValue(other) end, "passed object is nil")
         raises(function() return BindDerived.extra(base) end, "passed object is nil")
         eq(derived:extra(), 7)
+        -- one member called on objects of several classes in turn tells each of them every time
+        for round = 1, 3 do
+            eq(BindBase.getValue(derived), 8, 'derived, round ' .. round)
+            eq(BindBase.getValue(base), 3, 'own class, round ' .. round)
+            raises(function() return BindBase.getValue(other) end, "passed object is nil")
+            eq(BindBase.getValue(derived), 8, 'derived again, round ' .. round)
+        end
         -- an object of another class in a plain parameter arrives as null
         eq(echoObject(other), nil)
         eq(echoObject(derived) == derived, true)
@@ -542,6 +558,23 @@ TEST_F(LuaBinderTest, MembersAcceptObjectsOfTheirDeclaringClass)
         raises(function() return BindBase.sum(5) end, "attempt to cast a 'number' lua value to '")
         raises(function() return echoObject(io.stdout) end, "attempt to cast a 'userdata' lua value to '")
         raises(function() return BindBase.getValue(newproxy(true)) end, "attempt to cast a 'userdata' lua value to '")
+    )");
+}
+
+// A member call holds one reference to its object for as long as it runs, whether the object is
+// of the member's own class or of a derived one.
+TEST_F(LuaBinderTest, MembersHoldTheirObjectWhileTheyRun)
+{
+    run(R"(
+        local base, derived = BindBase.create(9), BindDerived.make()
+        eq(base:uses(), 2, 'the userdata and the call')
+        eq(derived:uses(), 2, 'of a derived class')
+        eq(BindBase.uses(base, 'surplus'), 2, 'called with a dot')
+        -- the script takes the object out of the very userdata the member was called on
+        eq(base:readAfter(function() BindBase_mt.__gc(base) collectgarbage() end), 9, 'read after the release')
+        raises(function() return BindBase.getValue(base) end, "attempt to cast a 'userdata' lua value to '")
+        derived:setValue(4)
+        eq(derived:readAfter(function() BindDerived_mt.__gc(derived) collectgarbage() end), 4, 'derived')
     )");
 }
 

@@ -471,6 +471,89 @@ TEST_F(LuaObjectTest, RepeatedHandlerCallsSeeEveryChange)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Method lookups remember names that the class methods answered; one object is walked through
+// every change that must end what was remembered, each answer read by a compiled loop.
+TEST_F(LuaObjectTest, RememberedMethodLookupsSeeEveryChange)
+{
+    run(R"(
+        local b, other = newButton(), newButton()
+        -- one call site per name, reused from step to step, run often enough to be compiled
+        local sites = {}
+        local function answer(o, name)
+            sites[name] = sites[name] or load('local o = ... local r for i = 1, 200 do local f = o.' .. name ..
+                                              ' r = f and f(o) end return r')
+            return sites[name](o)
+        end
+        local function method(text) return function() return text end end
+        local function getter(text) return function() return method(text) end end
+
+        -- each case takes a name of its own: a name once taken is never remembered again
+        -- step: change, what b answers, what the other object answers
+        local cases = {
+            { name = 'ownField',
+              { function() b.ownField = method('own') end, 'own', 'base' },
+              { function() b.ownField = nil end, 'base', 'base' } },
+            { name = 'getter',
+              { function() TestWidget_fieldmethods.get_getter = getter('getter') end, 'getter', 'getter' },
+              { function() TestWidget_fieldmethods.get_getter = nil end, 'base', 'base' } },
+            { name = 'rawGetter',
+              { function() rawset(TestButton_fieldmethods, 'get_rawGetter', getter('raw getter')) end, 'raw getter', 'raw getter' },
+              { function() rawset(TestButton_fieldmethods, 'get_rawGetter', nil) end, 'base', 'base' } },
+            { name = 'classMethod',
+              { function() TestButton.classMethod = method('class') end, 'class', 'class' },
+              { function() TestButton.classMethod = method('class again') end, 'class again', 'class again' },
+              { function() TestButton.classMethod = nil end, 'base', 'base' } },
+            { name = 'baseMethod',
+              { function() TestWidget.baseMethod = method('base again') end, 'base again', 'base again' },
+              { function() TestWidget.baseMethod = nil end, nil, nil } },
+            -- a fields table in the hands of a script may take any name
+            { name = 'direct',
+              { function() b:getFieldsTable().direct = method('direct') end, 'direct', 'base' },
+              { function() b:getFieldsTable().direct = nil end, 'base', 'base' } },
+        }
+        for _, case in ipairs(cases) do
+            local name = case.name
+            TestWidget[name] = method('base')
+            eq(answer(b, name), 'base', name .. ' at first')
+            eq(answer(b, name), 'base', name .. ' again')
+            -- only an object of the class is answered from the methods
+            eq(TestButton_mt.__index(io.stdout, name), nil, name .. ' of a foreign userdata')
+            eq(setmetatable({}, TestButton_mt)[name], nil, name .. ' of a table with the class metatable')
+            for i, step in ipairs(case) do
+                step[1]()
+                eq(answer(b, name), step[2], name .. ' step ' .. i)
+                eq(answer(other, name), step[3], name .. ' step ' .. i .. ' of the other object')
+            end
+        end
+
+    )");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// A userdata whose object a script took out by hand answers no remembered method.
+TEST_F(LuaObjectTest, ReleasedObjectsAnswerNoMethod)
+{
+    run(R"(
+        local released, other = newButton(), newButton()
+        local function lookup(o)
+            local r
+            for i = 1, 200 do r = o.getClassName end
+            return r
+        end
+        eq(lookup(released), LuaObject.getClassName, 'before the release')
+        TestButton_mt.__gc(released)
+        eq(lookup(released), nil, 'after the release')
+        eq(lookup(other), LuaObject.getClassName, 'another object after the release')
+        check(getmetatable(released) == TestButton_mt, 'the class metatable')
+        eq(released == other, false, 'a released object equals nothing')
+        released.x = 1
+        eq(released.x, nil, 'a released object stores nothing')
+        raises(function() return LuaObject.getClassName(released) end, "attempt to cast a 'userdata' lua value to")
+        TestButton_mt.__gc(released)
+    )");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaObjectTest, GlobalFieldHandlers)
 {
     run(R"(
