@@ -68,7 +68,8 @@ public:
     }
     ~OursFixture() { g_lua.terminate(); }
 
-    double run()
+    // Out of line, so that instruction counts can be taken per run.
+    [[gnu::noinline]] double run()
     {
         g_lua.getRef(m_loop);
         g_lua.pushInteger(callsPerRun);
@@ -82,16 +83,24 @@ private:
     int m_loop;
 };
 
-// A bare state with the hand-written function and a userdata of one object pointer.
+// A bare state with the hand-written function and a userdata of one object pointer. With a
+// method name the function is also found as that method through a plain methods table, the
+// metatable's "__index".
 class RawFixture {
 public:
-    RawFixture(const char* loop, lua_CFunction function) : L(luaL_newstate())
+    RawFixture(const char* loop, lua_CFunction function, const char* method = nullptr) : L(luaL_newstate())
     {
         luaL_openlibs(L);
         luaL_loadstring(L, loop);
         lua_newtable(L);
         lua_pushvalue(L, -1);
         lua_pushcclosure(L, function, 1);
+        if(method) {
+            lua_newtable(L);
+            lua_pushvalue(L, -2);
+            lua_setfield(L, -2, method);
+            lua_setfield(L, -3, "__index");
+        }
         *static_cast<BenchObject**>(lua_newuserdata(L, sizeof(BenchObject*))) = &m_object;
         lua_pushvalue(L, -3);
         lua_setmetatable(L, -2);
@@ -101,7 +110,8 @@ public:
     }
     ~RawFixture() { lua_close(L); }
 
-    double run()
+    // Out of line, so that instruction counts can be taken per run.
+    [[gnu::noinline]] double run()
     {
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_loop);
         lua_pushinteger(L, callsPerRun);
@@ -117,10 +127,10 @@ private:
     int m_loop;
 };
 
-template<class Fixture, class F>
-void runLoop(benchmark::State& state, const char* loop, F function)
+template<class Fixture, class... F>
+void runLoop(benchmark::State& state, const char* loop, F... function)
 {
-    Fixture fixture(loop, function);
+    Fixture fixture(loop, function...);
     for(auto _ : state)
         benchmark::DoNotOptimize(fixture.run());
     state.SetItemsProcessed(state.iterations() * callsPerRun);
@@ -142,10 +152,14 @@ void BM_Bind_Member_Raw(benchmark::State& state)
 {
     runLoop<RawFixture>(state, memberLoop, rawGetValue);
 }
-// o:getValue() finds the method through the object's metatable and the class tables.
-void BM_Bind_MethodLookup(benchmark::State& state)
+// o:getValue() finds the method through the object's metatable and the class tables, and calls it.
+void BM_Bind_MethodLookup_Ours(benchmark::State& state)
 {
     runLoop<OursFixture>(state, lookupLoop, "nil");
+}
+void BM_Bind_MethodLookup_Raw(benchmark::State& state)
+{
+    runLoop<RawFixture>(state, lookupLoop, rawGetValue, "getValue");
 }
 
 } // namespace
@@ -154,4 +168,5 @@ BENCHMARK(BM_Bind_Free_Ours);
 BENCHMARK(BM_Bind_Free_Raw);
 BENCHMARK(BM_Bind_Member_Ours);
 BENCHMARK(BM_Bind_Member_Raw);
-BENCHMARK(BM_Bind_MethodLookup);
+BENCHMARK(BM_Bind_MethodLookup_Ours);
+BENCHMARK(BM_Bind_MethodLookup_Raw);

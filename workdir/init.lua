@@ -1,4 +1,4 @@
--- Sample start script: names what runs, loads the sample modules, lists them and exits.
+-- Sample start script: names what runs, loads the sample modules, lists them and opens the window until it is closed.
 print(string.format('%s %s (%s build %s, revision %s, for %s %s)', g_app.getName(), g_app.getVersion(),
                     g_app.getBuildType(), g_app.getBuildCommit(), g_app.getBuildRevision(), g_app.getOs(),
                     g_app.getBuildArch()))
@@ -12,4 +12,4 @@ for _, module in ipairs(g_modules.getModules()) do
                       module:isLoaded() and '' or ' (not loaded)'))
 end
 
-g_app.exit()
+g_window.setTitle(g_app.getName() .. ' ' .. g_app.getVersion())

@@ -10,7 +10,7 @@
 #include "core/logger.h"
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
-#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "os/crashhandler.h"
 #include "os/platform.h"
 #include "scriptapi/frameworkapi.h"

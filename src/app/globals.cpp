@@ -33,12 +33,16 @@ FrameBufferPool g_framebuffers;
 #include "graphics/texturemanager.h"
 TextureManager g_textures;
 // 21: g_mouse
+#include "platform/mouse.h"
+Mouse g_mouse;
 // 22-23: network I/O context, output buffer pool
 // 24: g_window
 #include "platform/x11window.h"
-static X11Window x11Window;
-PlatformWindow& g_window = x11Window;
+X11Window g_x11Window;
+PlatformWindow& g_window = g_x11Window;
 // 25: g_sounds
+#include "sound/soundmanager.h"
+SoundManager g_sounds;
 // 26: process start time of the time utilities
 #include "stdext/time.h"
 const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
@@ -58,3 +62,36 @@ Platform g_platform;
 Graphics g_graphics;
 #include "graphics/painter.h"
 Painter* g_painter = nullptr;
+
+// The Lua engine sits below the logger and the resource manager: they are handed to it here,
+// and it answers them with the script traceback and the running script's directory.
+namespace {
+
+LuaServices luaServices()
+{
+    LuaServices services;
+    services.logError = [](const std::string& message) { g_logger.error(message); };
+    services.logFatal = [](const std::string& message) { g_logger.fatal(message); };
+    services.guessFilePath = [](const std::string& fileName, const std::string& type) {
+        return g_resources.guessFilePath(fileName, type);
+    };
+    services.readFileContents = [](const std::string& fileName) { return g_resources.readFileContents(fileName); };
+    services.listDirectoryFiles = [](const std::string& directory) {
+        return g_resources.listDirectoryFiles(directory);
+    };
+    services.directoryExists = [](const std::string& directory) { return g_resources.directoryExists(directory); };
+    services.isFileType = [](const std::string& fileName, const std::string& type) {
+        return g_resources.isFileType(fileName, type);
+    };
+    return services;
+}
+
+const bool luaWired = [] {
+    g_lua.setServices(luaServices());
+    g_logger.setScriptTraceback(
+        [] { return g_lua.getNativeCallDepth() > 0 ? g_lua.traceback(std::string(), 1) : std::string(); });
+    g_resources.setScriptDirSource([] { return g_lua.getCurrentSourcePath(0); });
+    return true;
+}();
+
+} // namespace

@@ -2,12 +2,15 @@
 #include "app/graphicalapplication.h"
 
 #include "core/clock.h"
+#include "core/logger.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
-#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
+#include "platform/mouse.h"
 #include "platform/platformwindow.h"
+#include "sound/soundmanager.h"
 #include "stdext/time.h"
 
 GraphicalApplication::GraphicalApplication() = default;
@@ -15,6 +18,8 @@ GraphicalApplication::~GraphicalApplication() = default;
 
 void GraphicalApplication::start(std::vector<std::string>& args)
 {
+    // The logger sits below the window, so the window's fatal box is handed down to it.
+    g_logger.setFatalBox([](const std::string& text) { g_window.displayFatalError(text); });
     Application::start(args);
 
     g_window.init(m_compactName);
@@ -23,8 +28,11 @@ void GraphicalApplication::start(std::vector<std::string>& args)
     g_window.setOnInputEvent([this](const InputEvent& event) { inputEvent(event); });
     g_window.setOnClose([this] { close(); });
 
+    g_mouse.init();
     g_graphics.init();
     resize(g_window.getSize());
+    // Without a device the program runs on without sound.
+    g_sounds.init();
 }
 
 void GraphicalApplication::stopScripts()
@@ -36,7 +44,11 @@ void GraphicalApplication::stopScripts()
 void GraphicalApplication::release()
 {
     Application::release();
+
+    // The devices go after the kernel; terminated stands only once they are gone too.
     m_terminated = false;
+    g_sounds.terminate();
+    g_mouse.terminate();
     // The texture's GL name goes while the device can still delete it.
     m_foregroundTexture = nullptr;
     g_graphics.terminate();
@@ -46,6 +58,7 @@ void GraphicalApplication::release()
 
 void GraphicalApplication::poll()
 {
+    g_sounds.poll();
     g_window.poll();
     g_textures.poll();
     Application::poll();
@@ -53,6 +66,7 @@ void GraphicalApplication::poll()
 
 void GraphicalApplication::resize(const Size& size)
 {
+    // What the graphics device and the widgets do with the new size runs as if inside an input event.
     m_onInputEvent = true;
     g_graphics.resize(size);
     m_onInputEvent = false;
@@ -66,6 +80,7 @@ void GraphicalApplication::resize(const Size& size)
 
 void GraphicalApplication::inputEvent(const InputEvent&)
 {
+    // Scripts that the widgets call for this event run inside the flag, which the bot-call rule reads.
     m_onInputEvent = true;
     m_onInputEvent = false;
 }
@@ -130,6 +145,7 @@ void GraphicalApplication::run()
     while(!isStopping()) {
         poll();
 
+        // A minimised window, or one the server has not mapped yet, is not drawn into.
         if(!g_window.isVisible()) {
             stdext::millisleep(11);
             g_clock.update();

@@ -6,7 +6,6 @@
 #include "app/application.h"
 #include "core/framecounter.h"
 #include "graphics/declarations.h"
-#include "platform/inputevent.h"
 #include "stdext/size.h"
 
 namespace Fw {
@@ -18,6 +17,8 @@ enum DrawPane {
 };
 
 } // namespace Fw
+
+struct InputEvent;
 
 class GraphicalApplication : public Application {
 public:

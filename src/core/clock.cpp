@@ -5,12 +5,7 @@
 
 void Clock::update()
 {
-    set(stdext::micros());
-}
-
-void Clock::set(int64_t micros)
-{
-    m_micros = micros;
+    m_micros = stdext::micros();
     m_millis = m_micros / 1000;
     m_seconds = static_cast<float>(m_micros) / 1000000.0f;
 }

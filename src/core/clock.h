@@ -7,8 +7,6 @@ class Clock {
 public:
     // Takes the snapshot; the main loop calls it once per iteration.
     void update();
-    // Tests step time by hand; the program itself only takes snapshots.
-    void set(int64_t micros);
 
     int64_t micros() const { return m_micros; }
     int64_t millis() const { return m_millis; }

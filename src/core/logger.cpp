@@ -80,9 +80,12 @@ void Logger::runOnLog(Fw::LogLevel level, const std::string& message, int64_t wh
 
 void Logger::exitFatal(const std::string& text)
 {
-    // The window subsystem shows this in a box titled "FATAL ERROR"; without one it goes to standard error.
-    std::fprintf(stderr, "FATAL ERROR\n%s\n", text.c_str());
-    std::fflush(stderr);
+    if(m_fatalBox) {
+        m_fatalBox(text);
+    } else {
+        std::fprintf(stderr, "FATAL ERROR\n%s\n", text.c_str());
+        std::fflush(stderr);
+    }
     m_ignoreLogs = true;
     std::cout.flush();
     if(m_logFile.is_open())

@@ -50,6 +50,9 @@ public:
     void clearHistory();
     void setOnLog(OnLogCallback onLog);
     void setScriptTraceback(ScriptTraceback traceback);
+    // Shows a fatal message to the user before the process ends; without one it goes to standard error.
+    using FatalBox = void (*)(const std::string& text);
+    void setFatalBox(FatalBox box) { m_fatalBox = box; }
     // The open log file's path, or an empty text; kept in plain memory so that
     // the crash handler can append its report from a signal handler.
     const char* logFilePath() const { return m_logFilePath; }
@@ -118,6 +121,7 @@ private:
     std::size_t m_historyBytes = 0;
     OnLogCallback m_onLog;
     ScriptTraceback m_scriptTraceback = nullptr;
+    FatalBox m_fatalBox = nullptr;
     std::ofstream m_logFile;
     char m_logFilePath[4096] = {};
     bool m_ignoreLogs = false;

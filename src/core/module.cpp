@@ -15,9 +15,7 @@ namespace {
 // may be loading this one.
 int currentEnvironment()
 {
-    g_lua.getGlobal("getfenv");
-    g_lua.pushInteger(0);
-    g_lua.protectedCall(1, 1);
+    g_lua.getGlobalEnvironment();
     return g_lua.ref();
 }
 

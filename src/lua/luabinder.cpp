@@ -21,6 +21,9 @@ LuaCallable luabinder::guardCallable(LuaCallable callable)
 
 void luabinder::throwBadCast(LuaInterface* lua, int index, std::string (*typeName)())
 {
+    std::string detail = takeCastFailureDetail(index);
+    if(!detail.empty())
+        throw LuaBadValueCastException(lua->typeName(index), typeName(), detail);
     throw LuaBadValueCastException(lua->typeName(index), typeName());
 }
 

@@ -42,6 +42,22 @@ private:
     Call m_call;
 };
 
+// The typed function object of a member binding. Besides the call of every typed function,
+// whose object is a smart pointer that may be null, the member can be called on a plain object.
+template<class K, class R, class... A>
+class LuaMemberFunction : public LuaTypedFunction<R, stdext::shared_object_ptr<K>, A...> {
+public:
+    R callOn(K* object, const A&... args) const { return m_callOn(this, object, args...); }
+
+protected:
+    using Typed = LuaTypedFunction<R, stdext::shared_object_ptr<K>, A...>;
+    using CallOn = R (*)(const LuaMemberFunction*, K*, const A&...);
+    LuaMemberFunction(typename Typed::Call call, CallOn callOn) : Typed(call), m_callOn(callOn) {}
+
+private:
+    CallOn m_callOn;
+};
+
 namespace luabinder {
 
 // Failures are built out of line: they are rare and their code is the same for every type.
@@ -103,6 +119,8 @@ constexpr decltype(auto) pass(const A& arg) noexcept
 
 template<class T>
 void readArgument(LuaInterface* lua, int index, T& out);
+template<class K>
+stdext::shared_object_ptr<K> toObject(LuaInterface* lua, int index, bool missingIsNil);
 
 // Numbers, booleans, texts and objects read a missing value as nil does; other types need the
 // stack padded with nils first.
@@ -174,12 +192,12 @@ int callBody(LuaInterface* lua, const stdext::shared_object& function)
     }
 }
 
-// What scripts call: the typed function is the second upvalue (the first keeps it alive).
+// What scripts call: the typed function is behind the second upvalue (the first keeps it alive).
 template<class R, class... A>
 int scriptEntry(lua_State* L)
 {
-    const auto* object = static_cast<const stdext::shared_object*>(lua_touserdata(L, lua_upvalueindex(2)));
-    const auto& function = static_cast<const LuaTypedFunction<R, A...>&>(*object);
+    const auto* entry = static_cast<const LuaBoundEntryData*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto& function = static_cast<const LuaTypedFunction<R, A...>&>(*entry->function);
     return LuaInterface::runNativeCall(L, [&] { return callBody<R, A...>(&g_lua, function); });
 }
 
@@ -189,6 +207,120 @@ LuaCallable bind(F function)
     return LuaBoundCallable(
         &callBody<R, A...>, &scriptEntry<R, A...>,
         stdext::shared_object_ptr<stdext::shared_object>(new TypedFunctionOf<F, R, A...>(std::move(function))));
+}
+
+// The member M of K with the parameters P, which it receives as the binder's copies.
+template<class M, class K, class R, class... P>
+class MemberFunctionOf final : public LuaMemberFunction<K, R, std::remove_cvref_t<P>...> {
+    using Base = LuaMemberFunction<K, R, std::remove_cvref_t<P>...>;
+    using Typed = LuaTypedFunction<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...>;
+
+public:
+    explicit MemberFunctionOf(M member) : Base(&call, &callOn), m_member(member) {}
+
+private:
+    static R call(const Typed* self, const stdext::shared_object_ptr<K>& object, const std::remove_cvref_t<P>&... args)
+    {
+        if(!object)
+            throwNilObject();
+        return callOn(static_cast<const Base*>(self), object.get(), args...);
+    }
+
+    static R callOn(const Base* self, K* object, const std::remove_cvref_t<P>&... args)
+    {
+        return (object->*static_cast<const MemberFunctionOf*>(self)->m_member)(pass<P>(args)...);
+    }
+
+    M m_member;
+};
+
+// The object of a member call of a derived class, or null (out of line: the common object is
+// of the very class). A class once found derived needs no search the next time.
+template<class K>
+[[gnu::noinline]] K* derivedObject(lua_State* L, void* memory, LuaBoundEntryData& entry)
+{
+    LuaObject* object = LuaInterface::heldObject(L, 1, memory);
+    if constexpr(std::is_same_v<K, LuaObject>) {
+        return object;
+    } else {
+        if(!object)
+            return nullptr;
+        if constexpr(StaticDowncast<K>) {
+            const std::type_info& type = typeid(*object);
+            if(entry.derivedClass && type == *entry.derivedClass)
+                return static_cast<K*>(object);
+            K* derived = dynamic_cast<K*>(object);
+            if(derived)
+                entry.derivedClass = &type;
+            return derived;
+        }
+        return dynamic_cast<K*>(object);
+    }
+}
+
+// The object of a member call, the first value. One of the very class K is told by its
+// metatable and its type; one of a derived class is found among the engine's objects and
+// cast. Null for every other value, which the general conversion then reports. The metatable
+// is left on the stack above the arguments, which are read by then: the engine drops it with them.
+template<class K>
+[[gnu::always_inline]] inline K* memberObject(lua_State* L, LuaBoundEntryData& entry)
+{
+    void* memory = lua_touserdata(L, 1);
+    if(!memory || !lua_getmetatable(L, 1))
+        return nullptr;
+    if constexpr(StaticDowncast<K>) {
+        if(lua_topointer(L, -1) == entry.classMetatable) {
+            LuaObject* object = static_cast<LuaObjectPtr*>(memory)->get();
+            if(object && typeid(*object) == typeid(K))
+                return static_cast<K*>(object);
+        }
+    }
+    return derivedObject<K>(L, memory, entry);
+}
+
+// A member called from a script: the arguments are read as for every typed function, last
+// first and the object last; the member then runs on the plain object, which the call holds.
+template<class K, class R, class... A, std::size_t... I>
+int callMemberWith(lua_State* L, LuaInterface* lua, LuaBoundEntryData& entry, std::index_sequence<I...>)
+{
+    constexpr int n = 1 + static_cast<int>(sizeof...(A));
+    constexpr int m = static_cast<int>(sizeof...(A));
+    Arguments<std::index_sequence<I...>, A...> args;
+    if constexpr(m > 0) {
+        if constexpr(!(readsMissingAsNil_v<A> && ...)) {
+            if(lua->stackSize() < n)
+                padStack(lua, n);
+        }
+        (readArgument(lua, n - static_cast<int>(I), slot<m - 1 - I>(args)), ...);
+    }
+    const auto& function = static_cast<const LuaMemberFunction<K, R, A...>&>(*entry.function);
+    stdext::shared_object_ptr<K> object(memberObject<K>(L, entry));
+    if(!object) {
+        object = toObject<K>(lua, 1, true);
+        if(!object)
+            throwNilObject();
+    }
+    if constexpr(std::is_void_v<R>) {
+        function.callOn(object.get(), slot<I>(args)...);
+        return 0;
+    } else {
+        return pushResult(function.callOn(object.get(), slot<I>(args)...));
+    }
+}
+
+template<class K, class R, class... A>
+int memberEntry(lua_State* L)
+{
+    auto* entry = static_cast<LuaBoundEntryData*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return LuaInterface::runNativeCall(L, [&] {
+        try {
+            return callMemberWith<K, R, A...>(L, &g_lua, *entry, std::index_sequence_for<A...>());
+        } catch(const stdext::exception&) {
+            throw;
+        } catch(const std::exception& e) {
+            throwAsScriptError(e);
+        }
+    });
 }
 
 template<class K, class R, class... P>
@@ -206,7 +338,10 @@ struct MemberSignature {
     template<class M>
     static LuaCallable bindMember(M member)
     {
-        return bind<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...>(adapt(member));
+        return LuaBoundCallable(
+            &callBody<R, stdext::shared_object_ptr<K>, std::remove_cvref_t<P>...>,
+            &memberEntry<K, R, std::remove_cvref_t<P>...>,
+            stdext::shared_object_ptr<stdext::shared_object>(new MemberFunctionOf<M, K, R, P...>(member)), &typeid(K));
     }
 
     template<class M, class O>

@@ -22,3 +22,9 @@ LuaBadValueCastException::LuaBadValueCastException(const std::string& luaTypeNam
 {
     composeMessage(stdext::format("attempt to cast a '%s' lua value to '%s'", luaTypeName, cppTypeName), 0);
 }
+
+LuaBadValueCastException::LuaBadValueCastException(const std::string& luaTypeName, const std::string& cppTypeName,
+                                                   const std::string& detail)
+{
+    composeMessage(stdext::format("attempt to cast a '%s' lua value to '%s': %s", luaTypeName, cppTypeName, detail), 0);
+}

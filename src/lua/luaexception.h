@@ -19,4 +19,6 @@ protected:
 class LuaBadValueCastException : public LuaException {
 public:
     LuaBadValueCastException(const std::string& luaTypeName, const std::string& cppTypeName);
+    // The detail says why the value did not fit when its type alone does not.
+    LuaBadValueCastException(const std::string& luaTypeName, const std::string& cppTypeName, const std::string& detail);
 };

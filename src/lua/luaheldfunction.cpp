@@ -1,8 +1,6 @@
 // The weak store behind held script functions: ids, their holder counts and the weak table.
 #include "lua/luaheldfunction.h"
 
-#include "core/logger.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,9 +42,14 @@ bool pushTable(bool create)
     }
     if(!create)
         return false;
-    g_lua.loadBuffer("return setmetatable({}, {__mode = 'v', __watch = ...})", "=held functions");
+    // Built through the engine, not through script globals that a script may have replaced.
+    g_lua.newTable();
+    g_lua.newTable();
+    g_lua.pushString("v");
+    g_lua.setField("__mode");
     g_lua.pushCppFunction([watch = std::make_shared<StateWatch>()](LuaInterface*) { return 0; });
-    g_lua.protectedCall(1, 1);
+    g_lua.setField("__watch");
+    g_lua.setMetatable(-2);
     g_lua.pushValue(-1);
     s.tableRef = g_lua.ref();
     return true;
@@ -124,7 +127,7 @@ bool HeldLuaFunction::pushFunction() const
     g_lua.pop();
     LuaException expired(
         "attempt to call an expired lua function from C++,did you forget to hold a reference for that function?", 0);
-    g_logger.error("lua function callback failed: %s", expired.what());
+    g_lua.logError(std::string("lua function callback failed: ") + expired.what());
     return false;
 }
 
@@ -134,7 +137,7 @@ void HeldLuaFunction::call(int numArgs) const
     try {
         g_lua.pop(g_lua.protectedCall(numArgs, -1));
     } catch(const LuaException& e) {
-        g_logger.error("lua function callback failed: %s", e.what());
+        g_lua.logError(std::string("lua function callback failed: ") + e.what());
     }
     int extra = g_lua.stackSize() - base;
     if(extra > 0)

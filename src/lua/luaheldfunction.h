@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 
 #include <functional>
 

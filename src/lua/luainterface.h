@@ -3,6 +3,7 @@
 
 #include "lua/declarations.h"
 #include "lua/luaexception.h"
+#include "lua/luaservices.h"
 
 #include <lua.hpp>
 
@@ -18,9 +19,16 @@ public:
     LuaInterface(const LuaInterface&) = delete;
     LuaInterface& operator=(const LuaInterface&) = delete;
 
+    // The services must be set before init; the application frame sets them at static initialisation.
+    void setServices(const LuaServices& services) { m_services = services; }
+    const LuaServices& getServices() const { return m_services; }
     void init();
     void terminate();
     void collectGarbage();
+
+    // The program's log, through the services; a fatal message ends the program.
+    void logError(const std::string& message);
+    [[noreturn]] void logFatal(const std::string& message);
 
     // Registration; a named table must exist before functions are stored in it.
     void registerClass(const std::string& className, const std::string& baseClass = "LuaObject");
@@ -43,6 +51,7 @@ public:
     std::string traceback(const std::string& message = std::string(), int level = 0);
 
     // Calls the handler in global[field] with the values' script forms; the results are dropped.
+    // Defined with the value conversions (lua/luavaluecasts.h), which callers include.
     template<typename... T>
     void callGlobalField(std::string_view global, std::string_view field, const T&... args);
 
@@ -50,6 +59,8 @@ public:
     int newSandbox();
     bool setEnv(int index = -2);
     void setGlobalEnvironment(int envRef);
+    // Pushes the running thread's global table, which is a sandbox while a sandboxed module loads.
+    void getGlobalEnvironment();
     // The global table the main thread started with, to restore after a sandbox.
     int getGlobalEnvRef() const { return m_globalEnvRef; }
     void clearTable(int index = -1);
@@ -64,6 +75,9 @@ public:
     // Objects; pushObject wants a non-null object, toObject gives null for anything but an engine object.
     void pushObject(const LuaObjectPtr& object);
     LuaObjectPtr toObject(int index = -1);
+    // The object that the userdata at index holds, given its memory and its metatable, which
+    // lies on top of the stack; null unless the value is an engine object. Bound members use it.
+    static LuaObject* heldObject(lua_State* L, int index, void* memory);
 
     // Stack of the running frame; indexes are Lua stack indexes, negative from the top.
     int stackSize();
@@ -82,6 +96,8 @@ public:
     void setField(std::string_view key, int index = -2);
     void getGlobal(std::string_view name);
     void getGlobalField(std::string_view global, std::string_view field);
+    // Pops a table and makes it the metatable of the value at index.
+    void setMetatable(int index = -2);
     void rawSet(int index = -3);
     void rawSeti(int n, int index = -2);
     bool next(int index = -2);
@@ -109,13 +125,16 @@ public:
 
     // Native functions entered from scripts that have not returned yet.
     int getNativeCallDepth() const { return m_nativeCallDepth; }
+    // A native call nested deeper fails with "C stack overflow" before it runs: a native function
+    // that runs scripts that call it again would otherwise recurse until the C stack ends.
+    static constexpr int maxNativeCallDepth = 200;
 
     // Runs call() as a native function called by a script: the engine works on the calling
     // thread's stack and counts the call until it ends, however it ends. A stdext::exception
     // becomes the script error "C++ call failed: " with its traceback, raised once nothing of
     // the call is left alive.
     template<class F>
-    static int runNativeCall(lua_State* L, F&& call);
+    [[gnu::always_inline]] static int runNativeCall(lua_State* L, F&& call);
 
 private:
     friend class LuaObject;
@@ -133,13 +152,36 @@ private:
     };
     // Leaves only the script error for an exception on the stack.
     static void prepareNativeError(lua_State* L, const stdext::exception& e);
+    [[noreturn]] static void throwNativeCallOverflow();
 
+    // The state and its calls (luainterface.cpp).
     void createLuaState();
+    void pushErrorHandler();
+    static int callNativeFunction(lua_State* L);
+    static int collectNativeFunction(lua_State* L);
+    static int errorHandler(lua_State* L);
+
+    // Classes, objects and their metamethods (luaclasses.cpp).
+    void openClassTables();
+    void declareLuaObject();
     void pushObject(LuaObject* object);
     // Pushes nil for a class never declared; pushing an object of one is fatal.
     void pushClassMetatable(const LuaObject* object);
     const LuaClassTables* findClassTables(const LuaObject* object);
     const LuaClassTables& classTables(const LuaObject* object);
+    // Pushes object[key]: accessor, own field, class method; true when the class methods answered.
+    // The object is at objectIndex (0 when not on the stack); its class's tables are at the two
+    // given (absolute or upvalue) indexes.
+    bool indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
+    static int objectIndexHandler(lua_State* L);
+    static int objectNewIndexHandler(lua_State* L);
+    static int objectEqualHandler(lua_State* L);
+    static int objectGcHandler(lua_State* L);
+    static int storeFieldMethod(lua_State* L);
+    static int rawsetFunction(lua_State* L);
+
+    // Handler calls on objects and what they remember (luahandlers.cpp).
+    void openHandlerTables();
     // Calls the handler that object.field finds, with the object as self and the numArgs values
     // that pushArguments(arguments) pushes (none when it is null), by the callback conventions.
     // Gives -1 and leaves nothing when there is no handler. Otherwise, with keepResults, gives
@@ -152,41 +194,44 @@ private:
     // class's method when there is none) and remembers a function found there in the memo entry.
     [[gnu::noinline]] int pushOwnFieldHandler(LuaObject* object, std::string_view field, const FieldNameSlot* name,
                                               int memo);
+    // The handler of a call found as object.field finds it, through the class tables (out of
+    // line: the common handler is an own field); gives its Lua type.
+    [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field);
     // What remembered handlers depend on: stored fields, fields tables handed out or released.
     void noteFieldStored(std::string_view key);
     void noteFieldsTableHandedOut(int id);
     void noteFieldsTableReleased(int id);
-    // Pushes object[key]: accessor, own field, class method. The object is at objectIndex (0 when
-    // not on the stack); its class's tables are at the two given (absolute or upvalue) indexes.
-    void indexObject(LuaObject* object, int objectIndex, std::string_view key, int fieldmethods, int methods);
-    // The handler of a call found as object.field finds it, through the class tables (out of
-    // line: the common handler is an own field); gives its Lua type.
-    [[gnu::noinline]] int pushClassHandler(LuaObject* object, std::string_view field);
-    void pushErrorHandler();
-    std::string functionSourceDir();
 
-    static int callNativeFunction(lua_State* L);
-    static int collectNativeFunction(lua_State* L);
-    static int errorHandler(lua_State* L);
+    // Loaders and the file globals (lualoaders.cpp).
+    void openLoaders();
+    std::string functionSourceDir();
     static int scriptLoader(lua_State* L);
     static bool loadScriptArgument(lua_State* L);
     static int luaDofile(lua_State* L);
     static int luaDofiles(lua_State* L);
     static int luaLoadfile(lua_State* L);
 
-    static int objectIndexHandler(lua_State* L);
-    static int objectNewIndexHandler(lua_State* L);
-    static int objectEqualHandler(lua_State* L);
-    static int objectGcHandler(lua_State* L);
-    static int storeFieldMethod(lua_State* L);
-
     lua_State* m_luaState = nullptr;
-    int m_weakTableRef = -1;
     int m_nativeCallDepth = 0;
+    // The main thread's global table as the state began.
     int m_globalEnvRef = -1;
+    // Values kept by weakRef ids, held weakly.
+    int m_weakTableRef = -1;
+    // The traceback message handler of protected calls.
     int m_errorHandlerRef = -1;
+    // The metatable of the userdata that own native functions' callables.
     int m_nativeFunctionMetatableRef = -1;
+    // What remembered handler calls need, by memo entry i: the function at 2i + 1 and the self
+    // at 2i + 2, held weakly.
+    int m_rememberedCallsRef = -1;
+    // The fieldmethods tables of every class, as weak keys.
+    int m_fieldmethodsTablesRef = -1;
+    // One userdata per object given to handlers as self, by fields reference or address, held weakly.
+    int m_handlerSelvesRef = -1;
+    // True by fields reference for the fields tables handed out to scripts or native code.
+    int m_handedOutFieldsRef = -1;
     bool m_collecting = false;
+    LuaServices m_services;
 };
 
 extern LuaInterface g_lua;
@@ -204,11 +249,13 @@ inline LuaInterface::NativeFrame::~NativeFrame()
 }
 
 template<class F>
-int LuaInterface::runNativeCall(lua_State* L, F&& call)
+inline int LuaInterface::runNativeCall(lua_State* L, F&& call)
 {
     {
         NativeFrame frame(L);
         try {
+            if(g_lua.m_nativeCallDepth > maxNativeCallDepth)
+                throwNativeCallOverflow();
             return call();
         } catch(const stdext::exception& e) {
             prepareNativeError(L, e);
@@ -265,5 +312,3 @@ inline double LuaInterface::toNumber(int index)
 {
     return lua_tonumber(m_luaState, index);
 }
-
-#include "lua/luavaluecasts.h"

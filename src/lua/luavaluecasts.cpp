@@ -243,9 +243,20 @@ int pushLuaValue(const QVMLNodePtr& node)
 
 namespace {
 
+// Why the last refused markup table was refused, and which table it was.
+const void* refusedTable = nullptr;
+const char* refusedBecause = nullptr;
+
+// As the node trees do: deeper input is refused, and the C stack stays bounded.
+constexpr std::size_t maxNodeDepth = 1024;
+
 // path holds the tables being read, outermost first: meeting one again means a cycle.
 bool readNode(int index, QVMLNodePtr& out, std::vector<const void*>& path)
 {
+    if(path.size() >= maxNodeDepth) {
+        refusedBecause = "markup tables nest at most 1024 levels deep";
+        return false;
+    }
     QVMLNodePtr node = QVMLNode::create();
     node->setUnique(true);
     path.push_back(g_lua.toPointer(index));
@@ -255,8 +266,10 @@ bool readNode(int index, QVMLNodePtr& out, std::vector<const void*>& path)
         std::string tag = hasTag ? g_lua.toString(-2) : std::string();
         QVMLNodePtr child;
         if(g_lua.isTable(-1)) {
-            if(std::find(path.begin(), path.end(), g_lua.toPointer(-1)) != path.end() ||
-               !readNode(g_lua.stackSize(), child, path)) {
+            bool cycle = std::find(path.begin(), path.end(), g_lua.toPointer(-1)) != path.end();
+            if(cycle)
+                refusedBecause = "a markup table cannot contain itself";
+            if(cycle || !readNode(g_lua.stackSize(), child, path)) {
                 g_lua.pop(2);
                 return false;
             }
@@ -288,5 +301,18 @@ bool castLuaValue(int index, QVMLNodePtr& node)
     if(!g_lua.isTable(index))
         return false;
     std::vector<const void*> path;
-    return readNode(g_lua.absoluteIndex(index), node, path);
+    refusedBecause = nullptr;
+    if(readNode(g_lua.absoluteIndex(index), node, path))
+        return true;
+    refusedTable = g_lua.toPointer(index);
+    return false;
+}
+
+std::string takeCastFailureDetail(int index)
+{
+    const char* because = refusedBecause;
+    const bool same = because && g_lua.toPointer(index) == refusedTable;
+    refusedBecause = nullptr;
+    refusedTable = nullptr;
+    return same ? std::string(because) : std::string();
 }

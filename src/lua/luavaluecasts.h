@@ -129,6 +129,10 @@ bool castLuaValue(int index, Color& color);
 int pushLuaValue(const QVMLNodePtr& node);
 bool castLuaValue(int index, QVMLNodePtr& node);
 
+// Why castLuaValue last refused the value at index for more than its type (a markup table nested
+// too deep, or holding itself); empty when there is nothing more to say. Taking it forgets it.
+std::string takeCastFailureDetail(int index);
+
 // objects: nil for a null pointer
 template<class T>
 requires std::is_base_of_v<LuaObject, T>

@@ -142,7 +142,7 @@ void QVMLEmitter::emit(const QVMLNode* node, int depth, std::string& out)
     }
 
     bool first = true;
-    for(const QVMLNodePtr& child : node->m_children) {
+    for(const QVMLNodePtr& child : node->list()) {
         if(!first || depth >= 0)
             out += '\n';
         first = false;

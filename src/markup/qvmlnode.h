@@ -7,12 +7,14 @@
 #include "stdext/demangle.h"
 #include "stdext/format.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QVMLNode : public stdext::shared_object {
 public:
-    virtual ~QVMLNode() = default;
+    QVMLNode();
+    ~QVMLNode() override;
 
     static QVMLNodePtr create(const std::string& tag = std::string(), bool unique = false);
     // A key-value pair: marked unique.
@@ -32,7 +34,7 @@ public:
     QVMLNodePtr atIndex(int index) const;
     QVMLNodeList children() const;
     bool hasChildren() const;
-    int size() const { return static_cast<int>(m_children.size()); }
+    int size() const;
 
     const std::string& tag() const { return m_tag; }
     // The value as written, quotes and escapes included; value<std::string>() interprets them.
@@ -43,11 +45,11 @@ public:
     bool hasTag() const { return !m_tag.empty(); }
     bool hasValue() const { return !m_value.empty(); }
 
-    void setTag(const std::string& tag) { m_tag = tag; }
+    void setTag(const std::string& tag);
     void setValue(const std::string& value) { m_value = value; }
     void setSource(const std::string& source) { m_source = source; }
-    void setUnique(bool unique) { m_unique = unique; }
-    void setNull(bool null) { m_null = null; }
+    void setUnique(bool unique);
+    void setNull(bool null);
 
     template<typename T = std::string>
     T value() const;
@@ -71,13 +73,26 @@ public:
 private:
     friend class QVMLParser;
     friend class QVMLEmitter;
+    struct TagIndex;
 
-    QVMLNodeList m_children;
+    TagIndex* tagIndex() const;
+    void replaceChild(std::size_t found, const QVMLNodePtr& node);
+    // Closes the slots that replacements emptied; every positional read goes through it.
+    const QVMLNodeList& list() const;
+    void indexedNodeChanged();
+
+    // Large nodes empty the slots of replaced children and close them on the next read, so
+    // that a run of replacements does not shift the list each time: hence mutable.
+    mutable QVMLNodeList m_children;
+    // Built once the node has many children; small nodes scan.
+    std::unique_ptr<TagIndex> m_index;
     std::string m_tag;
     std::string m_value;
     std::string m_source;
     bool m_unique = false;
     bool m_null = false;
+    // Some parent's tag index has seen this node, so changes to its tag or flags must reach it.
+    bool m_indexed = false;
 };
 
 template<typename T>

@@ -5,6 +5,9 @@
 #include <array>
 
 #include "core/clock.h"
+#include "core/logger.h"
+#include "image/image.h"
+#include "stdext/format.h"
 
 namespace {
 
@@ -147,6 +150,29 @@ void PlatformWindow::updateUnmaximizedCoords()
         return;
     m_unmaximizedSize = m_size;
     m_unmaximizedPos = m_position;
+}
+
+int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpot)
+{
+    const ImagePtr image = Image::load(file);
+    if(!image) {
+        QV_TRACE_ERROR(stdext::format("unable to load cursor image file %s", file));
+        return -1;
+    }
+    return loadMouseCursor(image, hotSpot);
+}
+
+int PlatformWindow::loadMouseCursor(const ImagePtr& image, const Point& hotSpot)
+{
+    if(image->getBpp() != 4) {
+        QV_TRACE_ERROR("the cursor image must have 4 channels");
+        return -1;
+    }
+    if(image->getSize() != Size(32, 32)) {
+        QV_TRACE_ERROR("the cursor image must have 32x32 dimension");
+        return -1;
+    }
+    return createMouseCursor(image, hotSpot);
 }
 
 PlatformWindow::CursorPlanes PlatformWindow::cursorPlanes(const uint8_t* rgba, const Size& size)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/timer.h"
+#include "image/declarations.h"
 #include "platform/inputevent.h"
 #include "stdext/point.h"
 #include "stdext/size.h"
@@ -54,8 +55,12 @@ public:
     virtual Size getDisplaySize() = 0;
     virtual std::string getClipboardText() = 0;
     virtual std::string getPlatformType() = 0;
-    // rgba holds size.area() pixels of four bytes; returns the new cursor's id.
-    virtual int createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot) = 0;
+    // The image has four channels; returns the new cursor's id.
+    virtual int createMouseCursor(const ImagePtr& image, const Point& hotSpot) = 0;
+
+    // The new cursor's id, or -1 when the image is missing, has not 4 channels or is not 32 x 32 (each logged).
+    int loadMouseCursor(const std::string& file, const Point& hotSpot);
+    int loadMouseCursor(const ImagePtr& image, const Point& hotSpot);
 
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
     void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }

@@ -110,5 +110,6 @@ void X11Cursors::apply()
     if(m_displayCount < 0)
         cursor = m_blank;
     XDefineCursor(m_display->get(), m_window, cursor);
-    XFlush(m_display->get());
+    // Synced, so the cursor is the one on screen when this returns, whoever looks next.
+    XSync(m_display->get(), False);
 }

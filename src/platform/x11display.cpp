@@ -25,6 +25,7 @@ const char* const atomNames[X11Display::AtomCount] = {
     "_NET_WM_PID",
     "_NET_WM_ICON",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_ACTIVE_WINDOW",
     "UTF8_STRING",
     "CLIPBOARD",
     "TARGETS",

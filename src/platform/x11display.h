@@ -23,6 +23,7 @@ public:
         NetWmPid,
         NetWmIcon,
         NetSupportingWmCheck,
+        NetActiveWindow,
         Utf8String,
         Clipboard,
         Targets,

@@ -6,6 +6,11 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/x11display.h"
 
 namespace {
@@ -24,11 +29,27 @@ bool hasExtension(const char* extensions, const char* name)
     return false;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker names a leak by the library it came from; the driver GLX loaded would be gone by then,
+// unloaded when the display closes, so in this build every library loaded so far stays to the end.
+void keepLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if(info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
 } // namespace
 
 bool X11GLContext::chooseConfig(X11Display& display)
 {
     m_display = &display;
+    m_config = nullptr;
     const int attributes[] = {GLX_X_RENDERABLE,
                               True,
                               GLX_DRAWABLE_TYPE,
@@ -82,6 +103,9 @@ bool X11GLContext::create(X11Display& display)
     m_display = &display;
     // A context made without attributes is a compatibility-profile context.
     m_context = glXCreateNewContext(display.get(), m_config, GLX_RGBA_TYPE, nullptr, True);
+#if defined(__SANITIZE_ADDRESS__)
+    keepLoadedLibraries();
+#endif
     return m_context != nullptr;
 }
 

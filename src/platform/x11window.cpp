@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "image/image.h"
 #include "stdext/format.h"
 #include "stdext/unicode.h"
 
@@ -188,7 +189,12 @@ void X11Window::terminate()
         m_colormap = 0;
     }
     m_display.close();
+    // Without a window nothing is shown or focused.
     m_mapped = false;
+    m_hidden = true;
+    m_visible = false;
+    m_focused = false;
+    m_normalSaved = false;
 }
 
 void X11Window::move(const Point& pos)
@@ -216,6 +222,17 @@ void X11Window::show()
     if(!m_display.hasWindowManager() && (m_maximized || m_fullscreen))
         placeWithoutManager(true);
     XMapRaised(m_display.get(), m_window);
+    if(m_display.hasWindowManager()) {
+        // A map request on a window the manager is still minimising can be lost; asking the manager
+        // to activate the window restores it whichever way the minimising went.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_window;
+        event.xclient.message_type = m_display.atom(X11Display::NetActiveWindow);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;
+        XSendEvent(m_display.get(), m_display.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
     XFlush(m_display.get());
 }
 
@@ -561,9 +578,9 @@ void X11Window::restoreMouseCursor()
     m_cursors.restore();
 }
 
-int X11Window::createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot)
+int X11Window::createMouseCursor(const ImagePtr& image, const Point& hotSpot)
 {
-    return m_cursors.create(rgba, size, hotSpot);
+    return m_cursors.create(image->getPixelData(), image->getSize(), hotSpot);
 }
 
 void X11Window::setTitle(const std::string& title)
@@ -598,7 +615,16 @@ void X11Window::setVerticalSync(bool enable)
 
 void X11Window::setIcon(const std::string& iconFile)
 {
-    QV_TRACE_ERROR(stdext::format("unable to load icon file %s", iconFile));
+    const ImagePtr image = Image::load(iconFile);
+    if(!image) {
+        QV_TRACE_ERROR(stdext::format("unable to load icon file %s", iconFile));
+        return;
+    }
+    if(image->getBpp() != 4) {
+        QV_TRACE_ERROR("the app icon must have 4 channels");
+        return;
+    }
+    setIconPixels(image->getPixelData(), image->getSize());
 }
 
 void X11Window::setIconPixels(const uint8_t* rgba, const Size& size)

@@ -39,7 +39,7 @@ public:
     Size getDisplaySize() override;
     std::string getClipboardText() override;
     std::string getPlatformType() override;
-    int createMouseCursor(const uint8_t* rgba, const Size& size, const Point& hotSpot) override;
+    int createMouseCursor(const ImagePtr& image, const Point& hotSpot) override;
 
     // rgba holds size.area() pixels of four bytes.
     void setIconPixels(const uint8_t* rgba, const Size& size);
@@ -79,3 +79,6 @@ private:
     Size m_normalSize;
     bool m_normalSaved = false;
 };
+
+// The window behind g_window, for the script tables, which bind to the object itself.
+extern X11Window g_x11Window;

@@ -11,7 +11,9 @@
 #include "scriptapi/modulesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
+#include "scriptapi/soundsapi.h"
 #include "scriptapi/texturesapi.h"
+#include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -34,8 +36,13 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
 
     app.panes();
 
+    registerWindowApi();
+    registerMouseApi();
     registerGraphicsApi();
     registerTexturesApi();
 
+    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget; the layouts and UITextEdit.
     registerShaderProgramClasses();
+    // To come here: the particle classes; the network classes.
+    registerSoundsApi();
 }

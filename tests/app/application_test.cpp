@@ -61,13 +61,12 @@ ClientRun runClient(const fs::path& dir, const std::vector<std::string>& args = 
         close(errPipe[0]);
         if(chdir(dir.c_str()) != 0)
             _exit(120);
+        // These runs hear nothing: the silent device keeps the audio back end out of their timing.
+        setenv("ALSOFT_DRIVERS", "null", 1);
         if(!leakCheck) {
             const char* options = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
         }
-        // What keeps the GL driver loaded for the leak report at exit (tests/CMakeLists.txt).
-        if(const char* preload = getenv("QV_CLIENT_PRELOAD"))
-            setenv("LD_PRELOAD", preload, 1);
         std::vector<char*> argv{const_cast<char*>(QV_CLIENT)};
         for(const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -15,13 +15,10 @@
 #include "support/xserver.h"
 
 #include <X11/Xutil.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,14 +42,6 @@ protected:
     {
         g_app.setPaneRenderer(nullptr);
         g_app.stopScripts();
-        // The GL driver stays loaded, so that the leak report can tell its allocations by their module.
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, size_t, void*) {
-                if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                return 0;
-            },
-            nullptr);
         g_app.release();
     }
 

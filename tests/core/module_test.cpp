@@ -184,6 +184,20 @@ TEST_F(ModuleTest, SandboxHoldsModuleGlobalsAndNestedLoadsRestoreIt)
     g_lua.pop();
 }
 
+// Loading takes and restores the running environment through the engine, not through script globals.
+TEST_F(ModuleTest, SandboxedModulesNeedNoScriptGlobals)
+{
+    module("plain", "plain", "  sandboxed: true\n  scripts: [plain]\n");
+    write("plain/plain.lua", "loadedValue = 5\n");
+    g_modules.discoverModules();
+    run("getfenv = nil setfenv = nil setmetatable = nil");
+    ModulePtr plain = g_modules.getModule("plain");
+    ASSERT_TRUE(plain);
+    std::string log = qvtest::capturedStdout([&] { EXPECT_TRUE(plain->load()); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(eval("tostring(loadedValue) .. tostring(package.loaded.plain.loadedValue)"), "nil5");
+}
+
 TEST_F(ModuleTest, RediscoveryReplacesListsAndReloadKeepsDependencyOrder)
 {
     module("base", "base",

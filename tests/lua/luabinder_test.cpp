@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,13 @@ public:
     int sum(int a, int b) const { return m_value + a + b; }
     const std::string& getName() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
+    int uses() const { return getUseCount(); }
+    // What f does to the script's hold on this object must not end it before the value is read.
+    int readAfter(const std::function<void()>& f)
+    {
+        f();
+        return m_value;
+    }
     // Works the stack itself: reports how many arguments are left after the object.
     int countArgs(LuaInterface* lua)
     {
@@ -259,6 +268,8 @@ protected:
         addMemberBinding<BindBase>("getName", &BindBase::getName);
         addMemberBinding<BindBase>("setName", &BindBase::setName);
         addMemberBinding<BindBase>("countArgs", &BindBase::countArgs);
+        addMemberBinding<BindBase>("uses", &BindBase::uses);
+        addMemberBinding<BindBase>("readAfter", &BindBase::readAfter);
         declareLuaClass<BindDerived, BindBase>();
         addMemberBinding<BindDerived>("extra", &BindDerived::extra);
         // Declared by the base, filed under the derived class.
@@ -310,21 +321,7 @@ protected:
         addGlobalBinding("hold", &hold);
         addGlobalBinding("holdLog", &holdLog);
         addGlobalBinding("nullFunction", static_cast<int (*)(int)>(nullptr));
-        run(R"(
-            function expectError(expected, f, ...)
-                local ok, err = pcall(f, ...)
-                assert(not ok, "call did not fail, expected: " .. expected)
-                if not string.find(err, expected, 1, true) then
-                    error("error text:\n" .. err .. "\ndoes not hold:\n" .. expected, 2)
-                end
-                return err
-            end
-            function expectEq(expected, actual, what)
-                if expected ~= actual then
-                    error((what or "value") .. ": expected " .. tostring(expected) .. ", got " .. tostring(actual), 2)
-                end
-            end
-        )");
+        loadChecks();
     }
 
     void TearDown() override
@@ -334,6 +331,16 @@ protected:
         heldLogCallbacks.clear();
         g_logger.setOnLog(nullptr);
         g_lua.terminate();
+    }
+
+    // The shared checks (check, eq, raises ...) every Lua test asserts with.
+    static void loadChecks()
+    {
+        std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/support/testing.lua", std::ios::binary);
+        ASSERT_TRUE(in) << "tests/support/testing.lua is missing";
+        std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        g_lua.loadBuffer(code, "@testing.lua");
+        g_lua.protectedCall(0, 0);
     }
 
     static void run(const std::string& chunk)
@@ -360,53 +367,53 @@ TEST_F(LuaBinderTest, FailuresReachScriptsWithTheirTexts)
 {
     run(R"(
         local nilText = "C++ call failed: LUA ERROR:\nfailed to call a member function because the passed object is nil\nstack traceback:"
-        expectError(nilText, BindBase.getValue, nil)
-        expectError(nilText, BindBase.getValue)
-        expectError(nilText, BindBase.sum, BindOther.make(), 1, 2)
-        expectError(nilText, BindDerived.extra, BindBase.create())
-        expectError("C++ call failed: LUA ERROR: attempt to cast a 'number' lua value to '", BindBase.getValue, 5)
-        expectError("C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'\nstack traceback:", echoInt, {})
-        expectError("attempt to cast a 'boolean' lua value to 'int'", echoInt, true)
-        expectError("attempt to cast a 'string' lua value to 'int'", echoInt, "12abc")
-        expectError("attempt to cast a 'nil' lua value to '", echoStrings)
-        expectError("attempt to cast a 'string' lua value to 'class std::function<void ()>'", hold, "f")
-        expectError("C++ call failed: boom\nstack traceback:", throwStdext, "boom")
-        expectError("C++ call failed: standard boom\nstack traceback:", throwStd, "standard boom")
-        expectError("C++ call failed: LUA ERROR: attempt to cast a 'nil' lua value to 'class Position'", throwCast)
+        raises(function() return BindBase.getValue(nil) end, nilText)
+        raises(BindBase.getValue, nilText)
+        raises(function() return BindBase.sum(BindOther.make(), 1, 2) end, nilText)
+        raises(function() return BindDerived.extra(BindBase.create()) end, nilText)
+        raises(function() return BindBase.getValue(5) end, "C++ call failed: LUA ERROR: attempt to cast a 'number' lua value to '")
+        raises(function() return echoInt({}) end, "C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'\nstack traceback:")
+        raises(function() return echoInt(true) end, "attempt to cast a 'boolean' lua value to 'int'")
+        raises(function() return echoInt("12abc") end, "attempt to cast a 'string' lua value to 'int'")
+        raises(echoStrings, "attempt to cast a 'nil' lua value to '")
+        raises(function() return hold("f") end, "attempt to cast a 'string' lua value to 'class std::function<void ()>'")
+        raises(function() return throwStdext("boom") end, "C++ call failed: boom\nstack traceback:")
+        raises(function() return throwStd("standard boom") end, "C++ call failed: standard boom\nstack traceback:")
+        raises(throwCast, "C++ call failed: LUA ERROR: attempt to cast a 'nil' lua value to 'class Position'")
         -- the arguments are converted before the missing function is found
-        expectError("attempt to cast a 'table' lua value to 'int'", nullFunction, {})
-        expectError("C++ call failed: bad_function_call", nullFunction, 1)
+        raises(function() return nullFunction({}) end, "attempt to cast a 'table' lua value to 'int'")
+        raises(function() return nullFunction(1) end, "C++ call failed: bad_function_call")
         -- a failing call leaves nothing of itself: the next one works
-        expectEq(3, echoInt(3))
+        eq(echoInt(3), 3)
     )");
 }
 
 TEST_F(LuaBinderTest, ArgumentsAreFittedToTheParameterCount)
 {
     run(R"(
-        expectEq(0, echoInt())
-        expectEq(false, echoBool())
-        expectEq("", echoString())
-        expectEq(nil, echoObject())
-        expectEq(-1, echoSize().width)
-        expectEq(255, echoColor().a)
-        expectEq(0, echoDouble())
-        expectEq(0, echoU64())
-        expectEq(0, echoU8())
-        expectEq(0, echoEnum())
-        expectEq(5, echoInt(5, {}, "surplus values are not converted"))
+        eq(echoInt(), 0)
+        eq(echoBool(), false)
+        eq(echoString(), "")
+        eq(echoObject(), nil)
+        eq(echoSize().width, -1)
+        eq(echoColor().a, 255)
+        eq(echoDouble(), 0)
+        eq(echoU64(), 0)
+        eq(echoU8(), 0)
+        eq(echoEnum(), 0)
+        eq(echoInt(5, {}, "surplus values are not converted"), 5)
         doNothing(1, 2, {})
         local o = BindBase.create(10)
-        expectEq(11, o:sum(1))
-        expectEq(13, o:sum(1, 2, {}))
+        eq(o:sum(1), 11)
+        eq(o:sum(1, 2, {}), 13)
         -- "create" takes its one argument and drops the rest
-        expectEq(4, BindBase.create(4, {}, {}):getValue())
-        expectEq(0, BindBase.create():getValue())
-        expectEq(2, o:countArgs(1, nil))
-        expectEq(0, o:countArgs())
-        expectError("passed object is nil", BindBase.countArgs, nil)
-        expectError("attempt to cast a 'number' lua value to '", BindBase.countArgs, 1)
-        expectError("attempt to cast a 'no value' lua value to '", BindBase.countArgs)
+        eq(BindBase.create(4, {}, {}):getValue(), 4)
+        eq(BindBase.create():getValue(), 0)
+        eq(o:countArgs(1, nil), 2)
+        eq(o:countArgs(), 0)
+        raises(function() return BindBase.countArgs(nil) end, "passed object is nil")
+        raises(function() return BindBase.countArgs(1) end, "attempt to cast a 'number' lua value to '")
+        raises(BindBase.countArgs, "attempt to cast a 'no value' lua value to '")
     )");
 }
 
@@ -414,12 +421,12 @@ TEST_F(LuaBinderTest, ArgumentsAreConvertedLastFirst)
 {
     run(R"(
         -- of two bad arguments, the later one is reported
-        expectError("to 'double'", twoParams, {}, {})
-        expectError("to 'int'", twoParams, {}, 1)
+        raises(function() return twoParams({}, {}) end, "to 'double'")
+        raises(function() return twoParams({}, 1) end, "to 'int'")
         -- every argument is converted before the object is tested
-        expectError("attempt to cast a 'boolean' lua value to 'int'", BindBase.sum, nil, 1, true)
-        expectError("to 'int'", BindBase.sum, 5, 1, true)
-        expectError("attempt to cast a 'number' lua value to '", BindBase.sum, 5, 1, 2)
+        raises(function() return BindBase.sum(nil, 1, true) end, "attempt to cast a 'boolean' lua value to 'int'")
+        raises(function() return BindBase.sum(5, 1, true) end, "to 'int'")
+        raises(function() return BindBase.sum(5, 1, 2) end, "attempt to cast a 'number' lua value to '")
     )");
 }
 
@@ -439,20 +446,20 @@ TEST_F(LuaBinderTest, ScalarConversionsFollowTheCallPath)
             {echoU64, 0.5, 0}, {echoDouble, 0, 0}, {echoFloat, "0", 0}, {echoU32, "-0", 0},
         }
         for i, c in ipairs(cases) do
-            expectEq(c[3], c[1](c[2]), "case " .. i)
+            eq(c[1](c[2]), c[3], "case " .. i)
         end
-        expectEq(6, bumpCopy(5))
+        eq(bumpCopy(5), 6)
         local v = 5
-        expectEq(6, bumpCopy(v))
-        expectEq(5, v)
+        eq(bumpCopy(v), 6)
+        eq(v, 5)
         for _, f in ipairs({echoU8, echoEnum, echoU64, echoDouble, echoFloat}) do
-            expectError("attempt to cast a 'string' lua value to '", f, "x")
-            expectError("attempt to cast a 'table' lua value to '", f, {})
-            expectError("attempt to cast a 'boolean' lua value to '", f, false)
+            raises(function() return f("x") end, "attempt to cast a 'string' lua value to '")
+            raises(function() return f({}) end, "attempt to cast a 'table' lua value to '")
+            raises(function() return f(false) end, "attempt to cast a 'boolean' lua value to '")
         end
         local list = echoStrings({"a", 2, "c"})
-        expectEq(3, #list)
-        expectEq("2", list[2])
+        eq(#list, 3)
+        eq(list[2], "2")
     )");
 }
 
@@ -474,16 +481,31 @@ TEST_F(LuaBinderTest, ValueTypesConvertThroughTheirOwnCasts)
             {mirrorSpot, {x = 1, y = 2}, {x = 2, y = 1}},
         }
         for i, c in ipairs(cases) do
-            expectEq(true, same(c[3], c[1](c[2])), "case " .. i)
+            eq(same(c[3], c[1](c[2])), true, "case " .. i)
         end
-        expectError("attempt to cast a 'string' lua value to 'class TPoint<int>'", echoPoint, "10 20 ")
-        expectError("attempt to cast a 'boolean' lua value to '", echoRect, true)
-        expectError("attempt to cast a 'nil' lua value to '", isNullNode)
+        raises(function() return echoPoint("10 20 ") end, "attempt to cast a 'string' lua value to 'class TPoint<int>'")
+        raises(function() return echoRect(true) end, "attempt to cast a 'boolean' lua value to '")
+        raises(isNullNode, "attempt to cast a 'nil' lua value to '")
         local loop = {a = {}}
         loop.a.back = loop
-        expectError("attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>'", isNullNode, loop)
-        expectEq(false, isNullNode({a = 1}))
-        expectError("attempt to cast a 'nil' lua value to 'class BindSpot'", mirrorSpot)
+        raises(function() return isNullNode(loop) end, "attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>': "
+                    .. "a markup table cannot contain itself")
+        eq(isNullNode({a = 1}), false)
+        -- nesting is bounded in every build, far below what the C stack could take
+        local function nested(n)
+            local top = {}
+            local t = top
+            for i = 2, n do t.c = {} t = t.c end
+            return top
+        end
+        eq(isNullNode(nested(1024)), false)
+        for _, depth in ipairs({1025, 100000}) do
+            raises(function() return isNullNode(nested(depth)) end, "attempt to cast a 'table' lua value to 'class stdext::shared_object_ptr<QVMLNode>': "
+                        .. "markup tables nest at most 1024 levels deep")
+        end
+        -- the reason belongs to the refused table only
+        raises(function() return isNullNode(nil) end, "lua value to 'class stdext::shared_object_ptr<QVMLNode>'\nstack")
+        raises(mirrorSpot, "attempt to cast a 'nil' lua value to 'class BindSpot'")
     )");
 }
 
@@ -491,21 +513,21 @@ TEST_F(LuaBinderTest, ResultsArePushedByTheirType)
 {
     run(R"(
         local a, b, c = threeResults(1)
-        expectEq(1, a) expectEq("two", b) expectEq(true, c)
-        expectEq(3, select("#", threeResults(1)))
-        expectEq(0, select("#", doNothing()))
-        expectEq(1, select("#", nullObject()))
-        expectEq(nil, nullObject())
+        eq(a, 1) eq(b, "two") eq(c, true)
+        eq(select("#", threeResults(1)), 3)
+        eq(select("#", doNothing()), 0)
+        eq(select("#", nullObject()), 1)
+        eq(nullObject(), nil)
         local empty = emptyList()
-        expectEq("table", type(empty))
-        expectEq(nil, next(empty))
+        eq(type(empty), "table")
+        eq(next(empty), nil)
         local o = BindBase.create(1)
         local list = echoObjects({o, BindBase.create(2)})
-        expectEq(2, #list)
-        expectEq(true, list[1] == o)
-        expectEq(2, list[2]:getValue())
+        eq(#list, 2)
+        eq(list[1] == o, true)
+        eq(list[2]:getValue(), 2)
         o:setName("named")
-        expectEq("named", o:getName())
+        eq(o:getName(), "named")
     )");
 }
 
@@ -515,20 +537,44 @@ TEST_F(LuaBinderTest, MembersAcceptObjectsOfTheirDeclaringClass)
         local base, derived, other = BindBase.create(3), BindDerived.make(), BindOther.make()
         derived:setValue(8)
         -- declared by the base and filed under the derived class: a base object is accepted
-        expectEq(3, BindDerived.baseValue(base))
-        expectEq(8, derived:baseValue())
-        expectError("passed object is nil", BindDerived.baseValue, other)
-        expectError("passed object is nil", BindDerived.extra, base)
-        expectEq(7, derived:extra())
+        eq(BindDerived.baseValue(base), 3)
+        eq(derived:baseValue(), 8)
+        raises(function() return BindDerived.baseValue(other) end, "passed object is nil")
+        raises(function() return BindDerived.extra(base) end, "passed object is nil")
+        eq(derived:extra(), 7)
+        -- one member called on objects of several classes in turn tells each of them every time
+        for round = 1, 3 do
+            eq(BindBase.getValue(derived), 8, 'derived, round ' .. round)
+            eq(BindBase.getValue(base), 3, 'own class, round ' .. round)
+            raises(function() return BindBase.getValue(other) end, "passed object is nil")
+            eq(BindBase.getValue(derived), 8, 'derived again, round ' .. round)
+        end
         -- an object of another class in a plain parameter arrives as null
-        expectEq(nil, echoObject(other))
-        expectEq(true, echoObject(derived) == derived)
-        expectError("attempt to cast a 'table' lua value to '", echoObject, {})
+        eq(echoObject(other), nil)
+        eq(echoObject(derived) == derived, true)
+        raises(function() return echoObject({}) end, "attempt to cast a 'table' lua value to '")
         -- a number stays a number in the message; a userdata not of the engine is no object
-        expectError("attempt to cast a 'number' lua value to '", echoObject, 5)
-        expectError("attempt to cast a 'number' lua value to '", BindBase.sum, 5)
-        expectError("attempt to cast a 'userdata' lua value to '", echoObject, io.stdout)
-        expectError("attempt to cast a 'userdata' lua value to '", BindBase.getValue, newproxy(true))
+        raises(function() return echoObject(5) end, "attempt to cast a 'number' lua value to '")
+        raises(function() return BindBase.sum(5) end, "attempt to cast a 'number' lua value to '")
+        raises(function() return echoObject(io.stdout) end, "attempt to cast a 'userdata' lua value to '")
+        raises(function() return BindBase.getValue(newproxy(true)) end, "attempt to cast a 'userdata' lua value to '")
+    )");
+}
+
+// A member call holds one reference to its object for as long as it runs, whether the object is
+// of the member's own class or of a derived one.
+TEST_F(LuaBinderTest, MembersHoldTheirObjectWhileTheyRun)
+{
+    run(R"(
+        local base, derived = BindBase.create(9), BindDerived.make()
+        eq(base:uses(), 2, 'the userdata and the call')
+        eq(derived:uses(), 2, 'of a derived class')
+        eq(BindBase.uses(base, 'surplus'), 2, 'called with a dot')
+        -- the script takes the object out of the very userdata the member was called on
+        eq(base:readAfter(function() BindBase_mt.__gc(base) collectgarbage() end), 9, 'read after the release')
+        raises(function() return BindBase.getValue(base) end, "attempt to cast a 'userdata' lua value to '")
+        derived:setValue(4)
+        eq(derived:readAfter(function() BindDerived_mt.__gc(derived) collectgarbage() end), 4, 'derived')
     )");
 }
 
@@ -536,24 +582,24 @@ TEST_F(LuaBinderTest, ClassesInheritThroughTheirTables)
 {
     run(R"(
         for _, name in ipairs({"BindBase", "BindDerived", "BindOther"}) do
-            expectEq("table", type(_G[name]), name)
-            expectEq("table", type(_G[name .. "_fieldmethods"]), name)
-            expectEq("table", type(_G[name .. "_mt"]), name)
-            expectEq(_G[name], _G[name .. "_mt"].methods, name)
+            eq(type(_G[name]), "table", name)
+            eq(type(_G[name .. "_fieldmethods"]), "table", name)
+            eq(type(_G[name .. "_mt"]), "table", name)
+            eq(_G[name .. "_mt"].methods, _G[name], name)
         end
         local derived = BindDerived.make()
-        expectEq("BindDerived", derived:getClassName())
+        eq(derived:getClassName(), "BindDerived")
         -- virtual members run the override of the object's class, whichever table reached them
-        expectEq("derived", derived:kind())
-        expectEq("derived", BindBase.kind(derived))
-        expectEq("base", BindBase.create():kind())
-        expectEq(BindBase.getValue, BindDerived.getValue)
-        expectEq(BindBase.getValue, derived.getValue)
+        eq(derived:kind(), "derived")
+        eq(BindBase.kind(derived), "derived")
+        eq(BindBase.create():kind(), "base")
+        eq(BindDerived.getValue, BindBase.getValue)
+        eq(derived.getValue, BindBase.getValue)
         -- a class without its own "create" answers with its base's
         local made = BindDerived.create(6)
-        expectEq("BindBase", made:getClassName())
-        expectEq(6, made:getValue())
-        expectEq(nil, BindOther.create)
+        eq(made:getClassName(), "BindBase")
+        eq(made:getValue(), 6)
+        eq(BindOther.create, nil)
     )");
 }
 
@@ -562,25 +608,25 @@ TEST_F(LuaBinderTest, ARepeatedNameReplacesTheFirstBinding)
     addMemberBinding<BindBase>("getValue", &BindBase::kind);
     addGlobalBinding("echoInt", &echoString);
     run(R"(
-        expectEq("base", BindBase.create(4):getValue())
-        expectEq("7", echoInt(7))
+        eq(BindBase.create(4):getValue(), "base")
+        eq(echoInt(7), "7")
         local count = 0
         for k in pairs(BindBase) do if k == "getValue" then count = count + 1 end end
-        expectEq(1, count)
+        eq(count, 1)
     )");
 }
 
 TEST_F(LuaBinderTest, SingletonFunctionsActOnTheirObject)
 {
     run(R"(
-        expectEq(2, g_bindCounter.add(2))
+        eq(g_bindCounter.add(2), 2)
         local add = g_bindCounter.add
-        expectEq(5, add(3))
+        eq(add(3), 5)
         local elsewhere = {f = g_bindCounter.get}
-        expectEq(5, elsewhere.f())
+        eq(elsewhere.f(), 5)
         -- with a colon the table takes the place of the argument, which is dropped
-        expectError("attempt to cast a 'table' lua value to 'int'", g_bindCounter.add, g_bindCounter, 1)
-        expectEq(nil, getmetatable(g_bindCounter))
+        raises(function() return g_bindCounter.add(g_bindCounter, 1) end, "attempt to cast a 'table' lua value to 'int'")
+        eq(getmetatable(g_bindCounter), nil)
     )");
     EXPECT_EQ(g_bindCounter.get(), 5);
 }
@@ -588,21 +634,28 @@ TEST_F(LuaBinderTest, SingletonFunctionsActOnTheirObject)
 TEST_F(LuaBinderTest, CallDepthCountsNestedCallsAndRecoversFromErrors)
 {
     run(R"(
-        expectEq(1, depth())
+        eq(depth(), 1)
         local inner
-        expectEq(1, callBack(function() inner = depth() end))
-        expectEq(2, inner)
-        expectError("C++ call failed", throwStdext, "x")
-        expectError("C++ call failed", throwStd, "x")
-        expectError("passed object is nil", BindBase.getValue)
-        expectError("attempt to cast", echoInt, {})
-        expectEq(1, depth())
+        eq(callBack(function() inner = depth() end), 1)
+        eq(inner, 2)
+        raises(function() return throwStdext("x") end, "C++ call failed")
+        raises(function() return throwStd("x") end, "C++ call failed")
+        raises(BindBase.getValue, "passed object is nil")
+        raises(function() return echoInt({}) end, "attempt to cast")
+        eq(depth(), 1)
         -- a failure two native calls deep is logged by the held function; both calls end
         local ok = pcall(callBack, function() throwStdext("deep") end)
-        expectEq(true, ok)
+        eq(ok, true)
         ok = pcall(callBack, function() error("script") end)
-        expectEq(true, ok)
-        expectEq(1, depth())
+        eq(ok, true)
+        eq(depth(), 1)
+
+        -- a bound function called again by the script it runs stops at the bound depth
+        local deepest = 0
+        local function again() deepest = depth() callBack(again) end
+        callBack(again)
+        eq(deepest, 200)
+        eq(depth(), 1)
     )");
     EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
     EXPECT_EQ(g_lua.stackSize(), 0);
@@ -627,13 +680,29 @@ TEST_F(LuaBinderTest, HeldFunctionsRunWhileScriptsKeepThem)
     heldCallbacks[2]();
     EXPECT_EQ(g_lua.stackSize(), top);
     run(R"(
-        expectEq("kept", calls[1])
-        expectEq("2text12", calls[2])
+        eq(calls[1], "kept")
+        eq(calls[2], "2text12")
     )");
     std::vector<std::string> errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].find("ERROR: lua function callback failed: LUA ERROR:\n"), 0u) << errors[0];
     EXPECT_NE(errors[0].find("inside"), std::string::npos) << errors[0];
+}
+
+// The engine builds its table of held functions itself: scripts may replace or remove any global.
+TEST_F(LuaBinderTest, HeldFunctionsNeedNoScriptGlobals)
+{
+    run(R"(
+        local realSetmetatable = setmetatable
+        setmetatable = nil
+        getfenv = nil
+        hold(function() ranWithoutGlobals = true end)
+        realSetmetatable(_G, nil)
+    )");
+    ASSERT_EQ(heldCallbacks.size(), 1u);
+    heldCallbacks[0]();
+    run("eq(ranWithoutGlobals, true)");
+    EXPECT_TRUE(takeErrors().empty());
 }
 
 TEST_F(LuaBinderTest, HeldFunctionsExpireOnceCollected)
@@ -657,8 +726,8 @@ TEST_F(LuaBinderTest, HeldFunctionsExpireOnceCollected)
               0u)
         << errors[0];
     run(R"(
-        expectEq(true, keptRan)
-        expectEq(nil, expired)
+        eq(keptRan, true)
+        eq(expired, nil)
     )");
     // The expired copy keeps its id: no function held later takes it over.
     const HeldLuaFunction* held = copy.target<HeldLuaFunction>();
@@ -672,7 +741,7 @@ TEST_F(LuaBinderTest, HeldFunctionsExpireOnceCollected)
         EXPECT_NE(f.target<HeldLuaFunction>()->id(), held->id());
     }
     copy();
-    run("expectEq(nil, freshRan)");
+    run("eq(freshRan, nil)");
     EXPECT_EQ(takeErrors().size(), 1u);
 }
 

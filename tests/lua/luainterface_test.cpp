@@ -40,32 +40,28 @@ TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
 {
     write("/failing/a.lua", "error('from a chunk')");
     run(R"(
-        assert(depth() == 1)
-        local ok, err = pcall(throwStd, 'boom')
-        assert(not ok and err:find('^C%+%+ call failed: boom\nstack traceback:'), err)
-        assert(depth() == 1)
+        eq(depth(), 1, 'depth inside one native call')
+        local err = raises(function() throwStd('boom') end, 'C++ call failed: boom\nstack traceback:')
+        check(err:find('^C%+%+ call failed: boom\n'), err)
+        eq(depth(), 1, 'depth after a failed call')
 
         -- whatever is thrown, the depth comes back
         for _, thrower in ipairs({throwRuntime, throwInt}) do
-            ok, err = pcall(thrower)
-            assert(not ok, 'a foreign exception must still fail the call')
-            assert(depth() == 1)
-            ok, err = pcall(nested, thrower)
-            assert(not ok and err:find('C++ call failed: LUA ERROR:', 1, true), err)
-            assert(depth() == 1)
+            raises(thrower)
+            eq(depth(), 1, 'depth after a foreign exception')
+            raises(function() nested(thrower) end, 'C++ call failed: LUA ERROR:')
+            eq(depth(), 1, 'depth after a nested foreign exception')
         end
 
-        assert(nested(depth) == 2)
-        ok, err = pcall(nested, function() throwStd('deep') end)
-        assert(not ok and err:find('C++ call failed: LUA ERROR:', 1, true) and err:find('deep', 1, true), err)
-        assert(depth() == 1)
+        eq(nested(depth), 2, 'depth two native calls in')
+        raises(function() nested(function() throwStd('deep') end) end, 'C++ call failed: LUA ERROR:', 'deep')
+        eq(depth(), 1, 'depth after a nested failure')
 
-        ok, err = pcall(runDir, '/failing')
-        assert(not ok and err:find('from a chunk', 1, true), err)
-        assert(depth() == 1)
+        raises(function() runDir('/failing') end, 'from a chunk')
+        eq(depth(), 1, 'depth after a failing directory script')
 
         -- a native function keeps its results; extra arguments are its own business
-        assert(select('#', nested(function() return 1, 2 end)) == 1)
+        eq(select('#', nested(function() return 1, 2 end)), 1, 'results of nested')
 
         -- native calls from a coroutine work on the coroutine's own stack
         local co = coroutine.create(function(x)
@@ -75,9 +71,30 @@ TEST_F(LuaInterfaceTest, NativeCallsReportFailuresAndRestoreTheDepth)
             return depth()
         end)
         local resumed, r, ok2, e2 = coroutine.resume(co, 40)
-        assert(resumed and r == 42 and not ok2 and e2:find('C++ call failed: in coroutine', 1, true), tostring(r))
-        assert(select(2, coroutine.resume(co)) == 1)
-        assert(depth() == 1)
+        check(resumed, 'resumed')
+        eq(r, 42, 'result in the coroutine')
+        check(not ok2 and e2:find('C++ call failed: in coroutine', 1, true), e2)
+        eq(select(2, coroutine.resume(co)), 1, 'depth in the coroutine')
+        eq(depth(), 1, 'depth after the coroutine')
+    )");
+    EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// A script that recurses through a native call ends with a script error long before the C stack
+// does (a sanitizer build overflows it at some 8000 levels).
+TEST_F(LuaInterfaceTest, NestedNativeCallsAreBounded)
+{
+    run(R"(
+        local deepest = 0
+        local function recurse(n)
+            deepest = depth()
+            return nested(function() return recurse(n + 1) end)
+        end
+        raises(function() recurse(1) end, 'C stack overflow: native calls nested deeper than 200')
+        eq(deepest, 200, 'deepest native call that ran')
+        eq(depth(), 1, 'depth afterwards')
+        eq(nested(function() return nested(depth) end), 3, 'nesting works again')
     )");
     EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
     EXPECT_EQ(g_lua.stackSize(), 0);
@@ -153,31 +170,30 @@ TEST_F(LuaInterfaceTest, ScriptFilesLoadRelativeToTheRunningScript)
     write("/modules/a/rel.lua", "return { name = 'rel' }");
     write("/lib/util.lua", "return { name = 'util' }");
     write("/modules/a/b.lua", R"(
-        assert(dofile('x') == 'a x')
-        assert(select('#', dofile('x')) == 1)
-        assert(dofile('/x.lua') == 'root x')
-        assert(dofile('/x') == 'root x')
+        eq(dofile('x'), 'a x', 'relative dofile')
+        eq(select('#', dofile('x')), 1, 'results of dofile')
+        eq(dofile('/x.lua'), 'root x', 'absolute dofile')
+        eq(dofile('/x'), 'root x', 'dofile without the extension')
 
         local chunk = loadfile('x')
-        assert(type(chunk) == 'function')
+        eq(type(chunk), 'function', 'loadfile')
         local text, arg = chunk(5)
-        assert(text == 'a x' and arg == 5)
+        eq({text, arg}, {'a x', 5}, 'the loaded chunk run')
 
-        local ok, err = pcall(dofile, 'nope')
-        assert(not ok and err:find("^unable to open file '/modules/a/nope.lua'"), err)
-        ok, err = pcall(loadfile, '/nope')
-        assert(not ok and err:find("^unable to open file '/nope.lua'"), err)
+        local err = raises(function() dofile('nope') end, "unable to open file '/modules/a/nope.lua'")
+        check(err:find("^unable to open file"), err)
+        err = raises(function() loadfile('/nope') end, "unable to open file '/nope.lua'")
+        check(err:find("^unable to open file"), err)
 
-        assert(require('/lib/util').name == 'util')
-        assert(require('rel').name == 'rel')
-        ok, err = pcall(require, '/lib/missing')
-        assert(not ok and err:find("\n\tunable to open file '/lib/missing.lua'", 1, true), err)
+        eq(require('/lib/util').name, 'util', 'absolute require')
+        eq(require('rel').name, 'rel', 'relative require')
+        raises(function() require('/lib/missing') end, "\n\tunable to open file '/lib/missing.lua'")
 
         bRan = true
     )");
     EXPECT_TRUE(g_lua.runScript("init"));
     EXPECT_TRUE(g_lua.runScript("/modules/a/b.lua"));
-    run("assert(initRan and bRan)");
+    run("eq(initRan, true, 'init.lua ran') eq(bRan, true, 'b.lua ran')");
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(g_lua.runScript("nothing/here"));
@@ -200,19 +216,21 @@ TEST_F(LuaInterfaceTest, DofilesRunsTheMatchingScriptsOfADirectory)
         ran = {}
         dofiles('/scripts', true, '_test')
         local s = ranSet()
-        assert(#ran == 2 and s.b_test and s.d_test, table.concat(ran, ','))
+        eq(s, {b_test = true, d_test = true}, 'recursive with a name part')
+        eq(#ran, 2, 'each once')
 
         ran = {}
         dofiles('/scripts')
         s = ranSet()
-        assert(#ran == 2 and s.a and s.b_test, table.concat(ran, ','))
+        eq(s, {a = true, b_test = true}, 'one directory')
+        eq(#ran, 2, 'each once')
 
         ran = {}
         dofiles('/scripts', true)
-        assert(#ran == 4, table.concat(ran, ','))
+        eq(ranSet(), {a = true, b_test = true, d_test = true, e = true}, 'recursive')
+        eq(#ran, 4, 'each once')
 
-        local ok, err = pcall(dofiles, '/broken')
-        assert(not ok and err:find('/broken/a.lua:1:', 1, true), err)
+        raises(function() dofiles('/broken') end, '/broken/a.lua:1:')
     )");
 }
 
@@ -224,6 +242,7 @@ TEST_F(LuaInterfaceTest, RequireIgnoresTheEnvironmentAndTheCurrentDirectory)
     setenv("LUA_PATH", (trap + "/?.lua").c_str(), 1);
     setenv("LUA_CPATH", (trap + "/?.so").c_str(), 1);
     g_lua.init();
+    loadChecks();
     unsetenv("LUA_PATH");
     unsetenv("LUA_CPATH");
 
@@ -231,13 +250,13 @@ TEST_F(LuaInterfaceTest, RequireIgnoresTheEnvironmentAndTheCurrentDirectory)
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(chdir(trap.c_str()), 0);
     run(R"(
-        assert(not package.path:find('./', 1, true) and not package.path:find('trap', 1, true), package.path)
-        assert(not package.cpath:find('./', 1, true) and not package.cpath:find('trap', 1, true), package.cpath)
-        assert(not pcall(require, 'evil'))
-        assert(require('/trap/evil') == 'evil')
-        assert(#package.loaders == 5)
-        assert(type(bit32.band) == 'function' and bit32.band(6, 3) == 2)
-        assert(type(require('ffi').cdef) == 'function')
+        check(not package.path:find('./', 1, true) and not package.path:find('trap', 1, true), package.path)
+        check(not package.cpath:find('./', 1, true) and not package.cpath:find('trap', 1, true), package.cpath)
+        raises(function() require('evil') end, "module 'evil' not found")
+        eq(require('/trap/evil'), 'evil', 'through the virtual file system')
+        eq(#package.loaders, 5, 'loaders')
+        eq(bit32.band(6, 3), 2, 'bit32')
+        eq(type(require('ffi').cdef), 'function', 'ffi')
     )");
     ASSERT_EQ(chdir(cwd), 0);
 }
@@ -251,18 +270,17 @@ TEST_F(LuaInterfaceTest, CurrentSourcePathFollowsTheInnermostScript)
     });
     write("/mods/m/inner.lua", "local path = sourcePath() return path");
     run(R"(
-        assert(sourcePath() == '/some/dir', sourcePath())
-        assert(dofile('/mods/m/inner.lua') == '/mods/m')
+        eq(sourcePath(), '/some/dir', 'source path of the chunk')
+        eq(dofile('/mods/m/inner.lua'), '/mods/m', 'source path of the inner script')
     )",
         "@/some/dir/file.lua");
-    run("assert(sourcePath() == '')", "=not a file");
+    run("eq(sourcePath(), '', 'source path of a chunk from no file')", "=not a file");
     // The resource manager resolves relative paths against it.
     g_lua.registerGlobalFunction("resolve", [](LuaInterface* lua) {
         lua->pushString(g_resources.resolvePath(lua->toString(1)));
         return 1;
     });
-    run("assert(resolve('icons/a.png') == '/modules/game/icons/a.png', resolve('icons/a.png'))",
-        "@/modules/game/game.lua");
+    run("eq(resolve('icons/a.png'), '/modules/game/icons/a.png', 'resolved path')", "@/modules/game/game.lua");
 }
 
 TEST_F(LuaInterfaceTest, ExpressionAndFunctionTexts)
@@ -290,7 +308,7 @@ TEST_F(LuaInterfaceTest, ExpressionAndFunctionTexts)
     g_lua.pop();
     EXPECT_THROW(g_lua.evaluateExpression("1 +", "@style"), LuaException);
     EXPECT_EQ(g_lua.stackSize(), 0);
-    run("assert(__exp == nil and __func == nil)");
+    run("eq(__exp, nil, '__exp') eq(__func, nil, '__func')");
 }
 
 TEST_F(LuaInterfaceTest, SandboxesReadGlobalsAndKeepTheirWrites)
@@ -299,13 +317,13 @@ TEST_F(LuaInterfaceTest, SandboxesReadGlobalsAndKeepTheirWrites)
     int sandbox = g_lua.newSandbox();
     EXPECT_EQ(g_lua.stackSize(), 0);
 
-    g_lua.loadBuffer("assert(shared == 'global') mine = 1", "=sandboxed");
+    g_lua.loadBuffer("eq(shared, 'global', 'global seen') mine = 1", "=sandboxed");
     g_lua.getRef(sandbox);
     EXPECT_TRUE(g_lua.setEnv());
     g_lua.protectedCall(0, 0);
 
     g_lua.setGlobalEnvironment(sandbox);
-    g_lua.loadBuffer("assert(shared == 'global') alsoMine = 2", "=module");
+    g_lua.loadBuffer("eq(shared, 'global', 'global seen') alsoMine = 2", "=module");
     g_lua.protectedCall(0, 0);
     g_lua.setGlobalEnvironment(g_lua.getGlobalEnvRef());
 
@@ -314,15 +332,18 @@ TEST_F(LuaInterfaceTest, SandboxesReadGlobalsAndKeepTheirWrites)
     g_lua.setField("sandbox");
     g_lua.pop();
     run(R"(
-        assert(mine == nil and alsoMine == nil)
-        assert(sandbox.mine == 1 and sandbox.alsoMine == 2 and sandbox.shared == 'global')
-        assert(rawget(sandbox, 'shared') == nil)
+        eq(mine, nil, 'mine stays in the sandbox')
+        eq(alsoMine, nil, 'alsoMine stays in the sandbox')
+        eq(sandbox.mine, 1, 'written by the function')
+        eq(sandbox.alsoMine, 2, 'written by the thread')
+        eq(sandbox.shared, 'global', 'read through')
+        eq(rawget(sandbox, 'shared'), nil, 'not copied')
     )");
 
     g_lua.getRef(sandbox);
     g_lua.clearTable();
     g_lua.pop();
-    run("assert(next(sandbox) == nil and sandbox.shared == 'global')");
+    run("eq(next(sandbox), nil, 'cleared') eq(sandbox.shared, 'global', 'still reads the globals')");
     g_lua.unref(sandbox);
 }
 
@@ -383,16 +404,19 @@ TEST_F(LuaInterfaceTest, ClassAndSingletonTables)
     });
     EXPECT_EQ(g_lua.stackSize(), 0);
     run(R"(
-        assert(getmetatable(LuaObject) == nil and getmetatable(LuaObject_fieldmethods).__index == nil)
-        assert(Derived.hello() == 'hello' and Base.getClassName == LuaObject.getClassName)
-        assert(rawget(Derived, 'hello') == nil)
+        eq(getmetatable(LuaObject), nil, 'LuaObject has no base')
+        eq(getmetatable(LuaObject_fieldmethods).__index, nil, 'nor do its fieldmethods')
+        eq(Derived.hello(), 'hello', 'inherited function')
+        check(Base.getClassName == LuaObject.getClassName, 'methods every object has')
+        eq(rawget(Derived, 'hello'), nil, 'found through the base')
         Base_fieldmethods.get_x = function() return 1 end
-        assert(Derived_fieldmethods.get_x() == 1)
+        eq(Derived_fieldmethods.get_x(), 1, 'inherited accessor')
         local mt = Derived_mt
-        assert(mt.methods == Derived and mt.fieldmethods == Derived_fieldmethods)
-        for _, h in ipairs({'__index', '__newindex', '__eq', '__gc'}) do assert(type(mt[h]) == 'function', h) end
-        assert(g_thing.answer() == 42 and getmetatable(g_thing) == nil)
-        assert(g_lua == nil)
+        check(mt.methods == Derived and mt.fieldmethods == Derived_fieldmethods, 'metatable tables')
+        for _, h in ipairs({'__index', '__newindex', '__eq', '__gc'}) do eq(type(mt[h]), 'function', h) end
+        eq(g_thing.answer(), 42, 'singleton function')
+        eq(getmetatable(g_thing), nil, 'singleton metatable')
+        eq(g_lua, nil, 'no global g_lua')
     )");
 }
 
@@ -447,6 +471,28 @@ TEST_F(LuaInterfaceTest, StackPrimitives)
     EXPECT_TRUE(g_lua.isFunction());
     g_lua.pop();
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// The application hands the engine its log and its script files before any test runs; an engine
+// without them reports what it lacks instead of crashing.
+TEST_F(LuaInterfaceTest, MissingServicesFailClearly)
+{
+    const LuaServices wired = g_lua.getServices();
+    ASSERT_TRUE(wired.logError && wired.logFatal && wired.readFileContents && wired.listDirectoryFiles);
+    write("/x.lua", "return 1");
+    g_lua.setServices(LuaServices());
+    run(R"(
+        raises(function() dofile('/x.lua') end, 'no script files: the Lua engine was not given')
+        raises(function() dofiles('/') end, 'no script files')
+        raises(function() require('/x') end, '\n\tno script files')
+    )");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g_lua.runScript("/x.lua"));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.rfind("ERROR: Failed to load script '/x.lua': no script files", 0), 0u) << log;
+    EXPECT_DEATH(g_lua.logFatal("the end"), "FATAL ERROR: the end");
+    g_lua.setServices(wired);
+    run("eq(dofile('/x.lua'), 1, 'with the services back')");
 }
 
 TEST_F(LuaInterfaceTest, TracebackOnlyWhileAScriptCallsIn)

@@ -81,25 +81,27 @@ TEST_F(LuaObjectTest, IdentityClassNamesAndUseCounts)
 {
     run(R"(
         local a, b = theWidget(), theWidget()
-        assert(a == b and not rawequal(a, b))
-        assert(a ~= newWidget())
+        check(a == b, 'two pushes of one object are equal')
+        check(not rawequal(a, b), 'two pushes are two userdata')
+        check(a ~= newWidget(), 'another object')
         local t = { [a] = 1 }
-        assert(t[b] == nil, 'two pushes are two table keys')
-        assert(a:getClassName() == 'TestWidget' and newButton():getClassName() == 'TestButton')
-        assert(type(a) == 'userdata' and getmetatable(a) == TestWidget_mt)
+        eq(t[b], nil, 'two pushes are two table keys')
+        eq(a:getClassName(), 'TestWidget', 'class name')
+        eq(newButton():getClassName(), 'TestButton', 'derived class name')
+        eq(type(a), 'userdata', 'type')
+        check(getmetatable(a) == TestWidget_mt, 'the class metatable')
 
         -- held natively (1), by a and b (2), and by the call itself (1)
-        assert(a:getUseCount() == 4, a:getUseCount())
+        eq(a:getUseCount(), 4, 'use count')
         local only = newWidget()
-        assert(only:getUseCount() == 2)
+        eq(only:getUseCount(), 2, 'use count of an object only scripts hold')
 
-        local ok, err = pcall(LuaObject.getUseCount, 5)
-        assert(not ok and err:find("attempt to cast a 'number' lua value to", 1, true), err)
-        ok, err = pcall(LuaObject.getClassName)
-        assert(not ok and err:find('failed to call a member function because the passed object is nil', 1, true), err)
-        ok, err = pcall(LuaObject.getFieldsTable, {})
-        assert(not ok and err:find("attempt to cast a 'table' lua value to", 1, true), err)
-        assert(a.getUseCount(a, 'extra', 'values') == 4)
+        raises(function() LuaObject.getUseCount(5) end, "attempt to cast a 'number' lua value to")
+        raises(LuaObject.getClassName, 'failed to call a member function because the passed object is nil')
+        raises(function() LuaObject.getFieldsTable({}) end, "attempt to cast a 'table' lua value to")
+        raises(LuaObject.getFieldsTable, 'failed to call a member function because the passed object is nil')
+        raises(LuaObject.getUseCount, 'failed to call a member function because the passed object is nil')
+        eq(a.getUseCount(a, 'extra', 'values'), 4, 'extra values ignored')
     )");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
@@ -108,33 +110,66 @@ TEST_F(LuaObjectTest, FieldsAccessorsAndMethodsInLookupOrder)
 {
     run(R"(
         local w1, w2 = newWidget(), newButton()
-        assert(w1:getFieldsTable() == nil)
+        eq(w1:getFieldsTable(), nil, 'fields table of a fresh object')
         local f = function() end
         w1.onClick = f
-        assert(w1.onClick == f and w2.onClick == nil)
-        assert(w1:getFieldsTable().onClick == f)
+        eq(w1.onClick, f, 'stored field')
+        eq(w2.onClick, nil, 'field of another object')
+        eq(w1:getFieldsTable().onClick, f, 'the fields table holds it')
 
         -- an own field shadows a method for that object only; nil removes it
         w1.getClassName = 'shadow'
-        assert(w1.getClassName == 'shadow' and w2:getClassName() == 'TestButton')
+        eq(w1.getClassName, 'shadow', 'shadowing field')
+        eq(w2:getClassName(), 'TestButton', 'method of another object')
         w1.getClassName = nil
-        assert(w1:getClassName() == 'TestWidget')
+        eq(w1:getClassName(), 'TestWidget', 'method after the field went')
 
         -- accessors come first, and the base class's accessors are inherited
         local stored
         TestWidget_fieldmethods.set_text = function(self, v) stored = v end
         TestWidget_fieldmethods.get_text = function(self) return 'got ' .. self:getClassName() end
         w2.text = 'hello'
-        assert(stored == 'hello' and w2:getFieldsTable() == nil)
-        assert(w2.text == 'got TestButton')
+        eq(stored, 'hello', 'the setter got the value')
+        eq(w2:getFieldsTable(), nil, 'nothing stored in the fields')
+        eq(w2.text, 'got TestButton', 'the getter')
 
         function TestWidget.describe(self) return 'widget method' end
-        assert(w2:describe() == 'widget method')
+        eq(w2:describe(), 'widget method', 'base method')
         function TestButton.describe(self) return 'button method' end
-        assert(w2:describe() == 'button method' and w1:describe() == 'widget method')
-        assert(w1.missing == nil)
+        eq(w2:describe(), 'button method', 'own class method')
+        eq(w1:describe(), 'widget method', 'base class keeps its method')
+        eq(w1.missing, nil, 'missing field')
         w1[5] = 'numeric key'
-        assert(w1['5'] == 'numeric key')
+        eq(w1['5'], 'numeric key', 'a numeric key as text')
+    )");
+}
+
+// However an accessor is stored, it is found: no earlier store the normal way is needed.
+// However an accessor is stored, it is found: no earlier store the normal way is needed.
+TEST_F(LuaObjectTest, AccessorsStoredRawAreFound)
+{
+    // A native handler call remembers the own field; the first accessor ever comes raw.
+    run("theWidget().onRaw = function() return 'own field' end");
+    EXPECT_EQ(m_widget->callLuaField<std::string>("onRaw"), "own field");
+    run("rawset(TestWidget_fieldmethods, 'get_onRaw', function() return function() return 'accessor' end end)");
+    EXPECT_EQ(m_widget->callLuaField<std::string>("onRaw"), "accessor");
+
+    run(R"(
+        local w, b = newWidget(), newButton()
+        eq(w.rawText, nil, 'before the accessor')
+        check(rawset(TestWidget_fieldmethods, 'get_rawText', function(self) return 'raw ' .. self:getClassName() end)
+              == TestWidget_fieldmethods, 'rawset gives its table back')
+        eq(w.rawText, 'raw TestWidget', 'a getter stored with rawset')
+        eq(b.rawText, 'raw TestButton', 'inherited by the derived class')
+        local stored
+        rawset(TestButton_fieldmethods, 'set_rawText', function(self, v) stored = v end)
+        b.rawText = 'given'
+        eq(stored, 'given', 'a setter stored with rawset')
+        eq(b:getFieldsTable(), nil, 'the setter took the value')
+        rawset(TestWidget_fieldmethods, 'get_rawText', nil)
+        eq(w.rawText, nil, 'removed again')
+        raises(function() rawset(nil, 'k', 1) end, "bad argument #1 to 'rawset'")
+        eq(rawset({}, 'k', 1).k, 1, 'rawset of any other table')
     )");
 }
 
@@ -144,10 +179,10 @@ TEST_F(LuaObjectTest, ScriptReferencesKeepObjectsAliveUntilCollected)
         keep = newWidget()
         do local dropped = newWidget() end
         collect()
-        assert(alive() == 2, alive())   -- the fixture's own widget and keep
+        eq(alive(), 2, 'the fixture widget and keep')
         keep = nil
         collect()
-        assert(alive() == 1, alive())
+        eq(alive(), 1, 'after keep was dropped')
     )");
     EXPECT_EQ(m_widget->getUseCount(), 1);
 }
@@ -156,17 +191,19 @@ TEST_F(LuaObjectTest, ForeignUserdataIsNeverAnObject)
 {
     run(R"(
         local proxy = newproxy(true)
-        assert(not isObject(io.stdout) and not isObject(proxy) and not isObject(5) and not isObject(nil))
-        assert(isObject(theWidget()))
+        eq(isObject(io.stdout), false, 'a file')
+        eq(isObject(proxy), false, 'a proxy')
+        eq(isObject(5), false, 'a number')
+        eq(isObject(nil), false, 'nil')
+        eq(isObject(theWidget()), true, 'an object')
         -- not even with a class metatable's contents copied over
         for k, v in pairs(TestWidget_mt) do getmetatable(proxy)[k] = v end
-        assert(not isObject(proxy))
-        local ok, err = pcall(LuaObject.getClassName, io.stdout)
-        assert(not ok and err:find("attempt to cast a 'userdata' lua value to", 1, true), err)
+        eq(isObject(proxy), false, 'a proxy with a copied class metatable')
+        raises(function() LuaObject.getClassName(io.stdout) end, "attempt to cast a 'userdata' lua value to")
         -- handlers called by hand on foreign values touch nothing
         TestWidget_mt.__gc(io.stdout)
-        assert(io.stdout:write(''))
-        assert(TestWidget_mt.__index(io.stdout, 'x') == nil)
+        check(io.stdout:write(''), 'the file still works')
+        eq(TestWidget_mt.__index(io.stdout, 'x'), nil, '__index of a foreign value')
     )");
 }
 
@@ -182,11 +219,11 @@ TEST_F(LuaObjectTest, HandlerTablesStopAtTheFirstTrue)
         }
     )");
     EXPECT_TRUE(m_widget->callLuaField<bool>("onEvent", 7));
-    run("assert(table.concat(calls, ',') == 'a7,b7', table.concat(calls, ','))");
+    run("eq(table.concat(calls, ','), 'a7,b7', 'handlers called')");
 
     run("calls = {} theWidget().onEvent = { function() calls[#calls + 1] = 'x' end }");
     EXPECT_FALSE(m_widget->callLuaField<bool>("onEvent", 1));
-    run("assert(#calls == 1)");
+    run("eq(#calls, 1, 'handlers called')");
 
     EXPECT_FALSE(m_widget->callLuaField<bool>("neverSet", 1));
     m_widget->callLuaField("neverSet");
@@ -229,7 +266,7 @@ TEST_F(LuaObjectTest, FailingHandlersAreLoggedAndTheCallerGoesOn)
 
     // An accessor that fails inside "__index" reads as nil.
     log = qvtest::capturedStdout([&] {
-        run("TestWidget_fieldmethods.get_broken = function() error('x') end assert(theWidget().broken == nil)");
+        run("TestWidget_fieldmethods.get_broken = function() error('x') end eq(theWidget().broken, nil, 'broken')");
     });
     EXPECT_NE(log.find("protected lua call failed:"), std::string::npos) << log;
 }
@@ -238,7 +275,7 @@ TEST_F(LuaObjectTest, TypedResultsAndArguments)
 {
     run(R"(
         local w = theWidget()
-        w.onSum = function(self, a, b) assert(self == w) return a + b end
+        w.onSum = function(self, a, b) check(self == w, 'self') return a + b end
         w.onName = function(self) return 'first', 'last' end
         w.onBad = function() return {} end
         w.onPair = function(self, other) return other end
@@ -282,7 +319,7 @@ TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
         {"function() error('inside') end", asInt, "0", "protected lua call failed: LUA ERROR:\n/test.lua:1: inside",
          ""},
         {"{ function() calls = calls + 1 end, function() error('second') end, function() calls = calls + 1 end }",
-         asInt, "0", "/test.lua:1: second", "assert(calls == 1, calls)"},
+         asInt, "0", "/test.lua:1: second", "eq(calls, 1, 'calls')"},
         {"{ function() return true end }", asInt, "throw: LUA ERROR: attempt to cast a 'boolean' lua value to 'int'",
          "", ""},
         {"function() return nil end", asBool, "false", "", ""},
@@ -291,7 +328,7 @@ TEST_F(LuaObjectTest, TypedHandlerCallsLeaveTheCallersStack)
         {"{ function() return false end, function(self, n) return n == 3 end, function() error('not reached') end }",
          asBool, "true", "", ""},
         {"{ function() calls = calls + 1 end, function() error('first') end, function() return true end }", asBool,
-         "false", "/test.lua:1: first", "assert(calls == 1, calls)"},
+         "false", "/test.lua:1: first", "eq(calls, 1, 'calls')"},
         {"function() error('inside') end", asText, "", "/test.lua:1: inside", ""},
         {"function() return 'a\\0b' end", asText, std::string("a\0b", 3), "", ""},
         {"function(self) return self end", asObject, "self", "", ""},
@@ -343,10 +380,12 @@ TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
     m_widget->callLuaField("onEvent");
     other->callLuaField("onEvent");
     run(R"(
-        assert(#seen == 3)
+        eq(#seen, 3, 'calls')
         -- the first self was the one finalized by hand; the next call got a whole one
-        assert(not rawequal(seen[1], seen[2]) and seen[2] == theWidget() and seen[3] == otherWidget())
-        assert(seen[2]:getClassName() == 'TestWidget')
+        check(not rawequal(seen[1], seen[2]), 'a new self after the finalized one')
+        check(seen[2] == theWidget(), 'its own object')
+        check(seen[3] == otherWidget(), 'the other object')
+        eq(seen[2]:getClassName(), 'TestWidget', 'a whole self')
     )");
 
     // A fields reference given up by one object and reused by another still finds the right self.
@@ -354,7 +393,7 @@ TEST_F(LuaObjectTest, HandlersAlwaysReceiveTheirOwnObject)
     other->releaseLuaFieldsTable();
     run("seen = {} otherWidget().onEvent = function(self) seen[1] = self end");
     other->callLuaField("onEvent");
-    run("assert(seen[1] == otherWidget() and seen[1] ~= theWidget())");
+    run("check(seen[1] == otherWidget() and seen[1] ~= theWidget(), 'the reusing object')");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -432,6 +471,89 @@ TEST_F(LuaObjectTest, RepeatedHandlerCallsSeeEveryChange)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Method lookups remember names that the class methods answered; one object is walked through
+// every change that must end what was remembered, each answer read by a compiled loop.
+TEST_F(LuaObjectTest, RememberedMethodLookupsSeeEveryChange)
+{
+    run(R"(
+        local b, other = newButton(), newButton()
+        -- one call site per name, reused from step to step, run often enough to be compiled
+        local sites = {}
+        local function answer(o, name)
+            sites[name] = sites[name] or load('local o = ... local r for i = 1, 200 do local f = o.' .. name ..
+                                              ' r = f and f(o) end return r')
+            return sites[name](o)
+        end
+        local function method(text) return function() return text end end
+        local function getter(text) return function() return method(text) end end
+
+        -- each case takes a name of its own: a name once taken is never remembered again
+        -- step: change, what b answers, what the other object answers
+        local cases = {
+            { name = 'ownField',
+              { function() b.ownField = method('own') end, 'own', 'base' },
+              { function() b.ownField = nil end, 'base', 'base' } },
+            { name = 'getter',
+              { function() TestWidget_fieldmethods.get_getter = getter('getter') end, 'getter', 'getter' },
+              { function() TestWidget_fieldmethods.get_getter = nil end, 'base', 'base' } },
+            { name = 'rawGetter',
+              { function() rawset(TestButton_fieldmethods, 'get_rawGetter', getter('raw getter')) end, 'raw getter', 'raw getter' },
+              { function() rawset(TestButton_fieldmethods, 'get_rawGetter', nil) end, 'base', 'base' } },
+            { name = 'classMethod',
+              { function() TestButton.classMethod = method('class') end, 'class', 'class' },
+              { function() TestButton.classMethod = method('class again') end, 'class again', 'class again' },
+              { function() TestButton.classMethod = nil end, 'base', 'base' } },
+            { name = 'baseMethod',
+              { function() TestWidget.baseMethod = method('base again') end, 'base again', 'base again' },
+              { function() TestWidget.baseMethod = nil end, nil, nil } },
+            -- a fields table in the hands of a script may take any name
+            { name = 'direct',
+              { function() b:getFieldsTable().direct = method('direct') end, 'direct', 'base' },
+              { function() b:getFieldsTable().direct = nil end, 'base', 'base' } },
+        }
+        for _, case in ipairs(cases) do
+            local name = case.name
+            TestWidget[name] = method('base')
+            eq(answer(b, name), 'base', name .. ' at first')
+            eq(answer(b, name), 'base', name .. ' again')
+            -- only an object of the class is answered from the methods
+            eq(TestButton_mt.__index(io.stdout, name), nil, name .. ' of a foreign userdata')
+            eq(setmetatable({}, TestButton_mt)[name], nil, name .. ' of a table with the class metatable')
+            for i, step in ipairs(case) do
+                step[1]()
+                eq(answer(b, name), step[2], name .. ' step ' .. i)
+                eq(answer(other, name), step[3], name .. ' step ' .. i .. ' of the other object')
+            end
+        end
+
+    )");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// A userdata whose object a script took out by hand answers no remembered method.
+TEST_F(LuaObjectTest, ReleasedObjectsAnswerNoMethod)
+{
+    run(R"(
+        local released, other = newButton(), newButton()
+        local function lookup(o)
+            local r
+            for i = 1, 200 do r = o.getClassName end
+            return r
+        end
+        eq(lookup(released), LuaObject.getClassName, 'before the release')
+        TestButton_mt.__gc(released)
+        eq(lookup(released), nil, 'after the release')
+        eq(lookup(other), LuaObject.getClassName, 'another object after the release')
+        check(getmetatable(released) == TestButton_mt, 'the class metatable')
+        eq(released == other, false, 'a released object equals nothing')
+        released.x = 1
+        eq(released.x, nil, 'a released object stores nothing')
+        raises(function() return LuaObject.getClassName(released) end, "attempt to cast a 'userdata' lua value to")
+        TestButton_mt.__gc(released)
+    )");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaObjectTest, GlobalFieldHandlers)
 {
     run(R"(
@@ -444,7 +566,7 @@ TEST_F(LuaObjectTest, GlobalFieldHandlers)
     g_lua.callGlobalField("g_session", "onMissing", 1);
     g_lua.callGlobalField("g_nothing", "onMissing", 1);
     EXPECT_EQ(g_lua.stackSize(), 0);
-    run("assert(received == 'x\\0y2' and first == true and second == true)");
+    run("eq(received, 'x\\0y2', 'text') eq(first, true, 'first') eq(second, true, 'second')");
 }
 
 TEST_F(LuaObjectTest, FieldsTableIsReleasedWithTheObject)
@@ -456,12 +578,12 @@ TEST_F(LuaObjectTest, FieldsTableIsReleasedWithTheObject)
         fields[1] = w:getFieldsTable()
         w = nil
         collect()
-        assert(fields[1] == nil, 'the object took its fields table along')
+        eq(fields[1], nil, 'the object took its fields table along')
     )");
     run("theWidget().x = 1");
     m_widget->releaseLuaFieldsTable();
     EXPECT_FALSE(m_widget->hasFieldsTable());
-    run("assert(theWidget().x == nil)");
+    run("eq(theWidget().x, nil, 'released field')");
 }
 
 TEST_F(LuaObjectTest, PushingAnUndeclaredClassIsFatal)

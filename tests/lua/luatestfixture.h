@@ -53,8 +53,8 @@ protected:
 
     std::string m_root;
 
-private:
-    // The checks every Lua test asserts with (check, eq, raises ...), shared with the script suites.
+    // The checks every Lua test asserts with (check, eq, raises ...), shared with the script suites;
+    // a test that makes a new state loads them again.
     void loadChecks()
     {
         std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/support/testing.lua", std::ios::binary);

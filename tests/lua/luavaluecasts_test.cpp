@@ -86,12 +86,19 @@ TEST_F(LuaValueCastsTest, Numbers)
     for(const BoolCase& c : bools)
         EXPECT_EQ(cast<bool>(c.lua), c.value) << c.lua;
 
-    check(uint32_t(4294967295u), "assert(v == 4294967295)");
-    check(uint8_t(200), "assert(v == 200)");
-    check(Kind::B, "assert(v == 1)");
-    check(-2.5f, "assert(v == -2.5)");
-    check(true, "assert(v == true)");
-    check(int64_t(1) << 40, "assert(v == 2^40)");
+    check(uint32_t(4294967295u), "eq(v, 4294967295, 'uint32_t')");
+    check(uint8_t(200), "eq(v, 200, 'uint8_t')");
+    // One-byte integers are numbers to scripts, never characters, whatever their type.
+    check(char('A'), "eq(v, 65, 'char')");
+    check(static_cast<signed char>(-3), "eq(v, -3, 'signed char')");
+    check(int8_t(-128), "eq(v, -128, 'int8_t')");
+    EXPECT_EQ(cast<char>("'65'"), char(65));
+    EXPECT_EQ(cast<int8_t>("200"), int8_t(-56));
+    EXPECT_EQ(cast<uint8_t>("'A'"), std::nullopt) << "a character is no number";
+    check(Kind::B, "eq(v, 1, 'enum')");
+    check(-2.5f, "eq(v, -2.5, 'float')");
+    check(true, "eq(v, true, 'bool')");
+    check(int64_t(1) << 40, "eq(v, 2^40, 'int64_t')");
 }
 
 TEST_F(LuaValueCastsTest, Strings)
@@ -100,8 +107,8 @@ TEST_F(LuaValueCastsTest, Strings)
     EXPECT_EQ(cast<std::string>("5"), "5");
     EXPECT_EQ(cast<std::string>("{}"), "");
     EXPECT_EQ(cast<std::string>("nil"), "");
-    check(std::string("x\0y", 3), "assert(v == 'x\\0y' and #v == 3)");
-    check("literal", "assert(v == 'literal')");
+    check(std::string("x\0y", 3), "eq(v, 'x\\0y', 'embedded zero') eq(#v, 3, 'length')");
+    check("literal", "eq(v, 'literal', 'literal')");
 }
 
 TEST_F(LuaValueCastsTest, Geometry)
@@ -122,15 +129,15 @@ TEST_F(LuaValueCastsTest, Geometry)
 
     TRect<int> rect;
     rect.setCoords(10, 20, 19, 29);
-    check(rect, "assert(v.x == 10 and v.y == 20 and v.width == 10 and v.height == 10)");
+    check(rect, "eq(v, {x = 10, y = 20, width = 10, height = 10}, 'rect')");
     EXPECT_EQ(cast<TRect<int>>("'10 20 10 10'"), rect);
     EXPECT_EQ(cast<TRect<int>>("{ x = 10, y = 20, width = 10, height = 10 }"), rect);
     EXPECT_EQ(cast<TRect<int>>("nil"), TRect<int>());
     EXPECT_TRUE(cast<TRect<int>>("nil")->isNull());
     EXPECT_EQ(cast<TRect<int>>("'10 20 10'"), std::nullopt);
 
-    check(TPoint<int>(-1, 7), "assert(v.x == -1 and v.y == 7)");
-    check(TSize<int>(), "assert(v.width == -1 and v.height == -1)");
+    check(TPoint<int>(-1, 7), "eq(v, {x = -1, y = 7}, 'point')");
+    check(TSize<int>(), "eq(v, {width = -1, height = -1}, 'invalid size')");
 }
 
 TEST_F(LuaValueCastsTest, Colours)
@@ -143,8 +150,8 @@ TEST_F(LuaValueCastsTest, Colours)
     EXPECT_EQ(cast<Color>("'#fff'"), std::nullopt);
     EXPECT_EQ(cast<Color>("nil"), Color::white);
     EXPECT_EQ(cast<Color>("false"), std::nullopt);
-    check(Color(1, 2, 3, 4), "assert(v.r == 1 and v.g == 2 and v.b == 3 and v.a == 4)");
-    check(Color::orange, "assert(v.r == 255 and v.g == 140 and v.b == 0 and v.a == 255)");
+    check(Color(1, 2, 3, 4), "eq(v, {r = 1, g = 2, b = 3, a = 4}, 'colour')");
+    check(Color::orange, "eq(v, {r = 255, g = 140, b = 0, a = 255}, 'orange')");
 }
 
 TEST_F(LuaValueCastsTest, MarkupTreesToLua)
@@ -182,15 +189,17 @@ TEST_F(LuaValueCastsTest, MarkupTreesToLua)
     node->addChild(nullNode);
 
     check(node, R"(
-        assert(v.t == true and v.f == false)
-        assert(v.i == 42 and v.n == -7 and v.d == 2.5 and v.e == -1.5)
-        assert(v.s1 == '1.' and v.s2 == '.5' and v.s3 == '1.2.3' and v.s4 == '5-')
-        assert(v.dash == 0 and v.word == 'hello world')
-        assert(v[1] == 'first' and v[2] == nil and v[3] == 'third')
-        assert(v.nested[1] == 'x' and v.nested.k == 'v' and v.nested[2] == nil)
-        assert(v.empty == nil and v.skipped == nil)
+        eq({v.t, v.f}, {true, false}, 'booleans')
+        eq({v.i, v.n, v.d, v.e}, {42, -7, 2.5, -1.5}, 'numbers')
+        eq({v.s1, v.s2, v.s3, v.s4}, {'1.', '.5', '1.2.3', '5-'}, 'texts that are no numbers')
+        eq(v.dash, 0, 'a lone dash')
+        eq(v.word, 'hello world', 'text')
+        eq({v[1], v[2], v[3]}, {'first', nil, 'third'}, 'list items')
+        eq(v.nested, {'x', k = 'v'}, 'nested')
+        eq(v.empty, nil, 'empty')
+        eq(v.skipped, nil, 'skipped')
     )");
-    check(QVMLNodePtr(), "assert(v == nil)");
+    check(QVMLNodePtr(), "eq(v, nil, 'null')");
 }
 
 TEST_F(LuaValueCastsTest, MarkupTreesFromLua)
@@ -230,10 +239,27 @@ TEST_F(LuaValueCastsTest, MarkupTreesFromLua)
     ASSERT_TRUE(node);
     EXPECT_EQ((*node)->get("b")->get("x")->rawValue(), "1");
 
+    // Nesting is bounded as in the node trees: 1024 levels convert, deeper ones are refused with the reason.
+    run("function nested(n) local top = {} local t = top for i = 2, n do t.c = {} t = t.c end return top end");
+    node = cast<QVMLNodePtr>("nested(1024)");
+    ASSERT_TRUE(node);
+    int depth = 1;
+    for(QVMLNodePtr n = *node; n->get("c"); n = n->get("c"))
+        ++depth;
+    EXPECT_EQ(depth, 1024);
+    for(const char* deep : {"nested(1025)", "nested(30000)"}) {
+        g_lua.evaluateExpression(deep);
+        QVMLNodePtr refused;
+        EXPECT_FALSE(castLuaValue(-1, refused)) << deep;
+        EXPECT_EQ(takeCastFailureDetail(-1), "markup tables nest at most 1024 levels deep") << deep;
+        EXPECT_EQ(takeCastFailureDetail(-1), "") << "taken once";
+        g_lua.pop();
+    }
+
     // Texts come back as stored; array entries come back under their tags' texts.
     node = cast<QVMLNodePtr>("{ name = 'a\\\\nb', list = { 'x', 'y' } }");
     ASSERT_TRUE(node);
-    check(*node, "assert(v.name == 'a\\\\nb' and v.list['1'] == 'x' and v.list['2'] == 'y' and v.list[1] == nil)");
+    check(*node, "eq(v, {name = 'a\\\\nb', list = {['1'] = 'x', ['2'] = 'y'}}, 'round trip')");
 }
 
 TEST_F(LuaValueCastsTest, Containers)
@@ -246,14 +272,14 @@ TEST_F(LuaValueCastsTest, Containers)
     EXPECT_EQ(cast<std::deque<TPoint<int>>>("{ {x = 1, y = 2}, '3 4' }"), (std::deque<TPoint<int>>{{1, 2}, {3, 4}}));
     EXPECT_EQ(cast<std::vector<std::vector<int>>>("{ {1}, {2, 3} }"), (std::vector<std::vector<int>>{{1}, {2, 3}}));
 
-    check(std::vector<std::string>{"a", "b"}, "assert(#v == 2 and v[1] == 'a' and v[2] == 'b')");
-    check(std::list<int>{}, "assert(type(v) == 'table' and next(v) == nil)");
-    check(std::deque<bool>{true, false}, "assert(v[1] == true and v[2] == false)");
-    check(std::vector<bool>{false, true}, "assert(v[1] == false and v[2] == true)");
+    check(std::vector<std::string>{"a", "b"}, "eq(v, {'a', 'b'}, 'vector')");
+    check(std::list<int>{}, "eq(v, {}, 'empty list')");
+    check(std::deque<bool>{true, false}, "eq(v, {true, false}, 'deque')");
+    check(std::vector<bool>{false, true}, "eq(v, {false, true}, 'vector of bool')");
     check(std::make_tuple(1, std::string("two"), TPoint<int>(3, 4)),
-          "assert(v[1] == 1 and v[2] == 'two' and v[3].y == 4)");
-    check(std::map<std::string, int>{{"a", 1}, {"b", 2}}, "assert(v.a == 1 and v.b == 2)");
-    check(std::map<int, std::vector<int>>{{5, {6}}}, "assert(v[5][1] == 6)");
+          "eq(v[1], 1, 'first') eq(v[2], 'two', 'second') eq(v[3].y, 4, 'third')");
+    check(std::map<std::string, int>{{"a", 1}, {"b", 2}}, "eq(v, {a = 1, b = 2}, 'map')");
+    check(std::map<int, std::vector<int>>{{5, {6}}}, "eq(v, {[5] = {6}}, 'map of lists')");
 }
 
 TEST_F(LuaValueCastsTest, Objects)
@@ -278,9 +304,9 @@ TEST_F(LuaValueCastsTest, Objects)
     EXPECT_EQ(cast<LuaObjectPtr>("newproxy()"), std::nullopt);
     EXPECT_EQ(cast<LuaObjectPtr>("{}"), std::nullopt);
 
-    check(stdext::shared_object_ptr<CastWidget>(), "assert(v == nil)");
+    check(stdext::shared_object_ptr<CastWidget>(), "eq(v, nil, 'null')");
     std::vector<stdext::shared_object_ptr<CastWidget>> list{widget, nullptr, button};
-    check(list, "assert(v[1] == widget and v[2] == nil and v[3] == button)");
+    check(list, "check(v[1] == widget and v[2] == nil and v[3] == button, 'objects and null')");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/platformwindow.h"
 
 #include "core/clock.h"
+#include "support/manualtime.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ public:
     Size getDisplaySize() override { return Size(1920, 1080); }
     std::string getClipboardText() override { return ""; }
     std::string getPlatformType() override { return "headless"; }
-    int createMouseCursor(const uint8_t*, const Size&, const Point&) override { return -1; }
+    int createMouseCursor(const ImagePtr&, const Point&) override { return -1; }
 
     using PlatformWindow::processFocusChange;
     using PlatformWindow::processKeyText;
@@ -62,7 +63,8 @@ class PlatformWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        setMillis(1000);
+        time.nextFrame(0);
+        start = g_clock.millis();
         window = std::make_unique<HeadlessWindow>();
         window->setOnInputEvent([this](const InputEvent& event) {
             seen.push_back({event.type, event.keyCode, event.autoRepeatTicks, g_clock.millis()});
@@ -70,10 +72,9 @@ protected:
         });
     }
 
-    static void setMillis(int64_t millis) { g_clock.set(millis * 1000); }
     void frame(int64_t millis)
     {
-        setMillis(g_clock.millis() + millis);
+        time.nextFrame(millis);
         window->poll();
     }
     std::vector<Fw::InputEventType> types() const
@@ -84,6 +85,8 @@ protected:
         return out;
     }
 
+    qvtest::ManualTime time;
+    int64_t start = 0;
     std::unique_ptr<HeadlessWindow> window;
     std::vector<Seen> seen;
     std::vector<InputEvent> events;
@@ -117,7 +120,7 @@ TEST_F(PlatformWindowTest, HeldKeyRepeatsOnFramesAtLeastThirtyMillisApart)
         EXPECT_GE(seen[i].at - last, 30);
         EXPECT_LT(seen[i].at - last, 30 + 14) << "one repeat per due frame, not later";
         EXPECT_GT(seen[i].ticks, lastTicks);
-        EXPECT_EQ(seen[i].ticks, static_cast<uint32_t>(seen[i].at - 1000));
+        EXPECT_EQ(seen[i].ticks, static_cast<uint32_t>(seen[i].at - start));
         last = seen[i].at;
         lastTicks = seen[i].ticks;
     }

@@ -119,7 +119,14 @@ public:
         XDestroyWindow(m_display, m_window);
         XCloseDisplay(m_display);
     }
-    bool done() const { return m_done; }
+    // The owner marks itself done after its answer is on the wire, so the reader may see the
+    // text first: wait a moment for the mark.
+    bool done() const
+    {
+        for(int i = 0; i < 2000 && !m_done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_done;
+    }
 
 private:
     bool next(XEvent& event)

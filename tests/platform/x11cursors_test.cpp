@@ -1,6 +1,8 @@
 // Cursors on the real server, read back with XFixes: the three colours, the hot spot, hiding and the show count.
 #include "platform/x11cursors.h"
 
+#include "image/image.h"
+#include "support/logcapture.h"
 #include "support/windowfixture.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -47,14 +49,14 @@ protected:
     }
     // A 32 x 32 image: opaque white, all zero, opaque red and half-transparent white in the first four pixels,
     // opaque black everywhere else.
-    std::vector<uint8_t> image()
+    static ImagePtr image()
     {
         std::vector<uint8_t> rgba;
         for(int i = 0; i < 32 * 32; ++i)
             rgba.insert(rgba.end(), {0, 0, 0, 255});
         const uint8_t first[] = {255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 255, 255, 255, 128};
         std::copy(std::begin(first), std::end(first), rgba.begin());
-        return rgba;
+        return ImagePtr(new Image(Size(32, 32), 4, rgba.data()));
     }
 };
 
@@ -62,10 +64,9 @@ TEST_F(X11CursorsTest, ImagesBecomeWhiteTransparentAndBlackCursors)
 {
     const Shown standard = shown();
     ASSERT_GT(standard.width, 0);
-    const std::vector<uint8_t> rgba = image();
-    const int id = window.createMouseCursor(rgba.data(), Size(32, 32), Point(3, 5));
+    const int id = window.loadMouseCursor(image(), Point(3, 5));
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(window.createMouseCursor(rgba.data(), Size(32, 32), Point(0, 0)), 1);
+    EXPECT_EQ(window.loadMouseCursor(image(), Point(0, 0)), 1);
     EXPECT_EQ(shown().serial, standard.serial) << "making a cursor shows nothing yet";
 
     window.setMouseCursor(id);
@@ -92,8 +93,7 @@ TEST_F(X11CursorsTest, ImagesBecomeWhiteTransparentAndBlackCursors)
 TEST_F(X11CursorsTest, HidingKeepsTheShowCount)
 {
     const Shown standard = shown();
-    const std::vector<uint8_t> rgba = image();
-    const int id = window.createMouseCursor(rgba.data(), Size(32, 32), Point(0, 0));
+    const int id = window.loadMouseCursor(image(), Point(0, 0));
 
     window.hideMouse();
     const Shown blank = shown();
@@ -123,6 +123,28 @@ TEST_F(X11CursorsTest, HidingKeepsTheShowCount)
     window.showMouse();
     window.hideMouse();
     EXPECT_EQ(shown().width, 32);
+}
+
+TEST_F(X11CursorsTest, ImagesOfTheWrongShapeAreRefused)
+{
+    const struct {
+        ImagePtr image;
+        const char* error;
+    } cases[] = {
+        {ImagePtr(new Image(Size(32, 32), 3)), "the cursor image must have 4 channels"},
+        {ImagePtr(new Image(Size(24, 24), 4)), "the cursor image must have 32x32 dimension"},
+        {ImagePtr(new Image(Size(32, 16), 4)), "the cursor image must have 32x32 dimension"},
+    };
+    for(const auto& c : cases) {
+        g_logger.clearHistory();
+        EXPECT_EQ(window.loadMouseCursor(c.image, Point(0, 0)), -1);
+        const std::vector<qvtest::LoggedLine> lines = qvtest::logHistory();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, Fw::LogError);
+        EXPECT_EQ(lines[0].message.substr(0, lines[0].message.find('\n')), std::string("ERROR: ") + c.error);
+    }
+    // A refused image takes no id: the next good one is still the first.
+    EXPECT_EQ(window.loadMouseCursor(image(), Point(0, 0)), 0);
 }
 
 } // namespace

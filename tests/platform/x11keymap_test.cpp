@@ -213,8 +213,9 @@ TEST_F(X11KeyMapTest, ServerRepeatsTypeButNeverReleaseOrPressTheKeyAgain)
             EXPECT_TRUE(presses == 1 || e.autoRepeatTicks > lastTicks);
             lastTicks = e.autoRepeatTicks;
         }
-        if(e.type == Fw::KeyTextInputEvent)
+        if(e.type == Fw::KeyTextInputEvent) {
             EXPECT_TRUE(e.keyText == "x" || e.keyText == "X") << e.keyText;
+        }
     }
     EXPECT_GE(texts, 4) << "the server repeated the key";
     EXPECT_EQ(downs, 1);

@@ -421,6 +421,21 @@ TEST(X11WindowFatal, NoDisplayEndsWithAFatalMessage)
         testing::ExitedWithCode(255), "Unable to open the X display ':9999'");
 }
 
+TEST(X11WindowFatal, ALostConnectionIsOneFatalMessage)
+{
+    EXPECT_EXIT(
+        {
+            qvtest::XServerEnvironment server;
+            server.SetUp();
+            X11Window window;
+            window.init("qvclient");
+            server.TearDown();
+            for(;;)
+                window.poll();
+        },
+        testing::ExitedWithCode(255), "the connection to the X display was lost");
+}
+
 TEST(X11WindowFatal, FatalErrorGoesToStandardError)
 {
     X11Window window;

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <GL/glew.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -45,19 +42,7 @@ public:
             },
             [] { return g_window.isVisible(); }));
     }
-    void TearDown() override
-    {
-        // Closing the display would unload the GL driver, and the leak report could then not tell
-        // the driver's own allocations by their module: it stays loaded.
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, size_t, void*) {
-                if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                return 0;
-            },
-            nullptr);
-        g_window.terminate();
-    }
+    void TearDown() override { g_window.terminate(); }
 };
 
 inline testing::Environment* const graphicsXServer = testing::AddGlobalTestEnvironment(new XServerEnvironment);

@@ -1,0 +1,4 @@
+// Script API of sound: the g_sounds table and the source and channel classes.
+#pragma once
+
+void registerSoundsApi();

@@ -1,0 +1,19 @@
+// Forward declarations and pointer types of the sound layer.
+#pragma once
+
+#include "stdext/sharedobject.h"
+
+class SoundFile;
+class OggSoundFile;
+class SoundBuffer;
+class SoundSource;
+class StreamSoundSource;
+class CombinedSoundSource;
+class SoundChannel;
+class SoundManager;
+
+using SoundFilePtr = stdext::shared_object_ptr<SoundFile>;
+using SoundBufferPtr = stdext::shared_object_ptr<SoundBuffer>;
+using SoundSourcePtr = stdext::shared_object_ptr<SoundSource>;
+using StreamSoundSourcePtr = stdext::shared_object_ptr<StreamSoundSource>;
+using SoundChannelPtr = stdext::shared_object_ptr<SoundChannel>;

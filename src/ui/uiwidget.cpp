@@ -1,0 +1,886 @@
+// Widget tree, geometry, state bits, focus among siblings and locking; nothing here touches the GPU.
+#include "ui/uiwidget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/event.h"
+#include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "platform/platformwindow.h"
+#include "stdext/format.h"
+
+namespace {
+
+int widgetCounter = 1;
+
+constexpr Fw::WidgetState allStates[] = {Fw::ActiveState,   Fw::FocusState,   Fw::HoverState,     Fw::PressedState,
+                                         Fw::DisabledState, Fw::CheckedState, Fw::OnState,        Fw::FirstState,
+                                         Fw::MiddleState,   Fw::LastState,    Fw::AlternateState, Fw::DraggingState,
+                                         Fw::HiddenState};
+
+void warnAt(const std::string& text, const char* location)
+{
+    g_logger.logWithLocation(Fw::LogWarning, text, location);
+}
+
+void errorAt(const std::string& text, const char* location)
+{
+    g_logger.logWithLocation(Fw::LogError, text, location);
+}
+
+} // namespace
+
+UIWidget::UIWidget() : m_id(stdext::format("widget%d", widgetCounter++)) {}
+
+UIWidget::~UIWidget() = default;
+
+bool UIWidget::isAncestorOf(const UIWidget* widget) const
+{
+    for(const UIWidget* w = widget; w; w = w->m_parent.get()) {
+        if(w == this)
+            return true;
+    }
+    return false;
+}
+
+bool UIWidget::mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location)
+{
+    if(!child) {
+        warnAt(stdext::format("attempt to %s a null child into a UIWidget", verb), location);
+        return false;
+    }
+    if(child->isDestroyed()) {
+        // The add form keeps its established text.
+        warnAt(std::string(verb) == "add" ? "attemp to add a destroyed child into a UIWidget"
+                                          : stdext::format("attempt to %s a destroyed child into a UIWidget", verb),
+               location);
+        return false;
+    }
+    if(parent->m_destroyed) {
+        warnAt(stdext::format("attempt to %s a child into a destroyed UIWidget", verb), location);
+        return false;
+    }
+    // Under itself or its own descendant the tree would become a loop.
+    if(child->isAncestorOf(parent)) {
+        warnAt(stdext::format("attempt to %s a UIWidget under itself or its own descendant", verb), location);
+        return false;
+    }
+    return true;
+}
+
+void UIWidget::addChild(const UIWidgetPtr& child)
+{
+    if(!mayAdopt(this, child, "add", __PRETTY_FUNCTION__))
+        return;
+    if(hasChild(child)) {
+        warnAt("attempt to add a child again into a UIWidget", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const UIWidgetPtr oldLastChild = getLastChild();
+    m_children.push_back(child);
+    child->setParent(keep);
+    child->updateStates();
+    if(oldLastChild) {
+        oldLastChild->updateState(Fw::MiddleState);
+        oldLastChild->updateState(Fw::LastState);
+    }
+}
+
+void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
+{
+    if(!mayAdopt(this, child, "insert", __PRETTY_FUNCTION__))
+        return;
+    if(hasChild(child)) {
+        warnAt("attempt to insert a child again into a UIWidget", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const int count = getChildCount();
+    int pos = index > 0 ? index - 1 : count + index;
+    pos = std::clamp(pos, 0, count);
+    m_children.insert(m_children.begin() + pos, child);
+    child->setParent(keep);
+    child->updateStates();
+    updatePositionStates();
+}
+
+void UIWidget::removeChild(const UIWidgetPtr& child)
+{
+    if(!child || !hasChild(child)) {
+        errorAt("attempt to remove an unknown child from a UIWidget", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const UIWidgetPtr removed = child;
+    bool focusTaken = false;
+    if(m_focusedChild == removed) {
+        focusChild(nullptr, Fw::ActiveFocusReason);
+        focusTaken = true;
+    }
+    if(isChildLocked(removed))
+        unlockChild(removed);
+
+    auto it = std::find(m_children.begin(), m_children.end(), removed);
+    if(it != m_children.end())
+        m_children.erase(it);
+    // Leaving a locked parent gives the child back the flag it had before the lock.
+    if(removed->m_enabledBeforeLock) {
+        removed->m_enabled = *removed->m_enabledBeforeLock;
+        removed->m_enabledBeforeLock.reset();
+    }
+    removed->setParent(nullptr);
+    removed->updateStates();
+    updatePositionStates();
+
+    if(m_autoFocusPolicy != Fw::AutoFocusNone && focusTaken && !m_focusedChild)
+        focusPreviousChild(Fw::ActiveFocusReason, true);
+}
+
+void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
+{
+    if(m_destroyed || !child)
+        return;
+    if(index < 1 || index > getChildCount()) {
+        errorAt(stdext::format("moving %s to index %d on %s", child->getId(), index, m_id), __PRETTY_FUNCTION__);
+        return;
+    }
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if(it == m_children.end()) {
+        errorAt("cannot find child", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = child;
+    m_children.erase(it);
+    m_children.insert(m_children.begin() + (index - 1), keep);
+    updatePositionStates();
+}
+
+void UIWidget::raiseChild(const UIWidgetPtr& child)
+{
+    if(m_destroyed || !child)
+        return;
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if(it == m_children.end()) {
+        errorAt("cannot find child", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = child;
+    m_children.erase(it);
+    m_children.push_back(keep);
+    updatePositionStates();
+}
+
+void UIWidget::lowerChild(const UIWidgetPtr& child)
+{
+    if(m_destroyed || !child)
+        return;
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if(it == m_children.end()) {
+        errorAt("cannot find child", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = child;
+    m_children.erase(it);
+    m_children.push_front(keep);
+    updatePositionStates();
+}
+
+void UIWidget::raise()
+{
+    if(m_destroyed || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    parent->raiseChild(self());
+}
+
+void UIWidget::lower()
+{
+    if(m_destroyed || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    parent->lowerChild(self());
+}
+
+void UIWidget::setParent(const UIWidgetPtr& parent)
+{
+    if(parent == m_parent)
+        return;
+    // Refused before anything moves, so both sides stay as they were.
+    if(parent && !mayAdopt(parent.get(), self(), "add", __PRETTY_FUNCTION__))
+        return;
+    const UIWidgetPtr keep = self();
+    const UIWidgetPtr oldParent = m_parent;
+    if(oldParent && oldParent->hasChild(keep))
+        oldParent->removeChild(keep);
+    m_parent = nullptr;
+    if(parent) {
+        m_parent = parent;
+        if(!parent->hasChild(keep))
+            parent->addChild(keep);
+    }
+}
+
+void UIWidget::destroy()
+{
+    if(m_destroyed)
+        g_logger.warning(stdext::format("attempt to destroy widget '%s' two times", m_id));
+    m_destroyed = true;
+    const UIWidgetPtr keep = self();
+    if(m_parent) {
+        const UIWidgetPtr parent = m_parent;
+        if(parent->hasChild(keep))
+            parent->removeChild(keep);
+        m_parent = nullptr;
+    }
+    internalDestroy();
+}
+
+void UIWidget::internalDestroy()
+{
+    const UIWidgetPtr keep = self();
+    m_destroyed = true;
+    m_enabled = false;
+    m_visible = false;
+    m_focusedChild = nullptr;
+    m_parent = nullptr;
+    m_lockedChildren.clear();
+    // Taken out first: an "onDestroy" below may edit this list.
+    UIWidgetList children;
+    children.swap(m_children);
+    for(const UIWidgetPtr& child : children)
+        child->internalDestroy();
+    children.clear();
+    callLuaField("onDestroy");
+    releaseLuaFieldsTable();
+}
+
+void UIWidget::destroyChildren()
+{
+    const UIWidgetPtr keep = self();
+    m_focusedChild = nullptr;
+    m_lockedChildren.clear();
+    while(!m_children.empty()) {
+        const UIWidgetPtr child = m_children.front();
+        m_children.pop_front();
+        child->m_enabledBeforeLock.reset();
+        child->setParent(nullptr);
+        child->destroy();
+    }
+}
+
+UIWidgetPtr UIWidget::getRootParent()
+{
+    UIWidgetPtr root = self();
+    while(root->m_parent)
+        root = root->m_parent;
+    return root;
+}
+
+UIWidgetPtr UIWidget::getChildAfter(const UIWidgetPtr& relativeChild) const
+{
+    auto it = std::find(m_children.begin(), m_children.end(), relativeChild);
+    if(it == m_children.end() || ++it == m_children.end())
+        return nullptr;
+    return *it;
+}
+
+UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relativeChild) const
+{
+    auto it = std::find(m_children.begin(), m_children.end(), relativeChild);
+    if(it == m_children.end() || it == m_children.begin())
+        return nullptr;
+    return *(it - 1);
+}
+
+int UIWidget::getChildIndex(const UIWidgetPtr& child) const
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    return it == m_children.end() ? -1 : static_cast<int>(it - m_children.begin()) + 1;
+}
+
+bool UIWidget::hasChild(const UIWidgetPtr& child) const
+{
+    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+}
+
+UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
+{
+    const int64_t pos = index > 0 ? int64_t(index) - 1 : int64_t(getChildCount()) + index;
+    if(index == 0 || pos < 0 || pos >= getChildCount())
+        return nullptr;
+    return m_children[pos];
+}
+
+UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
+{
+    for(const UIWidgetPtr& child : m_children) {
+        if(child->getId() == childId)
+            return child;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::recursiveGetChildById(const std::string& id) const
+{
+    if(UIWidgetPtr widget = getChildById(id))
+        return widget;
+    for(const UIWidgetPtr& child : m_children) {
+        if(UIWidgetPtr widget = child->recursiveGetChildById(id))
+            return widget;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::backwardsGetWidgetById(const std::string& id) const
+{
+    if(UIWidgetPtr widget = getChildById(id))
+        return widget;
+    return m_parent ? m_parent->backwardsGetWidgetById(id) : nullptr;
+}
+
+UIWidgetPtr UIWidget::getChildByPos(const Point& childPos) const
+{
+    if(!containsPaddingPoint(childPos))
+        return nullptr;
+    for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if(child->isExplicitlyVisible() && child->containsPoint(childPos))
+            return child;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::recursiveGetChildByPos(const Point& childPos, bool wantsPhantom) const
+{
+    if(!containsPaddingPoint(childPos))
+        return nullptr;
+    for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if(!child->isExplicitlyVisible() || !child->containsPoint(childPos))
+            continue;
+        if(UIWidgetPtr widget = child->recursiveGetChildByPos(childPos, wantsPhantom))
+            return widget;
+        if(wantsPhantom || !child->isPhantom())
+            return child;
+    }
+    return nullptr;
+}
+
+UIWidgetList UIWidget::recursiveGetChildren() const
+{
+    UIWidgetList widgets;
+    for(const UIWidgetPtr& child : m_children) {
+        UIWidgetList below = child->recursiveGetChildren();
+        widgets.insert(widgets.end(), below.begin(), below.end());
+        widgets.push_back(child);
+    }
+    return widgets;
+}
+
+UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& childPos) const
+{
+    UIWidgetList widgets;
+    if(!containsPaddingPoint(childPos))
+        return widgets;
+    for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if(child->isExplicitlyVisible() && child->containsPoint(childPos)) {
+            UIWidgetList below = child->recursiveGetChildrenByPos(childPos);
+            widgets.insert(widgets.end(), below.begin(), below.end());
+            widgets.push_back(child);
+        }
+    }
+    return widgets;
+}
+
+UIWidgetList UIWidget::recursiveGetChildrenByMarginPos(const Point& childPos) const
+{
+    UIWidgetList widgets;
+    if(!containsPaddingPoint(childPos))
+        return widgets;
+    for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if(child->isExplicitlyVisible() && child->containsMarginPoint(childPos)) {
+            UIWidgetList below = child->recursiveGetChildrenByMarginPos(childPos);
+            widgets.insert(widgets.end(), below.begin(), below.end());
+            widgets.push_back(child);
+        }
+    }
+    return widgets;
+}
+
+bool UIWidget::collectMouseTargets(const Point& mousePos, UIWidgetList& widgets)
+{
+    bool caught = false;
+    if(containsPaddingPoint(mousePos)) {
+        for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+            const UIWidgetPtr& child = *it;
+            if(child->isExplicitlyEnabled() && child->isExplicitlyVisible() && child->containsPoint(mousePos) &&
+               child->collectMouseTargets(mousePos, widgets)) {
+                caught = true;
+                break;
+            }
+        }
+    }
+    widgets.push_back(self());
+    return caught || !m_phantom;
+}
+
+void UIWidget::collectMouseMoveTargets(UIWidgetList& widgets)
+{
+    for(const UIWidgetPtr& child : m_children) {
+        if(child->isExplicitlyVisible() && child->isExplicitlyEnabled())
+            child->collectMouseMoveTargets(widgets);
+    }
+    widgets.push_back(self());
+}
+
+bool UIWidget::setRect(const Rect& rect)
+{
+    if(rect == m_rect)
+        return false;
+    const Rect oldRect = m_rect;
+    m_rect = rect;
+    // Many changes in one dispatcher cycle make one event, from the rect before the first of them.
+    if(!m_updateEventScheduled) {
+        const UIWidgetPtr keep = self();
+        g_dispatcher.addEvent([keep, oldRect] {
+            keep->m_updateEventScheduled = false;
+            if(oldRect != keep->getRect())
+                keep->onGeometryChange(oldRect, keep->getRect());
+        });
+        m_updateEventScheduled = true;
+    }
+    return true;
+}
+
+void UIWidget::move(int x, int y)
+{
+    Rect rect = m_rect;
+    rect.moveTo(x, y);
+    setRect(rect);
+}
+
+void UIWidget::resize(int width, int height)
+{
+    setRect(Rect(m_rect.topLeft(), Size(width, height)));
+}
+
+Rect UIWidget::getMarginRect() const
+{
+    Rect rect = m_rect;
+    rect.setCoords(m_rect.left() - m_margin.left, m_rect.top() - m_margin.top, m_rect.right() + m_margin.right,
+                   m_rect.bottom() + m_margin.bottom);
+    return rect;
+}
+
+Rect UIWidget::getPaddingRect() const
+{
+    Rect rect = m_rect;
+    rect.setCoords(m_rect.left() + m_padding.left, m_rect.top() + m_padding.top, m_rect.right() - m_padding.right,
+                   m_rect.bottom() - m_padding.bottom);
+    return rect;
+}
+
+Rect UIWidget::getChildrenRect() const
+{
+    const Rect padding = getPaddingRect();
+    Rect united;
+    bool any = false;
+    for(const UIWidgetPtr& child : m_children) {
+        if(!child->isExplicitlyVisible() || !child->getRect().isValid())
+            continue;
+        united = any ? united.united(child->getMarginRect()) : child->getMarginRect();
+        any = true;
+    }
+    if(!any)
+        return padding;
+    if(united.isValid()) {
+        if(united.width() < padding.width())
+            united.setWidth(padding.width());
+        if(united.height() < padding.height())
+            united.setHeight(padding.height());
+    }
+    return united;
+}
+
+void UIWidget::bindRectToParent()
+{
+    if(m_destroyed)
+        return;
+    Rect rect = m_rect;
+    if(m_parent) {
+        const Rect bounds = m_parent->getPaddingRect();
+        if(!rect.isNull() && !bounds.isNull()) {
+            if(rect.right() > bounds.right())
+                rect.translate(bounds.right() - rect.right(), 0);
+            if(rect.bottom() > bounds.bottom())
+                rect.translate(0, bounds.bottom() - rect.bottom());
+            if(rect.left() < bounds.left())
+                rect.translate(bounds.left() - rect.left(), 0);
+            if(rect.top() < bounds.top())
+                rect.translate(0, bounds.top() - rect.top());
+        }
+    }
+    setRect(rect);
+}
+
+void UIWidget::setOpacity(float opacity)
+{
+    // NaN would pass any clamp untouched.
+    m_opacity = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+}
+
+void UIWidget::setId(const std::string& id)
+{
+    if(id == m_id)
+        return;
+    m_id = id;
+    callLuaField("onIdChange", id);
+}
+
+bool UIWidget::hasState(Fw::WidgetState state) const
+{
+    if(state == Fw::InvalidState)
+        return false;
+    return (m_states & state) != 0;
+}
+
+bool UIWidget::computeState(Fw::WidgetState state) const
+{
+    switch(state) {
+    case Fw::ActiveState: {
+        for(const UIWidget* w = this; w; w = w->m_parent.get()) {
+            if(!w->m_enabled || (w->m_parent && w->m_parent->m_focusedChild.get() != w))
+                return false;
+        }
+        return true;
+    }
+    case Fw::FocusState:
+        return m_parent && m_parent->m_focusedChild.get() == this;
+    case Fw::DisabledState:
+        for(const UIWidget* w = this; w; w = w->m_parent.get()) {
+            if(!w->m_enabled)
+                return true;
+        }
+        return false;
+    case Fw::HiddenState:
+        for(const UIWidget* w = this; w; w = w->m_parent.get()) {
+            if(!w->m_visible)
+                return true;
+        }
+        return false;
+    case Fw::FirstState:
+        return m_parent && m_parent->getFirstChild().get() == this;
+    case Fw::LastState:
+        return m_parent && m_parent->getLastChild().get() == this;
+    case Fw::MiddleState:
+        return m_parent && m_parent->getFirstChild().get() != this && m_parent->getLastChild().get() != this;
+    case Fw::AlternateState:
+        return m_parent && m_parent->getChildIndex(UIWidgetPtr(const_cast<UIWidget*>(this))) % 2 == 1;
+    default:
+        // The manager's hover, press and drag bits, and checked and on, keep what they were.
+        return (m_states & state) != 0;
+    }
+}
+
+void UIWidget::updateState(Fw::WidgetState state)
+{
+    if(m_destroyed || state == Fw::InvalidState || state == Fw::CheckedState || state == Fw::OnState)
+        return;
+    if(std::find(std::begin(allStates), std::end(allStates), state) == std::end(allStates))
+        return;
+    const UIWidgetPtr keep = self();
+    const bool newValue = computeState(state);
+    const bool oldValue = (m_states & state) != 0;
+    if(newValue != oldValue && (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
+        const UIWidgetList children = m_children;
+        for(const UIWidgetPtr& child : children)
+            child->updateState(state);
+    }
+    if(newValue == oldValue)
+        return;
+    if(newValue)
+        m_states |= state;
+    else
+        m_states &= ~state;
+    if(state == Fw::HiddenState)
+        onVisibilityChange(!newValue);
+}
+
+void UIWidget::updateStates()
+{
+    if(m_destroyed)
+        return;
+    for(Fw::WidgetState state : allStates)
+        updateState(state);
+}
+
+void UIWidget::updatePositionStates()
+{
+    if(m_destroyed)
+        return;
+    const UIWidgetList children = m_children;
+    for(const UIWidgetPtr& child : children) {
+        child->updateState(Fw::FirstState);
+        child->updateState(Fw::MiddleState);
+        child->updateState(Fw::LastState);
+        child->updateState(Fw::AlternateState);
+    }
+}
+
+void UIWidget::setEnabledFlag(bool enabled)
+{
+    if(enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    updateState(Fw::DisabledState);
+    updateState(Fw::ActiveState);
+}
+
+void UIWidget::setEnabled(bool enabled)
+{
+    // While the parent holds a lock the flag it had before is what the script changes; a sibling of
+    // the lock stays disabled until the lock goes.
+    if(m_enabledBeforeLock) {
+        m_enabledBeforeLock = enabled;
+        if(!m_parent || m_parent->m_lockedChildren.empty() || m_parent->m_lockedChildren.front().get() != this)
+            return;
+    }
+    setEnabledFlag(enabled);
+}
+
+void UIWidget::setVisible(bool visible)
+{
+    if(visible == m_visible)
+        return;
+    const UIWidgetPtr keep = self();
+    m_visible = visible;
+    if(!visible && isFocused() && m_parent) {
+        const UIWidgetPtr parent = m_parent;
+        parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+    }
+    updateState(Fw::ActiveState);
+    updateState(Fw::HiddenState);
+}
+
+void UIWidget::setFocusable(bool focusable)
+{
+    if(focusable == m_focusable)
+        return;
+    const UIWidgetPtr keep = self();
+    m_focusable = focusable;
+    if(!m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    if(focusable && !parent->getFocusedChild() && parent->getAutoFocusPolicy() != Fw::AutoFocusNone)
+        focus();
+    else if(!focusable && isFocused())
+        parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+}
+
+void UIWidget::setChecked(bool checked)
+{
+    const int32_t old = m_states;
+    m_states = checked ? (m_states | Fw::CheckedState) : (m_states & ~Fw::CheckedState);
+    if(old != m_states)
+        callLuaField("onCheckChange", checked);
+}
+
+void UIWidget::setOn(bool on)
+{
+    m_states = on ? (m_states | Fw::OnState) : (m_states & ~Fw::OnState);
+}
+
+void UIWidget::focus()
+{
+    if(m_destroyed || !m_focusable || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    parent->focusChild(self(), Fw::ActiveFocusReason);
+}
+
+void UIWidget::focusChild(const UIWidgetPtr& child, Fw::FocusReason reason)
+{
+    if(m_destroyed || child == m_focusedChild)
+        return;
+    if(child && !hasChild(child)) {
+        g_logger.error("attempt to focus an unknown child in a UIWidget");
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const UIWidgetPtr focused = child;
+    const UIWidgetPtr old = m_focusedChild;
+    m_focusedChild = focused;
+    if(focused) {
+        focused->setLastFocusReason(reason);
+        focused->updateState(Fw::FocusState);
+        focused->updateState(Fw::ActiveState);
+        focused->onFocusChange(true, reason);
+    }
+    if(old) {
+        old->setLastFocusReason(reason);
+        old->updateState(Fw::FocusState);
+        old->updateState(Fw::ActiveState);
+        old->onFocusChange(false, reason);
+    }
+    onChildFocusChange(focused, old, reason);
+}
+
+void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
+{
+    if(m_destroyed)
+        return;
+    const UIWidgetList children = m_children;
+    UIWidgetList candidates;
+    auto focused = std::find(children.begin(), children.end(), m_focusedChild);
+    if(focused == children.end() || !m_focusedChild) {
+        candidates = children;
+    } else {
+        candidates.insert(candidates.end(), focused + 1, children.end());
+        if(rotate)
+            candidates.insert(candidates.end(), children.begin(), focused);
+    }
+    for(const UIWidgetPtr& child : candidates) {
+        if(child->isFocusable() && child->isExplicitlyEnabled() && !child->isHidden()) {
+            if(child != m_focusedChild)
+                focusChild(child, reason);
+            return;
+        }
+    }
+}
+
+void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
+{
+    if(m_destroyed)
+        return;
+    const UIWidgetList children(m_children.rbegin(), m_children.rend());
+    UIWidgetList candidates;
+    auto focused = std::find(children.begin(), children.end(), m_focusedChild);
+    if(focused == children.end() || !m_focusedChild) {
+        candidates = children;
+    } else {
+        candidates.insert(candidates.end(), focused + 1, children.end());
+        if(rotate)
+            candidates.insert(candidates.end(), children.begin(), focused);
+    }
+    for(const UIWidgetPtr& child : candidates) {
+        if(child->isFocusable() && child->isExplicitlyEnabled() && !child->isHidden()) {
+            if(child != m_focusedChild)
+                focusChild(child, reason);
+            return;
+        }
+    }
+}
+
+void UIWidget::recursiveFocus(Fw::FocusReason reason)
+{
+    if(m_destroyed || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    if(m_focusable)
+        parent->focusChild(self(), reason);
+    parent->recursiveFocus(reason);
+}
+
+bool UIWidget::isChildLocked(const UIWidgetPtr& child) const
+{
+    return std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child) != m_lockedChildren.end();
+}
+
+void UIWidget::lockChild(const UIWidgetPtr& child)
+{
+    if(m_destroyed || !child)
+        return;
+    if(!hasChild(child)) {
+        errorAt("cannot find child", __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const UIWidgetPtr locked = child;
+    if(isChildLocked(locked))
+        unlockChild(locked);
+    const UIWidgetList children = m_children;
+    // The first lock keeps each child's own flag for the moment the last lock goes.
+    if(m_lockedChildren.empty()) {
+        for(const UIWidgetPtr& c : children)
+            c->m_enabledBeforeLock = c->m_enabled;
+    }
+    m_lockedChildren.push_front(locked);
+    for(const UIWidgetPtr& c : children) {
+        if(hasChild(c))
+            c->setEnabledFlag(c == locked);
+    }
+    if(locked->isFocusable())
+        focusChild(locked, Fw::ActiveFocusReason);
+}
+
+void UIWidget::unlockChild(const UIWidgetPtr& child)
+{
+    if(m_destroyed || !child)
+        return;
+    if(!hasChild(child)) {
+        errorAt("cannot find child", __PRETTY_FUNCTION__);
+        return;
+    }
+    auto it = std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child);
+    if(it == m_lockedChildren.end())
+        return;
+    const UIWidgetPtr keep = self();
+    m_lockedChildren.erase(it);
+    const UIWidgetPtr newLock = m_lockedChildren.empty() ? nullptr : m_lockedChildren.front();
+    const UIWidgetList children = m_children;
+    for(const UIWidgetPtr& c : children) {
+        if(!hasChild(c))
+            continue;
+        if(newLock) {
+            c->setEnabledFlag(c == newLock);
+        } else {
+            // A child that came during the lock has no saved flag and ends enabled.
+            const bool enabled = c->m_enabledBeforeLock.value_or(true);
+            c->m_enabledBeforeLock.reset();
+            c->setEnabledFlag(enabled);
+        }
+    }
+    if(newLock && newLock->isFocusable())
+        focusChild(newLock, Fw::ActiveFocusReason);
+}
+
+void UIWidget::lock()
+{
+    if(m_destroyed || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    parent->lockChild(self());
+}
+
+void UIWidget::unlock()
+{
+    if(m_destroyed || !m_parent)
+        return;
+    const UIWidgetPtr parent = m_parent;
+    parent->unlockChild(self());
+}
+
+void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
+{
+    callLuaField("onGeometryChange", oldRect, newRect);
+}
+
+void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
+{
+    callLuaField("onFocusChange", focused, reason);
+}
+
+void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
+                                  Fw::FocusReason reason)
+{
+    callLuaField("onChildFocusChange", focusedChild, unfocusedChild, reason);
+}
+
+void UIWidget::onVisibilityChange(bool visible)
+{
+    callLuaField("onVisibilityChange", visible);
+}

@@ -1,0 +1,219 @@
+// The widget: a rectangle in a tree of children, with focus, state bits and locked (modal) children.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "graphics/stylekeywords.h"
+#include "lua/luaobject.h"
+#include "stdext/point.h"
+#include "stdext/rect.h"
+#include "stdext/size.h"
+#include "ui/declarations.h"
+
+namespace Fw {
+// Carried as an opaque integer: 0 for a mouse press, 2 for the widget's own focus moves.
+using FocusReason = int;
+constexpr FocusReason MouseFocusReason = 0;
+constexpr FocusReason ActiveFocusReason = 2;
+} // namespace Fw
+
+class UIWidget : public LuaObject {
+public:
+    UIWidget();
+    ~UIWidget() override;
+
+    // Tree
+    void addChild(const UIWidgetPtr& child);
+    void insertChild(int32_t index, const UIWidgetPtr& child);
+    void removeChild(const UIWidgetPtr& child);
+    void moveChildToIndex(const UIWidgetPtr& child, int32_t index);
+    void raiseChild(const UIWidgetPtr& child);
+    void lowerChild(const UIWidgetPtr& child);
+    void raise();
+    void lower();
+    void setParent(const UIWidgetPtr& parent);
+    void destroy();
+    void destroyChildren();
+
+    // Lookups
+    UIWidgetPtr getParent() const { return m_parent; }
+    UIWidgetPtr getRootParent();
+    UIWidgetList getChildren() const { return m_children; }
+    int getChildCount() const { return static_cast<int>(m_children.size()); }
+    bool hasChildren() const { return !m_children.empty(); }
+    UIWidgetPtr getFirstChild() const { return m_children.empty() ? nullptr : m_children.front(); }
+    UIWidgetPtr getLastChild() const { return m_children.empty() ? nullptr : m_children.back(); }
+    UIWidgetPtr getChildAfter(const UIWidgetPtr& relativeChild) const;
+    UIWidgetPtr getChildBefore(const UIWidgetPtr& relativeChild) const;
+    int getChildIndex(const UIWidgetPtr& child) const;
+    bool hasChild(const UIWidgetPtr& child) const;
+    UIWidgetPtr getChildByIndex(int32_t index) const;
+    UIWidgetPtr getChildById(const std::string& childId) const;
+    UIWidgetPtr recursiveGetChildById(const std::string& id) const;
+    UIWidgetPtr backwardsGetWidgetById(const std::string& id) const;
+    UIWidgetPtr getChildByPos(const Point& childPos) const;
+    UIWidgetPtr recursiveGetChildByPos(const Point& childPos, bool wantsPhantom) const;
+    UIWidgetList recursiveGetChildren() const;
+    UIWidgetList recursiveGetChildrenByPos(const Point& childPos) const;
+    UIWidgetList recursiveGetChildrenByMarginPos(const Point& childPos) const;
+    // For the UI manager: the widgets a press or a move at the point reaches, deepest first.
+    bool collectMouseTargets(const Point& mousePos, UIWidgetList& widgets);
+    void collectMouseMoveTargets(UIWidgetList& widgets);
+
+    // Geometry
+    bool setRect(const Rect& rect);
+    const Rect& getRect() const { return m_rect; }
+    void setX(int x) { move(x, m_rect.y()); }
+    void setY(int y) { move(m_rect.x(), y); }
+    void setPosition(const Point& pos) { move(pos.x, pos.y); }
+    void setWidth(int width) { resize(width, m_rect.height()); }
+    void setHeight(int height) { resize(m_rect.width(), height); }
+    void setSize(const Size& size) { resize(size.width(), size.height()); }
+    void move(int x, int y);
+    void resize(int width, int height);
+    Rect getMarginRect() const;
+    Rect getPaddingRect() const;
+    Rect getChildrenRect() const;
+    bool containsPoint(const Point& point) const { return m_rect.contains(point); }
+    bool containsMarginPoint(const Point& point) const { return getMarginRect().contains(point); }
+    bool containsPaddingPoint(const Point& point) const { return getPaddingRect().contains(point); }
+    void bindRectToParent();
+    void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
+    const Point& getVirtualOffset() const { return m_virtualOffset; }
+    void setMargin(int margin) { setMargins(margin, margin, margin, margin); }
+    void setMarginTop(int margin) { m_margin.top = margin; }
+    void setMarginRight(int margin) { m_margin.right = margin; }
+    void setMarginBottom(int margin) { m_margin.bottom = margin; }
+    void setMarginLeft(int margin) { m_margin.left = margin; }
+    void setMarginHorizontal(int margin) { m_margin.left = m_margin.right = margin; }
+    void setMarginVertical(int margin) { m_margin.top = m_margin.bottom = margin; }
+    void setPadding(int padding) { setPaddings(padding, padding, padding, padding); }
+    void setPaddingTop(int padding) { m_padding.top = padding; }
+    void setPaddingRight(int padding) { m_padding.right = padding; }
+    void setPaddingBottom(int padding) { m_padding.bottom = padding; }
+    void setPaddingLeft(int padding) { m_padding.left = padding; }
+    void setPaddingHorizontal(int padding) { m_padding.left = m_padding.right = padding; }
+    void setPaddingVertical(int padding) { m_padding.top = m_padding.bottom = padding; }
+    void setOpacity(float opacity);
+    float getOpacity() const { return m_opacity; }
+    void setRotation(float degrees) { m_rotation = degrees; }
+    float getRotation() const { return m_rotation; }
+
+    void setId(const std::string& id);
+    const std::string& getId() const { return m_id; }
+
+    // States and focus
+    bool hasState(Fw::WidgetState state) const;
+    bool isActive() const { return hasState(Fw::ActiveState); }
+    bool isFocused() const { return hasState(Fw::FocusState); }
+    bool isHovered() const { return hasState(Fw::HoverState); }
+    bool isPressed() const { return hasState(Fw::PressedState); }
+    bool isDisabled() const { return hasState(Fw::DisabledState); }
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    bool isOn() const { return hasState(Fw::OnState); }
+    bool isFirst() const { return hasState(Fw::FirstState); }
+    bool isMiddle() const { return hasState(Fw::MiddleState); }
+    bool isLast() const { return hasState(Fw::LastState); }
+    bool isAlternate() const { return hasState(Fw::AlternateState); }
+    bool isDragging() const { return hasState(Fw::DraggingState); }
+    bool isHidden() const { return hasState(Fw::HiddenState); }
+    bool isEnabled() const { return !isDisabled(); }
+    bool isVisible() const { return !isHidden(); }
+    bool isExplicitlyEnabled() const { return m_enabled; }
+    bool isExplicitlyVisible() const { return m_visible; }
+    bool isFocusable() const { return m_focusable; }
+    bool isPhantom() const { return m_phantom; }
+    bool isDraggable() const { return m_draggable; }
+    bool isFixedSize() const { return m_fixedSize; }
+    bool isClipping() const { return m_clipping; }
+    bool isDestroyed() const { return m_destroyed; }
+    int32_t getStates() const { return m_states; }
+
+    void setEnabled(bool enabled);
+    void enable() { setEnabled(true); }
+    void disable() { setEnabled(false); }
+    void setVisible(bool visible);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void setFocusable(bool focusable);
+    void setChecked(bool checked);
+    void setOn(bool on);
+    void setPhantom(bool phantom) { m_phantom = phantom; }
+    void setDraggable(bool draggable) { m_draggable = draggable; }
+    void setFixedSize(bool fixed) { m_fixedSize = fixed; }
+    void setClipping(bool clipping) { m_clipping = clipping; }
+    void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
+    Fw::AutoFocusPolicy getAutoFocusPolicy() const { return m_autoFocusPolicy; }
+    void setLastFocusReason(Fw::FocusReason reason) { m_lastFocusReason = reason; }
+    Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
+
+    void focus();
+    void focusChild(const UIWidgetPtr& child, Fw::FocusReason reason);
+    void focusNextChild(Fw::FocusReason reason, bool rotate);
+    void focusPreviousChild(Fw::FocusReason reason, bool rotate);
+    void recursiveFocus(Fw::FocusReason reason);
+    UIWidgetPtr getFocusedChild() const { return m_focusedChild; }
+
+    void lockChild(const UIWidgetPtr& child);
+    void unlockChild(const UIWidgetPtr& child);
+    void lock();
+    void unlock();
+    bool isChildLocked(const UIWidgetPtr& child) const;
+
+    void updateState(Fw::WidgetState state);
+    void updateStates();
+
+protected:
+    virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
+    virtual void onFocusChange(bool focused, Fw::FocusReason reason);
+    virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
+                                    Fw::FocusReason reason);
+    virtual void onVisibilityChange(bool visible);
+
+private:
+    struct Sides {
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int left = 0;
+    };
+
+    UIWidgetPtr self() { return UIWidgetPtr(this); }
+    // The refusals shared by every way a child comes under a parent; true when it may.
+    static bool mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location);
+    bool isAncestorOf(const UIWidget* widget) const;
+    void internalDestroy();
+    void updatePositionStates();
+    void setEnabledFlag(bool enabled);
+    void setMargins(int top, int right, int bottom, int left) { m_margin = {top, right, bottom, left}; }
+    void setPaddings(int top, int right, int bottom, int left) { m_padding = {top, right, bottom, left}; }
+    bool computeState(Fw::WidgetState state) const;
+
+    std::string m_id;
+    Rect m_rect;
+    Point m_virtualOffset;
+    bool m_enabled = true;
+    bool m_visible = true;
+    bool m_focusable = true;
+    bool m_fixedSize = false;
+    bool m_phantom = false;
+    bool m_draggable = false;
+    bool m_destroyed = false;
+    bool m_clipping = false;
+    UIWidgetPtr m_parent;
+    UIWidgetList m_children;
+    UIWidgetList m_lockedChildren;
+    UIWidgetPtr m_focusedChild;
+    Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
+    Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
+    bool m_updateEventScheduled = false;
+    int32_t m_states = 0;
+    Sides m_margin;
+    Sides m_padding;
+    float m_opacity = 1.0f;
+    float m_rotation = 0.0f;
+    // The enabled flag from before the parent's first lock, given back when the last lock goes.
+    std::optional<bool> m_enabledBeforeLock;
+};
