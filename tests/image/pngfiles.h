@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include "support/command.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -270,18 +272,7 @@ inline PngFacts inspectPng(const std::string& file)
 // The command's standard output; its exit status goes to status.
 inline std::string runCommand(const std::string& command, int* status = nullptr)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if(!pipe)
-        throw std::runtime_error("popen failed: " + command);
-    std::string out;
-    char buffer[65536];
-    size_t n;
-    while((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if(status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    return qvtest::readCommand(command, status);
 }
 
 // The explicit path: the convert on PATH may be something else.

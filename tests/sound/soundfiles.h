@@ -18,6 +18,7 @@
 #include "core/logger.h"
 #include "core/resourcemanager.h"
 #include "sound/soundmanager.h"
+#include "support/command.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 
@@ -26,16 +27,9 @@ namespace qvtest {
 // The command's standard output; a failing command fails the test that ran it.
 inline std::string runCommand(const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if(!pipe)
-        throw std::runtime_error("popen failed: " + command);
-    std::string out;
-    char buffer[65536];
-    size_t n;
-    while((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if(!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
+    int status = 0;
+    std::string out = qvtest::readCommand(command, &status);
+    if(status != 0)
         throw std::runtime_error("command failed: " + command);
     return out;
 }
