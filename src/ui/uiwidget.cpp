@@ -379,15 +379,17 @@ UIWidgetList UIWidget::recursiveGetChildren() const
     return widgets;
 }
 
-UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& childPos) const
+// Visible children under the point, topmost first and each after the widgets below it; hits says what
+// "under" means (the rect or the margin rect).
+UIWidgetList UIWidget::recursiveGetChildrenAt(const Point& childPos, HitTest hits) const
 {
     UIWidgetList widgets;
     if(!containsPaddingPoint(childPos))
         return widgets;
     for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const UIWidgetPtr& child = *it;
-        if(child->isExplicitlyVisible() && child->containsPoint(childPos)) {
-            UIWidgetList below = child->recursiveGetChildrenByPos(childPos);
+        if(child->isExplicitlyVisible() && ((*child).*hits)(childPos)) {
+            UIWidgetList below = child->recursiveGetChildrenAt(childPos, hits);
             widgets.insert(widgets.end(), below.begin(), below.end());
             widgets.push_back(child);
         }
@@ -395,20 +397,14 @@ UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& childPos) const
     return widgets;
 }
 
+UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& childPos) const
+{
+    return recursiveGetChildrenAt(childPos, &UIWidget::containsPoint);
+}
+
 UIWidgetList UIWidget::recursiveGetChildrenByMarginPos(const Point& childPos) const
 {
-    UIWidgetList widgets;
-    if(!containsPaddingPoint(childPos))
-        return widgets;
-    for(auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        const UIWidgetPtr& child = *it;
-        if(child->isExplicitlyVisible() && child->containsMarginPoint(childPos)) {
-            UIWidgetList below = child->recursiveGetChildrenByMarginPos(childPos);
-            widgets.insert(widgets.end(), below.begin(), below.end());
-            widgets.push_back(child);
-        }
-    }
-    return widgets;
+    return recursiveGetChildrenAt(childPos, &UIWidget::containsMarginPoint);
 }
 
 bool UIWidget::collectMouseTargets(const Point& mousePos, UIWidgetList& widgets)

@@ -173,6 +173,8 @@ protected:
     virtual void onVisibilityChange(bool visible);
 
 private:
+    using HitTest = bool (UIWidget::*)(const Point&) const;
+    UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
     struct Sides {
         int top = 0;
         int right = 0;
