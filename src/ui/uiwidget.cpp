@@ -138,6 +138,20 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
         focusPreviousChild(Fw::ActiveFocusReason, true);
 }
 
+// The child leaves the list for a move; null (and logged at the caller's location) when it is not a child.
+UIWidgetPtr UIWidget::takeChildOut(const UIWidgetPtr& child, const char* location)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if(it == m_children.end()) {
+        errorAt("cannot find child", location);
+        return nullptr;
+    }
+    // child may be the list's own entry: hold it before erasing.
+    UIWidgetPtr kept = child;
+    m_children.erase(it);
+    return kept;
+}
+
 void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
 {
     if(m_destroyed || !child)
@@ -146,13 +160,9 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
         errorAt(stdext::format("moving %s to index %d on %s", child->getId(), index, m_id), __PRETTY_FUNCTION__);
         return;
     }
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if(it == m_children.end()) {
-        errorAt("cannot find child", __PRETTY_FUNCTION__);
+    const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
+    if(!keep)
         return;
-    }
-    const UIWidgetPtr keep = child;
-    m_children.erase(it);
     m_children.insert(m_children.begin() + (index - 1), keep);
     updatePositionStates();
 }
@@ -161,13 +171,9 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
     if(m_destroyed || !child)
         return;
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if(it == m_children.end()) {
-        errorAt("cannot find child", __PRETTY_FUNCTION__);
+    const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
+    if(!keep)
         return;
-    }
-    const UIWidgetPtr keep = child;
-    m_children.erase(it);
     m_children.push_back(keep);
     updatePositionStates();
 }
@@ -176,13 +182,9 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
 {
     if(m_destroyed || !child)
         return;
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if(it == m_children.end()) {
-        errorAt("cannot find child", __PRETTY_FUNCTION__);
+    const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
+    if(!keep)
         return;
-    }
-    const UIWidgetPtr keep = child;
-    m_children.erase(it);
     m_children.push_front(keep);
     updatePositionStates();
 }

@@ -175,6 +175,7 @@ protected:
 private:
     using HitTest = bool (UIWidget::*)(const Point&) const;
     UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
+    UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
     struct Sides {
         int top = 0;
         int right = 0;
