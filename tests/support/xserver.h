@@ -22,6 +22,20 @@
 
 namespace qvtest {
 
+// Asks a child to end and waits for it; one that is still there after five seconds is killed, so a
+// stuck server or client never holds a test past its end.
+inline void endChild(pid_t pid, int* status = nullptr)
+{
+    kill(pid, SIGTERM);
+    for(int i = 0; i < 500; ++i) {
+        if(waitpid(pid, status, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+}
+
 // A program run beside the test: its standard input is given, its standard output collected.
 class ChildProcess {
 public:
@@ -79,8 +93,7 @@ public:
     {
         if(m_pid <= 0)
             return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, &m_status, 0);
+        endChild(m_pid, &m_status);
         m_pid = -1;
     }
 
@@ -141,8 +154,7 @@ public:
     {
         if(m_pid <= 0)
             return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+        endChild(m_pid);
     }
 
 private:
