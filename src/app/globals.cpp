@@ -47,6 +47,8 @@ SoundManager g_sounds;
 #include "stdext/time.h"
 const std::chrono::steady_clock::time_point stdext::g_process_start = std::chrono::steady_clock::now();
 // 27: g_ui
+#include "ui/uimanager.h"
+UIManager g_ui;
 // 28: g_crypt
 #include "core/crypt.h"
 Crypt g_crypt;

@@ -882,3 +882,83 @@ void UIWidget::onVisibilityChange(bool visible)
 {
     callLuaField("onVisibilityChange", visible);
 }
+
+void UIWidget::onLayoutUpdate()
+{
+    callLuaField("onLayoutUpdate");
+}
+
+void UIWidget::onHoverChange(bool hovered)
+{
+    callLuaField("onHoverChange", hovered);
+}
+
+bool UIWidget::onDragEnter(const Point& mousePos)
+{
+    return callLuaField<bool>("onDragEnter", mousePos);
+}
+
+bool UIWidget::onDragLeave(UIWidgetPtr droppedWidget, const Point& mousePos)
+{
+    return callLuaField<bool>("onDragLeave", droppedWidget, mousePos);
+}
+
+bool UIWidget::onDragMove(const Point& mousePos, const Point& mouseMoved)
+{
+    return callLuaField<bool>("onDragMove", mousePos, mouseMoved);
+}
+
+bool UIWidget::onDrop(UIWidgetPtr draggedWidget, const Point& mousePos)
+{
+    return callLuaField<bool>("onDrop", draggedWidget, mousePos);
+}
+
+bool UIWidget::onKeyText(const std::string& keyText)
+{
+    return callLuaField<bool>("onKeyText", keyText);
+}
+
+bool UIWidget::onKeyDown(uint8_t keyCode, int keyboardModifiers)
+{
+    return callLuaField<bool>("onKeyDown", static_cast<int>(keyCode), keyboardModifiers);
+}
+
+bool UIWidget::onKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    return callLuaField<bool>("onKeyPress", static_cast<int>(keyCode), keyboardModifiers, autoRepeatTicks);
+}
+
+bool UIWidget::onKeyUp(uint8_t keyCode, int keyboardModifiers)
+{
+    return callLuaField<bool>("onKeyUp", static_cast<int>(keyCode), keyboardModifiers);
+}
+
+bool UIWidget::onMousePress(const Point& mousePos, Fw::MouseButton button)
+{
+    return callLuaField<bool>("onMousePress", mousePos, static_cast<int>(button));
+}
+
+bool UIWidget::onMouseRelease(const Point& mousePos, Fw::MouseButton button)
+{
+    return callLuaField<bool>("onMouseRelease", mousePos, static_cast<int>(button));
+}
+
+bool UIWidget::onMouseMove(const Point& mousePos, const Point& mouseMoved)
+{
+    return callLuaField<bool>("onMouseMove", mousePos, mouseMoved);
+}
+
+bool UIWidget::onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction)
+{
+    return callLuaField<bool>("onMouseWheel", mousePos, static_cast<int>(direction));
+}
+
+bool UIWidget::onClick(const Point& mousePos)
+{
+    return callLuaField<bool>("onClick", mousePos);
+}
+
+bool UIWidget::onDoubleClick(const Point& mousePos)
+{
+    return callLuaField<bool>("onDoubleClick", mousePos);
+}

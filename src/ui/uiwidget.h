@@ -7,6 +7,7 @@
 
 #include "graphics/stylekeywords.h"
 #include "lua/luaobject.h"
+#include "platform/inputevent.h"
 #include "stdext/point.h"
 #include "stdext/rect.h"
 #include "stdext/size.h"
@@ -166,11 +167,31 @@ public:
     void updateStates();
 
 protected:
+    // The event slots: each calls the script field of its name; a true result means handled.
     virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
+    virtual void onLayoutUpdate();
     virtual void onFocusChange(bool focused, Fw::FocusReason reason);
     virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
                                     Fw::FocusReason reason);
+    virtual void onHoverChange(bool hovered);
     virtual void onVisibilityChange(bool visible);
+    virtual bool onDragEnter(const Point& mousePos);
+    virtual bool onDragLeave(UIWidgetPtr droppedWidget, const Point& mousePos);
+    virtual bool onDragMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onDrop(UIWidgetPtr draggedWidget, const Point& mousePos);
+    virtual bool onKeyText(const std::string& keyText);
+    virtual bool onKeyDown(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    virtual bool onKeyUp(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onMousePress(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseRelease(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction);
+    virtual bool onClick(const Point& mousePos);
+    virtual bool onDoubleClick(const Point& mousePos);
+
+    friend class UILayout;
+    friend class UIManager;
 
 private:
     using HitTest = bool (UIWidget::*)(const Point&) const;

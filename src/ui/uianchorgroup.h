@@ -1,0 +1,20 @@
+// All edge ties of one anchored child, at most one per anchored edge, in order of first insertion.
+#pragma once
+
+#include <vector>
+
+#include "ui/uianchor.h"
+
+class UIAnchorGroup : public stdext::shared_object {
+public:
+    ~UIAnchorGroup() override = default;
+
+    void addAnchor(const UIAnchorPtr& anchor);
+    const std::vector<UIAnchorPtr>& getAnchors() const { return m_anchors; }
+    bool isUpdated() const { return m_updated; }
+    void setUpdated(bool updated) { m_updated = updated; }
+
+private:
+    std::vector<UIAnchorPtr> m_anchors;
+    bool m_updated = true;
+};

@@ -1,0 +1,33 @@
+// The anchor layout: one group of edge ties per anchored child, laid out in dependency order.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "graphics/stylekeywords.h"
+#include "ui/uianchorgroup.h"
+#include "ui/uilayout.h"
+
+class UIAnchorLayout : public UILayout {
+public:
+    explicit UIAnchorLayout(UIWidgetPtr parentWidget) : UILayout(std::move(parentWidget)) {}
+
+    void addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId,
+                   Fw::AnchorEdge hookedEdge);
+    void removeAnchors(const UIWidgetPtr& anchoredWidget);
+    bool hasAnchorGroup(const UIWidgetPtr& anchoredWidget) const;
+    void centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId);
+    void fill(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId);
+
+    void addWidget(const UIWidgetPtr&) override { update(); }
+    void removeWidget(const UIWidgetPtr& widget) override { removeAnchors(widget); }
+    bool isUIAnchorLayout() const override { return true; }
+
+protected:
+    bool internalUpdate() override;
+    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup,
+                              UIWidgetPtr first = nullptr);
+
+private:
+    std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorsGroups;
+};

@@ -1,0 +1,60 @@
+// The UI manager: the root of the widget tree, the mouse and keyboard receivers, hover/press/drag tracking, styles.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "markup/qvmlnode.h"
+#include "stdext/point.h"
+#include "ui/uiwidget.h"
+
+class UIManager {
+public:
+    void init();
+    void terminate();
+
+    // Hooks the widgets call as the tree changes.
+    void onWidgetAppear(const UIWidgetPtr& widget);
+    void onWidgetDisappear(const UIWidgetPtr& widget);
+    void onWidgetDestroy(const UIWidgetPtr& widget);
+
+    // now = false queues one coalesced update on the dispatcher.
+    void updateHoveredWidget(bool now = false);
+    void updatePressedWidget(const UIWidgetPtr& newWidget, const Point& clickedPos = Point(), bool fireClicks = true);
+    bool updateDraggingWidget(const UIWidgetPtr& newWidget, const Point& clickedPos = Point());
+
+    void setMouseReceiver(const UIWidgetPtr& widget) { m_mouseReceiver = widget; }
+    void setKeyboardReceiver(const UIWidgetPtr& widget) { m_keyboardReceiver = widget; }
+    void resetMouseReceiver();
+    void resetKeyboardReceiver();
+
+    // Styles
+    void importStyleFromQVML(const QVMLNodePtr& styleNode);
+    QVMLNodePtr getStyle(const std::string& styleName);
+    std::string getStyleClass(const std::string& styleName);
+    void clearStyles() { m_styles.clear(); }
+
+    const UIWidgetPtr& getRootWidget() const { return m_rootWidget; }
+    const UIWidgetPtr& getMouseReceiver() const { return m_mouseReceiver; }
+    const UIWidgetPtr& getKeyboardReceiver() const { return m_keyboardReceiver; }
+    const UIWidgetPtr& getDraggingWidget() const { return m_draggingWidget; }
+    const UIWidgetPtr& getHoveredWidget() const { return m_hoveredWidget; }
+    const UIWidgetPtr& getPressedWidget() const { return m_pressedWidget; }
+    bool isMouseGrabbed() const { return m_mouseReceiver != m_rootWidget; }
+    bool isKeyboardGrabbed() const { return m_keyboardReceiver != m_rootWidget; }
+    void setDebugBoxesDrawing(bool enabled) { m_drawDebugBoxes = enabled; }
+    bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
+
+private:
+    UIWidgetPtr m_rootWidget;
+    UIWidgetPtr m_mouseReceiver;
+    UIWidgetPtr m_keyboardReceiver;
+    UIWidgetPtr m_draggingWidget;
+    UIWidgetPtr m_hoveredWidget;
+    UIWidgetPtr m_pressedWidget;
+    bool m_hoverUpdateScheduled = false;
+    bool m_drawDebugBoxes = false;
+    std::unordered_map<std::string, QVMLNodePtr> m_styles;
+};
+
+extern UIManager g_ui;
