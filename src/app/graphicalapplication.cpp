@@ -12,6 +12,7 @@
 #include "platform/platformwindow.h"
 #include "sound/soundmanager.h"
 #include "stdext/time.h"
+#include "ui/uimanager.h"
 
 GraphicalApplication::GraphicalApplication() = default;
 GraphicalApplication::~GraphicalApplication() = default;
@@ -29,6 +30,7 @@ void GraphicalApplication::start(std::vector<std::string>& args)
     g_window.setOnClose([this] { close(); });
 
     g_mouse.init();
+    g_ui.setRepaintRequest([this] { repaint(); });
     g_graphics.init();
     resize(g_window.getSize());
     // Without a device the program runs on without sound.

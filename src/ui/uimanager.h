@@ -1,6 +1,7 @@
 // The UI manager: the root of the widget tree, the mouse and keyboard receivers, hover/press/drag tracking, styles.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +13,14 @@ class UIManager {
 public:
     void init();
     void terminate();
+
+    // The frame hands down how a widget asks for the next frame to be drawn.
+    void setRepaintRequest(std::function<void()> request) { m_repaintRequest = std::move(request); }
+    void requestRepaint() const
+    {
+        if(m_repaintRequest)
+            m_repaintRequest();
+    }
 
     // Hooks the widgets call as the tree changes.
     void onWidgetAppear(const UIWidgetPtr& widget);
@@ -55,6 +64,7 @@ private:
     bool m_hoverUpdateScheduled = false;
     bool m_drawDebugBoxes = false;
     std::unordered_map<std::string, QVMLNodePtr> m_styles;
+    std::function<void()> m_repaintRequest;
 };
 
 extern UIManager g_ui;
