@@ -7,6 +7,7 @@
 #include "scriptapi/dispatcherapi.h"
 #include "scriptapi/globalsapi.h"
 #include "scriptapi/graphicsapi.h"
+#include "scriptapi/layoutsapi.h"
 #include "scriptapi/loggerapi.h"
 #include "scriptapi/modulesapi.h"
 #include "scriptapi/platformapi.h"
@@ -41,7 +42,9 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerGraphicsApi();
     registerTexturesApi();
 
-    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget; the layouts and UITextEdit.
+    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget.
+    registerLayoutClasses();
+    // To come here: UITextEdit.
     registerShaderProgramClasses();
     // To come here: the particle classes; the network classes.
     registerSoundsApi();
