@@ -7,6 +7,7 @@
 #include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "markup/qvmlnode.h"
 #include "platform/platformwindow.h"
 #include "stdext/format.h"
 #include "ui/uianchorlayout.h"
@@ -15,6 +16,9 @@
 namespace {
 
 int widgetCounter = 1;
+
+// The longest wait between two left presses that still makes a double click.
+constexpr int64_t doubleClickMillis = 200;
 
 constexpr Fw::WidgetState allStates[] = {Fw::ActiveState,   Fw::FocusState,   Fw::HoverState,     Fw::PressedState,
                                          Fw::DisabledState, Fw::CheckedState, Fw::OnState,        Fw::FirstState,
@@ -33,7 +37,11 @@ void errorAt(const std::string& text, const char* location)
 
 } // namespace
 
-UIWidget::UIWidget() : m_id(stdext::format("widget%d", widgetCounter++)) {}
+UIWidget::UIWidget() : m_id(stdext::format("widget%d", widgetCounter++))
+{
+    // Stopped until the first left press, so no press can pair with the moment of creation.
+    m_clickTimer.stop();
+}
 
 UIWidget::~UIWidget() = default;
 
@@ -617,7 +625,7 @@ bool UIWidget::computeState(Fw::WidgetState state) const
     case Fw::DraggingState:
         return g_ui.getDraggingWidget().get() == this;
     default:
-        // Checked and on keep what they were.
+        // Checked and on keep what their setters made them.
         return (m_states & state) != 0;
     }
 }
@@ -642,6 +650,10 @@ void UIWidget::updateState(Fw::WidgetState state)
         m_states |= state;
     else
         m_states &= ~state;
+    updateStyle();
+    // Disabled, the widget kept its hover bit; enabled again, the manager decides whether it is hovered.
+    if(state == Fw::DisabledState && !newValue && (m_states & Fw::HoverState))
+        g_ui.updateHoveredWidget();
     if(state == Fw::HiddenState)
         onVisibilityChange(!newValue);
 }
@@ -726,13 +738,19 @@ void UIWidget::setChecked(bool checked)
 {
     const int32_t old = m_states;
     m_states = checked ? (m_states | Fw::CheckedState) : (m_states & ~Fw::CheckedState);
-    if(old != m_states)
-        callLuaField("onCheckChange", checked);
+    if(old == m_states)
+        return;
+    const UIWidgetPtr keep = self();
+    updateStyle();
+    callLuaField("onCheckChange", checked);
 }
 
 void UIWidget::setOn(bool on)
 {
+    const int32_t old = m_states;
     m_states = on ? (m_states | Fw::OnState) : (m_states & ~Fw::OnState);
+    if(old != m_states)
+        updateStyle();
 }
 
 void UIWidget::focus()
@@ -987,6 +1005,17 @@ bool UIWidget::onKeyUp(uint8_t keyCode, int keyboardModifiers)
 
 bool UIWidget::onMousePress(const Point& mousePos, Fw::MouseButton button)
 {
+    if(button == Fw::MouseLeftButton) {
+        if(m_clickTimer.isStopped() || m_clickTimer.elapsedMillis() > doubleClickMillis) {
+            m_clickTimer.restart();
+        } else {
+            if(onDoubleClick(mousePos))
+                return true;
+            // Unhandled: a third quick press starts a new timing.
+            m_clickTimer.stop();
+        }
+        m_lastClickPosition = mousePos;
+    }
     return callLuaField<bool>("onMousePress", mousePos, static_cast<int>(button));
 }
 
@@ -1189,4 +1218,261 @@ void UIWidget::breakAnchors()
         return;
     if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
         layout->removeWidget(self());
+}
+
+// ---- Style application and state styles
+
+namespace {
+
+// Restores the loading flag on every way out of a style application, unwinding included.
+class LoadingStyleGuard {
+public:
+    explicit LoadingStyleGuard(bool& loading) : m_loading(loading), m_before(loading) { m_loading = true; }
+    ~LoadingStyleGuard() { m_loading = m_before; }
+    LoadingStyleGuard(const LoadingStyleGuard&) = delete;
+    LoadingStyleGuard& operator=(const LoadingStyleGuard&) = delete;
+
+private:
+    bool& m_loading;
+    bool m_before;
+};
+
+} // namespace
+
+void UIWidget::applyStyle(const QVMLNodePtr& styleNode)
+{
+    if(m_destroyed || !styleNode || !styleNode->hasChildren())
+        return;
+    const UIWidgetPtr keep = self();
+    const QVMLNodePtr node = styleNode;
+    LoadingStyleGuard loading(m_loadingStyle);
+    const auto fail = [&](const char* message) {
+        errorAt(stdext::format("failed to apply style to widget '%s': %s", m_id, message), __PRETTY_FUNCTION__);
+    };
+    try {
+        // "!" values are script expressions, evaluated once: the node keeps the result.
+        for(const QVMLNodePtr& child : node->children()) {
+            const std::string& tag = child->tag();
+            if(tag.empty() || tag.front() != '!')
+                continue;
+            g_lua.evaluateExpression(stdext::format("tostring(%s)", child->value<std::string>()),
+                                     "@" + child->source() + ": [" + tag + "]");
+            child->setValue(g_lua.popString());
+            child->setTag(tag.substr(1));
+        }
+
+        onStyleApply(node->tag(), node);
+        callLuaField("onStyleApply", node->tag(), node);
+
+        if(m_firstOnStyle) {
+            const UIWidgetPtr parent = m_parent;
+            if(parent && m_focusable && m_visible && m_enabled) {
+                const Fw::AutoFocusPolicy policy = parent->getAutoFocusPolicy();
+                const bool takesFocus = parent->getFocusedChild()
+                                            ? policy == Fw::AutoFocusLast
+                                            : policy == Fw::AutoFocusFirst || policy == Fw::AutoFocusLast;
+                // The handlers above may have destroyed the widget or made it unfocusable.
+                if(takesFocus && !m_destroyed && m_focusable)
+                    parent->focusChild(keep, Fw::ActiveFocusReason);
+            }
+            m_firstOnStyle = false;
+        }
+    } catch(const stdext::exception& e) {
+        fail(e.what());
+    } catch(const std::exception& e) {
+        fail(e.what());
+    }
+}
+
+void UIWidget::setStyle(const std::string& styleName)
+{
+    const QVMLNodePtr style = g_ui.getStyle(styleName);
+    if(!style) {
+        errorAt(stdext::format("unable to retrieve style '%s': not a defined style", styleName), __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const QVMLNodePtr copy = style->clone();
+    applyStyle(copy);
+    m_style = copy;
+    updateStyle();
+}
+
+void UIWidget::setStyleFromNode(const QVMLNodePtr& styleNode)
+{
+    const UIWidgetPtr keep = self();
+    const QVMLNodePtr node = styleNode;
+    applyStyle(node);
+    m_style = node;
+    updateStyle();
+}
+
+void UIWidget::mergeStyle(const QVMLNodePtr& styleNode)
+{
+    const UIWidgetPtr keep = self();
+    const QVMLNodePtr node = styleNode;
+    applyStyle(node);
+    if(!m_style)
+        m_style = QVMLNode::create();
+    // The merge would rename the style after the merged node.
+    const std::string tag = m_style->tag();
+    const std::string source = m_style->source();
+    m_style->merge(node);
+    m_style->setTag(tag);
+    m_style->setSource(source);
+    updateStyle();
+}
+
+std::string UIWidget::getStyleName() const
+{
+    return m_style ? m_style->tag() : std::string();
+}
+
+namespace {
+
+// A "$" tag names states that must all hold: "hover", "!disabled focus"; "$" alone always holds.
+bool stateBlockMatches(std::string_view words, int32_t states)
+{
+    while(!words.empty()) {
+        const size_t blank = words.find(' ');
+        std::string_view word = words.substr(0, blank);
+        words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        if(word.empty())
+            continue;
+        const bool negated = word.front() == '!';
+        if(negated)
+            word.remove_prefix(1);
+        const Fw::WidgetState state = Fw::translateState(std::string(word));
+        // An unknown word is never set, so it fails plain and holds after "!".
+        const bool set = state != Fw::InvalidState && (states & state) != 0;
+        if(set == negated)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void UIWidget::updateStyle()
+{
+    if(m_destroyed)
+        return;
+    // Never nested inside an application: a state block that changes a state would apply itself
+    // inside itself without end. One queued request serves every change made meanwhile.
+    if(m_loadingStyle) {
+        if(!m_updateStyleScheduled) {
+            const UIWidgetPtr keep = self();
+            g_dispatcher.addEvent([keep] {
+                keep->m_updateStyleScheduled = false;
+                keep->updateStyle();
+            });
+            m_updateStyleScheduled = true;
+        }
+        return;
+    }
+    if(!m_style)
+        return;
+    const UIWidgetPtr keep = self();
+    const QVMLNodePtr style = m_style;
+    const QVMLNodePtr stateStyle = QVMLNode::create();
+    // The base values of what the previous state style changed; a property without one keeps its state value.
+    if(m_stateStyle) {
+        for(const QVMLNodePtr& changed : m_stateStyle->children()) {
+            if(const QVMLNodePtr base = style->get(changed->tag()))
+                stateStyle->addChild(base->clone());
+        }
+    }
+    for(const QVMLNodePtr& block : style->children()) {
+        const std::string& tag = block->tag();
+        if(!tag.empty() && tag.front() == '$' && stateBlockMatches(std::string_view(tag).substr(1), m_states))
+            stateStyle->merge(block);
+    }
+    applyStyle(stateStyle);
+    m_stateStyle = stateStyle;
+}
+
+void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
+{
+    if(m_destroyed)
+        return;
+    if(const QVMLNodePtr idNode = styleNode->get("id"))
+        setId(idNode->value<std::string>());
+    parseBaseStyle(styleNode);
+    parseImageStyle(styleNode);
+    parseTextStyle(styleNode);
+    g_ui.requestRepaint();
+}
+
+// Geometry, colours, borders, margins, flags, anchors and layouts come with their own parser.
+void UIWidget::parseBaseStyle(const QVMLNodePtr&) {}
+
+// The image properties come with the widget's image.
+void UIWidget::parseImageStyle(const QVMLNodePtr&) {}
+
+// The text properties come with the widget's text.
+void UIWidget::parseTextStyle(const QVMLNodePtr&) {}
+
+// ---- Key delivery
+
+template<typename Deliver>
+bool UIWidget::deliverToFocusedChildren(const Deliver& deliver)
+{
+    // Copies, so that handlers may change the tree; the vector stays empty (and unallocated) unless
+    // the tree holds more than one focused child.
+    UIWidgetPtr first;
+    std::vector<UIWidgetPtr> others;
+    for(const UIWidgetPtr& child : m_children) {
+        if(!child->isExplicitlyEnabled() || !child->isExplicitlyVisible() || !child->isFocused())
+            continue;
+        if(!first)
+            first = child;
+        else
+            others.push_back(child);
+    }
+    if(first && deliver(first))
+        return true;
+    for(const UIWidgetPtr& child : others) {
+        if(deliver(child))
+            return true;
+    }
+    return false;
+}
+
+bool UIWidget::deliverKeyText(const std::string& keyText)
+{
+    const UIWidgetPtr keep = self();
+    if(deliverToFocusedChildren([&](const UIWidgetPtr& child) { return child->deliverKeyText(keyText); }))
+        return true;
+    return onKeyText(keyText);
+}
+
+bool UIWidget::deliverKeyDown(uint8_t keyCode, int keyboardModifiers)
+{
+    const UIWidgetPtr keep = self();
+    if(deliverToFocusedChildren(
+           [&](const UIWidgetPtr& child) { return child->deliverKeyDown(keyCode, keyboardModifiers); }))
+        return true;
+    return onKeyDown(keyCode, keyboardModifiers);
+}
+
+bool UIWidget::deliverKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    const UIWidgetPtr keep = self();
+    if(deliverToFocusedChildren([&](const UIWidgetPtr& child) {
+           return child->deliverKeyPress(keyCode, keyboardModifiers, autoRepeatTicks);
+       }))
+        return true;
+    // Each widget waits its own delay before it sees repeats; the first press (0 ticks) always passes.
+    if(autoRepeatTicks != 0 && autoRepeatTicks < m_autoRepeatDelay)
+        return false;
+    return onKeyPress(keyCode, keyboardModifiers, autoRepeatTicks);
+}
+
+bool UIWidget::deliverKeyUp(uint8_t keyCode, int keyboardModifiers)
+{
+    const UIWidgetPtr keep = self();
+    if(deliverToFocusedChildren(
+           [&](const UIWidgetPtr& child) { return child->deliverKeyUp(keyCode, keyboardModifiers); }))
+        return true;
+    return onKeyUp(keyCode, keyboardModifiers);
 }

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/timer.h"
 #include "graphics/stylekeywords.h"
 #include "lua/luaobject.h"
+#include "markup/qvmlnode.h"
 #include "platform/inputevent.h"
 #include "stdext/point.h"
 #include "stdext/rect.h"
@@ -196,7 +198,27 @@ public:
     UIAnchorLayoutPtr getAnchoredLayout() const;
     bool isAnchored() const;
 
+    // Styles: the node the widget was styled from and the state blocks ("$...") rebuilt over it.
+    void applyStyle(const QVMLNodePtr& styleNode);
+    void setStyle(const std::string& styleName);
+    void setStyleFromNode(const QVMLNodePtr& styleNode);
+    void mergeStyle(const QVMLNodePtr& styleNode);
+    void updateStyle();
+    std::string getStyleName() const;
+    QVMLNodePtr getStyle() const { return m_style; }
+
+    // Key events go down the chain of focused children; each returns true once some widget handled it.
+    bool deliverKeyText(const std::string& keyText);
+    bool deliverKeyDown(uint8_t keyCode, int keyboardModifiers);
+    bool deliverKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    bool deliverKeyUp(uint8_t keyCode, int keyboardModifiers);
+    void setAutoRepeatDelay(int delay) { m_autoRepeatDelay = delay; }
+    int getAutoRepeatDelay() const { return m_autoRepeatDelay; }
+    const Point& getLastClickPosition() const { return m_lastClickPosition; }
+
 protected:
+    // Reads the properties of a style node; its script field is fired by applyStyle.
+    virtual void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode);
     // The event slots: each calls the script field of its name; a true result means handled.
     virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
     virtual void onLayoutUpdate();
@@ -272,4 +294,22 @@ private:
     float m_rotation = 0.0f;
     // The enabled flag from before the parent's first lock, given back when the last lock goes.
     std::optional<bool> m_enabledBeforeLock;
+
+    // Style application, clicks and key delivery.
+    // The property parsers, each reading its own properties of a style node.
+    void parseBaseStyle(const QVMLNodePtr& styleNode);
+    void parseImageStyle(const QVMLNodePtr& styleNode);
+    void parseTextStyle(const QVMLNodePtr& styleNode);
+    // Only the focused child carries the focus bit, so one target is kept apart from the rest.
+    template<typename Deliver>
+    bool deliverToFocusedChildren(const Deliver& deliver);
+
+    QVMLNodePtr m_style;
+    QVMLNodePtr m_stateStyle;
+    bool m_firstOnStyle = true;
+    bool m_loadingStyle = false;
+    bool m_updateStyleScheduled = false;
+    Timer m_clickTimer;
+    Point m_lastClickPosition;
+    int m_autoRepeatDelay = 500;
 };

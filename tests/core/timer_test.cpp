@@ -22,3 +22,18 @@ TEST(TimerTest, ElapsedFollowsTheSnapshotAndRestartsAtZero)
     time.nextFrame(7);
     EXPECT_EQ(timer.elapsedMillis(), 7);
 }
+
+TEST(TimerTest, StopIsAMarkThatRestartClears)
+{
+    qvtest::ManualTime time;
+    Timer timer;
+    EXPECT_FALSE(timer.isStopped());
+    timer.stop();
+    EXPECT_TRUE(timer.isStopped());
+    time.nextFrame(40);
+    timer.restart();
+    EXPECT_FALSE(timer.isStopped());
+    EXPECT_EQ(timer.elapsedMillis(), 0);
+    time.nextFrame(5);
+    EXPECT_EQ(timer.elapsedMillis(), 5);
+}
