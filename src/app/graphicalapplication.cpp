@@ -31,6 +31,7 @@ void GraphicalApplication::start(std::vector<std::string>& args)
 
     g_mouse.init();
     g_ui.setRepaintRequest([this] { repaint(); });
+    g_ui.init();
     g_graphics.init();
     resize(g_window.getSize());
     // Without a device the program runs on without sound.
@@ -49,6 +50,7 @@ void GraphicalApplication::release()
 
     // The devices go after the kernel; terminated stands only once they are gone too.
     m_terminated = false;
+    g_ui.terminate();
     g_sounds.terminate();
     g_mouse.terminate();
     // The texture's GL name goes while the device can still delete it.
@@ -71,6 +73,7 @@ void GraphicalApplication::resize(const Size& size)
     // What the graphics device and the widgets do with the new size runs as if inside an input event.
     m_onInputEvent = true;
     g_graphics.resize(size);
+    g_ui.resize(size);
     m_onInputEvent = false;
 
     if(g_graphics.canCacheBackbuffer()) {
@@ -80,10 +83,11 @@ void GraphicalApplication::resize(const Size& size)
     m_mustRepaint = true;
 }
 
-void GraphicalApplication::inputEvent(const InputEvent&)
+void GraphicalApplication::inputEvent(const InputEvent& event)
 {
     // Scripts that the widgets call for this event run inside the flag, which the bot-call rule reads.
     m_onInputEvent = true;
+    g_ui.inputEvent(event);
     m_onInputEvent = false;
 }
 

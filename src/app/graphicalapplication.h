@@ -8,16 +8,6 @@
 #include "graphics/declarations.h"
 #include "stdext/size.h"
 
-namespace Fw {
-
-enum DrawPane {
-    ForegroundPane = 1,
-    BackgroundPane = 2,
-    BothPanes = 3
-};
-
-} // namespace Fw
-
 struct InputEvent;
 
 class GraphicalApplication : public Application {

@@ -3,6 +3,17 @@
 
 #include "stdext/sharedobject.h"
 
+namespace Fw {
+
+// The frame draws a background pane that it may cache and a foreground pane over it.
+enum DrawPane {
+    ForegroundPane = 1,
+    BackgroundPane = 2,
+    BothPanes = 3
+};
+
+} // namespace Fw
+
 class Graphics;
 class Painter;
 class PainterOGL;

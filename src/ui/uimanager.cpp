@@ -3,6 +3,11 @@
 
 #include "core/event.h"
 #include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "core/resourcemanager.h"
+#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
+#include "markup/qvmldocument.h"
 #include "markup/qvmlexception.h"
 #include "markup/qvmlnode.h"
 #include "platform/platformwindow.h"
@@ -28,6 +33,101 @@ void UIManager::terminate()
     m_hoveredWidget = nullptr;
     m_pressedWidget = nullptr;
     m_styles.clear();
+}
+
+void UIManager::resize(const Size&)
+{
+    if(m_rootWidget)
+        m_rootWidget->setRect(Rect(m_rootWidget->getRect().topLeft(), g_window.getSize()));
+}
+
+void UIManager::inputEvent(const InputEvent& event)
+{
+    if(!m_rootWidget)
+        return;
+    UIWidgetList widgets;
+    switch(event.type) {
+    case Fw::KeyTextInputEvent:
+        m_keyboardReceiver->deliverKeyText(event.keyText);
+        break;
+    case Fw::KeyDownInputEvent:
+        m_keyboardReceiver->deliverKeyDown(event.keyCode, event.keyboardModifiers);
+        break;
+    case Fw::KeyPressInputEvent:
+        m_keyboardReceiver->deliverKeyPress(event.keyCode, event.keyboardModifiers, event.autoRepeatTicks);
+        break;
+    case Fw::KeyUpInputEvent:
+        m_keyboardReceiver->deliverKeyUp(event.keyCode, event.keyboardModifiers);
+        break;
+    case Fw::MousePressInputEvent: {
+        const UIWidgetPtr receiver = m_mouseReceiver;
+        if(event.mouseButton == Fw::MouseLeftButton && receiver->isVisible()) {
+            UIWidgetPtr pressed = receiver->recursiveGetChildByPos(event.mousePos, false);
+            if(pressed && !pressed->isEnabled())
+                pressed = nullptr;
+            updatePressedWidget(pressed, event.mousePos);
+        }
+        receiver->collectMouseTargets(event.mousePos, widgets);
+        for(const UIWidgetPtr& widget : widgets) {
+            widget->recursiveFocus(Fw::MouseFocusReason);
+            if(widget->onMousePress(event.mousePos, event.mouseButton))
+                break;
+        }
+        break;
+    }
+    case Fw::MouseReleaseInputEvent: {
+        bool accepted = false;
+        if(m_draggingWidget && event.mouseButton == Fw::MouseLeftButton)
+            accepted = updateDraggingWidget(nullptr, event.mousePos);
+        if(!accepted) {
+            m_mouseReceiver->collectMouseTargets(event.mousePos, widgets);
+            // The pressed widget hears the release first, even when the cursor has left it.
+            if(const UIWidgetPtr pressed = m_pressedWidget) {
+                const auto it = std::find(widgets.begin(), widgets.end(), pressed);
+                if(it != widgets.end())
+                    widgets.erase(it);
+                widgets.push_front(pressed);
+            }
+            for(const UIWidgetPtr& widget : widgets) {
+                if(widget->onMouseRelease(event.mousePos, event.mouseButton))
+                    break;
+            }
+        }
+        if(m_pressedWidget && event.mouseButton == Fw::MouseLeftButton)
+            updatePressedWidget(nullptr, event.mousePos, !accepted);
+        break;
+    }
+    case Fw::MouseMoveInputEvent: {
+        if(const UIWidgetPtr pressed = m_pressedWidget) {
+            if(pressed->isDraggable() && pressed != m_draggingWidget) {
+                const Point delta = event.mousePos - pressed->getLastClickPosition();
+                if(int64_t(delta.x) * delta.x + int64_t(delta.y) * delta.y >= 16)
+                    updateDraggingWidget(pressed, event.mousePos - event.mouseMoved);
+            }
+        }
+        updateHoveredWidget(true);
+        if(const UIWidgetPtr dragging = m_draggingWidget) {
+            if(dragging->onDragMove(event.mousePos, event.mouseMoved))
+                break;
+        }
+        m_mouseReceiver->collectMouseMoveTargets(widgets);
+        for(const UIWidgetPtr& widget : widgets) {
+            if(widget->onMouseMove(event.mousePos, event.mouseMoved))
+                break;
+        }
+        break;
+    }
+    case Fw::MouseWheelInputEvent:
+        // The wheel reaches what lies under the cursor even while the mouse is grabbed.
+        m_rootWidget->collectMouseTargets(event.mousePos, widgets);
+        for(const UIWidgetPtr& widget : widgets) {
+            if(widget->onMouseWheel(event.mousePos, event.wheelDirection))
+                break;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void UIManager::resetMouseReceiver()
@@ -194,4 +294,112 @@ std::string UIManager::getStyleClass(const std::string& styleName)
     if(style && style->get("__class"))
         return style->valueAt<std::string>("__class");
     return std::string();
+}
+
+bool UIManager::importStyle(const std::string& fileName)
+{
+    const std::string file = g_resources.guessFilePath(fileName, "qvui");
+    try {
+        const QVMLDocumentPtr doc = QVMLDocument::parse(file);
+        for(const QVMLNodePtr& styleNode : doc->children())
+            importStyleFromQVML(styleNode);
+        return true;
+    } catch(const stdext::exception& e) {
+        g_logger.error(stdext::format("Failed to import UI styles from '%s': %s", file, e.what()));
+        return false;
+    }
+}
+
+UIWidgetPtr UIManager::loadUI(const std::string& fileName, const UIWidgetPtr& parent)
+{
+    const std::string file = g_resources.guessFilePath(fileName, "qvui");
+    UIWidgetPtr widget;
+    try {
+        const QVMLDocumentPtr doc = QVMLDocument::parse(file);
+        for(const QVMLNodePtr& node : doc->children()) {
+            if(node->tag().find('<') != std::string::npos) {
+                importStyleFromQVML(node);
+                continue;
+            }
+            if(widget)
+                throw stdext::exception("cannot have multiple main widgets in qvui files");
+            widget = createWidgetFromQVML(node, parent);
+        }
+    } catch(const stdext::exception& e) {
+        // A file that fails half way leaves nothing of its widgets behind.
+        if(widget)
+            widget->destroy();
+        g_logger.error(stdext::format("failed to load UI from '%s': %s", file, e.what()));
+        return nullptr;
+    }
+    return widget;
+}
+
+UIWidgetPtr UIManager::createWidget(const std::string& styleName, const UIWidgetPtr& parent)
+{
+    try {
+        return createWidgetFromQVML(QVMLNode::create(styleName), parent);
+    } catch(const stdext::exception& e) {
+        g_logger.error(stdext::format("failed to create widget from style '%s': %s", styleName, e.what()));
+        return nullptr;
+    }
+}
+
+UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const UIWidgetPtr& parent)
+{
+    return createWidgetFromQVML(widgetNode, parent, 0);
+}
+
+namespace {
+
+// Deeper nesting is a malformed file, and each level costs native stack.
+constexpr int maxWidgetDepth = 1024;
+
+} // namespace
+
+UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth)
+{
+    if(depth >= maxWidgetDepth)
+        throw stdext::exception(stdext::format("widgets nested deeper than %d levels", maxWidgetDepth));
+
+    const QVMLNodePtr originalStyle = getStyle(widgetNode->tag());
+    if(!originalStyle)
+        throw stdext::exception(stdext::format("'%s' is not a defined style", widgetNode->tag()));
+
+    const QVMLNodePtr styleNode = originalStyle->clone();
+    styleNode->merge(widgetNode);
+    const std::string widgetType = styleNode->at("__class")->value<std::string>();
+
+    // The widget comes from the class's script constructor.
+    UIWidgetPtr widget;
+    g_lua.getGlobalField(widgetType, "create");
+    if(g_lua.isNil()) {
+        g_lua.pop();
+    } else {
+        const int results = g_lua.protectedCall(0, 1);
+        castLuaValue(-1, widget);
+        g_lua.pop(results);
+    }
+
+    if(parent)
+        parent->addChild(widget);
+    if(!widget)
+        throw stdext::exception(stdext::format("unable to create widget of type '%s'", widgetType));
+
+    try {
+        widget->callLuaField("onCreate");
+        widget->setStyleFromNode(styleNode);
+        for(const QVMLNodePtr& childNode : styleNode->children()) {
+            if(childNode->isUnique())
+                continue;
+            createWidgetFromQVML(childNode, widget, depth + 1);
+            styleNode->removeChild(childNode);
+        }
+        widget->callLuaField("onSetup");
+    } catch(const stdext::exception&) {
+        // Nothing half built stays: the children made so far go with it.
+        widget->destroy();
+        throw;
+    }
+    return widget;
 }

@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "markup/qvmlnode.h"
+#include "platform/inputevent.h"
 #include "stdext/point.h"
+#include "stdext/size.h"
 #include "ui/uiwidget.h"
 
 class UIManager {
@@ -21,6 +23,18 @@ public:
         if(m_repaintRequest)
             m_repaintRequest();
     }
+
+    // The frame's calls: the root follows the window, input is routed to widgets.
+    void resize(const Size& size);
+    void inputEvent(const InputEvent& event);
+
+    // Styles and UI files ("qvui"); failures are logged and answered with false or null.
+    bool importStyle(const std::string& fileName);
+    UIWidgetPtr loadUI(const std::string& fileName, const UIWidgetPtr& parent);
+    UIWidgetPtr displayUI(const std::string& fileName) { return loadUI(fileName, m_rootWidget); }
+    UIWidgetPtr createWidget(const std::string& styleName, const UIWidgetPtr& parent);
+    // Errors go to the caller; nothing it made is left behind.
+    UIWidgetPtr createWidgetFromQVML(const QVMLNodePtr& widgetNode, const UIWidgetPtr& parent);
 
     // Hooks the widgets call as the tree changes.
     void onWidgetAppear(const UIWidgetPtr& widget);
@@ -56,6 +70,8 @@ public:
     bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
 
 private:
+    UIWidgetPtr createWidgetFromQVML(const QVMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
+
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseReceiver;
     UIWidgetPtr m_keyboardReceiver;

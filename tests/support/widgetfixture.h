@@ -29,8 +29,10 @@ protected:
 
     void TearDown() override
     {
-        for(auto& [name, w] : m_named)
-            w->destroy();
+        for(auto& [name, w] : m_named) {
+            if(!w->isDestroyed())
+                w->destroy();
+        }
         g_dispatcher.poll();
         g_lua.collectGarbage();
         for(auto& [name, w] : m_named)

@@ -173,3 +173,182 @@ Plain < Base
     g_ui.clearStyles();
     EXPECT_EQ(g_ui.getStyle("Plain"), nullptr);
 }
+
+namespace {
+
+// Input arrives as the window makes it; widgets answer through Lua handlers that log what they heard.
+class UIInputTest : public UIManagerTest {
+protected:
+    void SetUp() override
+    {
+        UIManagerTest::SetUp();
+        g_lua.registerClassFunction("UIWidget", "create", [](LuaInterface* lua) {
+            lua->pushObject(UIWidgetPtr(new UIWidget));
+            return 1;
+        });
+        run(R"(
+            heard = {}
+            function listen(name, answers)
+              local w = widget(name)
+              for _, event in ipairs({ 'onMousePress', 'onMouseRelease', 'onClick', 'onMouseWheel', 'onDragEnter',
+                                       'onDragLeave', 'onDrop', 'onKeyDown' }) do
+                w[event] = function() table.insert(heard, name .. '.' .. event) return answers[event] end
+              end
+            end
+            function took() local t = table.concat(heard, ' ') heard = {} return t end
+        )");
+    }
+
+    static void send(Fw::InputEventType type, const Point& pos, Fw::MouseButton button = Fw::MouseLeftButton)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePos = pos;
+        event.mouseButton = button;
+        event.wheelDirection = Fw::MouseWheelUp;
+        g_ui.inputEvent(event);
+    }
+
+    static void move(const Point& from, const Point& to)
+    {
+        InputEvent event;
+        event.type = Fw::MouseMoveInputEvent;
+        event.mousePos = to;
+        event.mouseMoved = to - from;
+        g_ui.inputEvent(event);
+    }
+
+    std::string took()
+    {
+        g_lua.getGlobal("took");
+        g_lua.protectedCall(0, 1);
+        return g_lua.popString();
+    }
+};
+
+} // namespace
+
+TEST_F(UIInputTest, PressReleaseAndClick)
+{
+    child("a", Rect(10, 10, 20, 20));
+    const UIWidgetPtr off = child("off", Rect(40, 40, 10, 10));
+    off->disable();
+    run("listen('a', { onClick = true })");
+
+    send(Fw::MousePressInputEvent, Point(15, 15));
+    EXPECT_EQ(g_ui.getPressedWidget(), m_named["a"]);
+    EXPECT_TRUE(m_named["a"]->isFocused()) << "a press focuses what it reaches";
+    send(Fw::MouseReleaseInputEvent, Point(15, 15));
+    EXPECT_EQ(took(), "a.onMousePress a.onMouseRelease a.onClick");
+    EXPECT_FALSE(m_named["a"]->isPressed());
+
+    send(Fw::MousePressInputEvent, Point(15, 15));
+    send(Fw::MouseReleaseInputEvent, Point(90, 90));
+    EXPECT_EQ(took(), "a.onMousePress a.onMouseRelease") << "released outside: heard first, no click";
+
+    send(Fw::MousePressInputEvent, Point(15, 15), Fw::MouseRightButton);
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr) << "only the left button presses";
+    send(Fw::MouseReleaseInputEvent, Point(15, 15), Fw::MouseRightButton);
+    EXPECT_EQ(took(), "a.onMousePress a.onMouseRelease");
+
+    send(Fw::MousePressInputEvent, Point(45, 45));
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr) << "a disabled widget is not pressed";
+    send(Fw::MouseReleaseInputEvent, Point(45, 45));
+}
+
+TEST_F(UIInputTest, DragStartsAtFourPixelsAndEndsInADrop)
+{
+    const UIWidgetPtr a = child("a", Rect(10, 10, 20, 20));
+    child("b", Rect(60, 60, 20, 20));
+    a->setDraggable(true);
+    run("listen('a', { onDragEnter = true, onDragLeave = true }) listen('b', { onDrop = true })");
+
+    send(Fw::MousePressInputEvent, Point(15, 15));
+    move(Point(15, 15), Point(17, 17));
+    EXPECT_EQ(g_ui.getDraggingWidget(), nullptr) << "under four pixels";
+    move(Point(17, 17), Point(18, 19));
+    EXPECT_EQ(g_ui.getDraggingWidget(), a) << "3 and 4 away: five pixels";
+    EXPECT_TRUE(a->isDragging());
+    send(Fw::MouseReleaseInputEvent, Point(65, 65));
+    EXPECT_EQ(took(), "a.onMousePress a.onDragEnter b.onDrop a.onDragLeave")
+        << "a drop the dragged widget accepts ends the release";
+    EXPECT_EQ(g_ui.getDraggingWidget(), nullptr);
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr);
+}
+
+TEST_F(UIInputTest, WheelIgnoresTheGrabButKeysFollowTheFocus)
+{
+    const UIWidgetPtr a = child("a", Rect(10, 10, 20, 20));
+    const UIWidgetPtr grabber = child("grabber", Rect(60, 60, 20, 20));
+    run("listen('a', {}) listen('grabber', {})");
+    grabber->grabMouse();
+    send(Fw::MousePressInputEvent, Point(15, 15));
+    send(Fw::MouseWheelInputEvent, Point(15, 15));
+    EXPECT_EQ(took(), "grabber.onMousePress a.onMouseWheel");
+
+    a->focus();
+    InputEvent key;
+    key.type = Fw::KeyDownInputEvent;
+    key.keyCode = Fw::KeyA;
+    g_ui.inputEvent(key);
+    EXPECT_EQ(took(), "a.onKeyDown");
+}
+
+TEST_F(UIInputTest, UIFilesBuildWholeTreesOrNothing)
+{
+    write("/ui/window.qvui", R"(
+Panel < UIWidget
+  width: 30
+
+Panel
+  id: main
+  Panel
+    id: inner
+    UIWidget
+      id: deepest
+)");
+    const UIWidgetPtr main = g_ui.displayUI("/ui/window");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->getParent(), g_ui.getRootWidget());
+    EXPECT_EQ(main->getId(), "main");
+    ASSERT_TRUE(main->recursiveGetChildById("deepest"));
+    EXPECT_EQ(main->getStyle()->get("Panel"), nullptr) << "child nodes leave the stored style";
+    main->destroy();
+
+    const struct {
+        const char* file;
+        const char* text;
+        const char* error;
+    } failures[] = {
+        {"/ui/late.qvui", "UIWidget\n  id: top\n  UIWidget\n    id: fine\n  Nowhere\n",
+         "'Nowhere' is not a defined style"},
+        {"/ui/two.qvui", "UIWidget\nUIWidget\n", "cannot have multiple main widgets in qvui files"},
+        {"/ui/noclass.qvui", "Plain < UIWidget\n  __class: Missing\nPlain\n",
+         "unable to create widget of type 'Missing'"},
+    };
+    for(const auto& failure : failures) {
+        write(failure.file, failure.text);
+        logged();
+        EXPECT_EQ(g_ui.loadUI(failure.file, g_ui.getRootWidget()), nullptr) << failure.file;
+        EXPECT_EQ(count(logged(), std::string("failed to load UI from '") + failure.file + "': " + failure.error), 1)
+            << failure.file;
+        EXPECT_EQ(g_ui.getRootWidget()->getChildCount(), 0) << failure.file << " left nothing behind";
+    }
+
+    std::string deep = "UIWidget\n";
+    for(int i = 1; i <= 1100; ++i)
+        deep += std::string(2 * i, ' ') + "UIWidget\n";
+    write("/ui/deep.qvui", deep);
+    EXPECT_EQ(g_ui.displayUI("/ui/deep.qvui"), nullptr);
+    EXPECT_EQ(count(logged(), "widgets nested deeper than 1024 levels"), 1);
+
+    write("/ui/styles.qvui", "Only < UIWidget\n  width: 5\n");
+    EXPECT_EQ(g_ui.displayUI("/ui/styles"), nullptr);
+    EXPECT_TRUE(logged().empty()) << "a file of styles alone is no error";
+    EXPECT_TRUE(g_ui.getStyle("Only"));
+
+    EXPECT_EQ(g_ui.createWidget("Nope", nullptr), nullptr);
+    EXPECT_EQ(count(logged(), "failed to create widget from style 'Nope': 'Nope' is not a defined style"), 1);
+    EXPECT_FALSE(g_ui.importStyle("/ui/absent"));
+    EXPECT_EQ(count(logged(), "Failed to import UI styles from '/ui/absent.qvui'"), 1);
+}
