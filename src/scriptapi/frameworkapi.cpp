@@ -14,6 +14,7 @@
 #include "scriptapi/resourcesapi.h"
 #include "scriptapi/soundsapi.h"
 #include "scriptapi/texturesapi.h"
+#include "scriptapi/uiapi.h"
 #include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
@@ -41,8 +42,9 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerMouseApi();
     registerGraphicsApi();
     registerTexturesApi();
+    registerUIApi();
 
-    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget.
+    // To come here, in this order: g_fonts, g_particles; UIWidget.
     registerLayoutClasses();
     // To come here: UITextEdit.
     registerShaderProgramClasses();
