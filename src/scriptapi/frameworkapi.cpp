@@ -9,6 +9,7 @@
 #include "scriptapi/graphicsapi.h"
 #include "scriptapi/loggerapi.h"
 #include "scriptapi/modulesapi.h"
+#include "scriptapi/particlesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
 #include "scriptapi/soundsapi.h"
@@ -41,8 +42,11 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerGraphicsApi();
     registerTexturesApi();
 
-    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget; the layouts and UITextEdit.
+    // To come here, in this order: g_ui; g_fonts.
+    registerParticlesApi();
+    // To come here, in this order: UIWidget; the layouts and UITextEdit.
     registerShaderProgramClasses();
-    // To come here: the particle classes; the network classes.
+    registerParticleClasses();
+    // To come here: UIParticles; the network classes.
     registerSoundsApi();
 }
