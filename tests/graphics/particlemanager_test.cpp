@@ -123,6 +123,50 @@ TEST_F(ParticleManagerTest, ADrawnEffectShowsTexturedTintedAndPlainParticlesWher
     }
 }
 
+TEST_F(ParticleManagerTest, OneSystemDrawsItsParticlesInOrderWhateverTheirKinds)
+{
+    // Overlapping 10 x 10 squares 5 pixels apart: each later one covers the right half of the one before.
+    std::string system = "  System\n";
+    const char* types[] = {"red", "red", "plain", "tinted", "white"};
+    for(int i = 0; i < 5; ++i)
+        system += std::string("    Emitter\n      burst-count: 1\n      particle-type: ") + types[i] +
+                  "\n      position: " + std::to_string(50 + 5 * i) + " 40\n";
+    ParticleEffectPtr effect = importAndCreate(
+        particle("red", "  colors: white\n  texture: /red.png\n") +
+            particle("tinted", "  colors: #00ff00ff\n  texture: /white.png\n") + particle("plain", "  colors: blue\n") +
+            particle("white", "  colors: white\n  texture: /white.png\n") + "Effect\n  name: fx\n" + system,
+        "fx");
+    ASSERT_TRUE(effect);
+    step();
+    ASSERT_EQ(effect->getSystems().front()->getParticles().size(), 5u);
+    clearTo(kBlack);
+    effect->draw();
+    // The last two share a texture and differ in colour only.
+    const Rgba expected[] = {kRed, kRed, kBlue, kGreen, kWhite, kWhite};
+    for(int i = 0; i < 6; ++i)
+        EXPECT_EQ(pixel(47 + 5 * i, 40), expected[i]) << "at x " << 47 + 5 * i;
+    EXPECT_EQ(pixel(75, 40), kBlack);
+    g_particles.terminate();
+
+    // One type, so one texture: a particle spawned half a second later is still red while the first is blue.
+    effect = importAndCreate(particle("fade", "  duration: 1\n  colors: red blue\n  colors-stops: 0 0.2\n"
+                                              "  texture: /white.png\n") +
+                                 "Effect\n  name: fx\n  System\n    Emitter\n      burst-count: 1\n"
+                                 "      particle-type: fade\n      position: 50 40\n"
+                                 "    Emitter\n      burst-count: 1\n      particle-type: fade\n"
+                                 "      position: 55 40\n      delay: 0.5\n",
+                             "fx");
+    ASSERT_TRUE(effect);
+    // The second spawns in step 31, the first past its delay of 0.5 s, and has had one update.
+    for(int i = 0; i < 31; ++i)
+        step();
+    ASSERT_EQ(effect->getSystems().front()->getParticles().size(), 2u);
+    clearTo(kBlack);
+    effect->draw();
+    EXPECT_EQ(pixel(47, 40), kBlue);
+    EXPECT_EQ(pixel(52, 40), kRed);
+}
+
 TEST_F(ParticleManagerTest, TexturedParticlesBlendInTheirCompositionMode)
 {
     struct Case {
