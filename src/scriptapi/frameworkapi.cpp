@@ -10,6 +10,7 @@
 #include "scriptapi/layoutsapi.h"
 #include "scriptapi/loggerapi.h"
 #include "scriptapi/modulesapi.h"
+#include "scriptapi/particlesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
 #include "scriptapi/soundsapi.h"
@@ -44,10 +45,13 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerTexturesApi();
     registerUIApi();
 
-    // To come here, in this order: g_fonts, g_particles; UIWidget.
+    // To come here: g_fonts.
+    registerParticlesApi();
+    // To come here: UIWidget.
     registerLayoutClasses();
     // To come here: UITextEdit.
     registerShaderProgramClasses();
-    // To come here: the particle classes; the network classes.
+    registerParticleClasses();
+    // To come here: UIParticles; the network classes.
     registerSoundsApi();
 }
