@@ -48,11 +48,12 @@ void GraphicalApplication::stopScripts()
 void GraphicalApplication::release()
 {
     g_particles.terminate();
+    // Widgets go while the Lua state that holds their fields is still open.
+    g_ui.terminate();
     Application::release();
 
     // The devices go after the kernel; terminated stands only once they are gone too.
     m_terminated = false;
-    g_ui.terminate();
     g_sounds.terminate();
     g_mouse.terminate();
     // The texture's GL name goes while the device can still delete it.
