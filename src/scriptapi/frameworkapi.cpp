@@ -13,6 +13,7 @@
 #include "scriptapi/resourcesapi.h"
 #include "scriptapi/soundsapi.h"
 #include "scriptapi/texturesapi.h"
+#include "scriptapi/uiwidgetapi.h"
 #include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
@@ -41,7 +42,9 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerGraphicsApi();
     registerTexturesApi();
 
-    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget; the layouts and UITextEdit.
+    // To come here, in this order: g_ui; g_fonts, g_particles.
+    registerUIWidgetClass();
+    // To come here: the layouts and UITextEdit.
     registerShaderProgramClasses();
     // To come here: the particle classes; the network classes.
     registerSoundsApi();
