@@ -186,6 +186,12 @@ wtest('refused adoptions log and leave both sides consistent', function()
   eq(log[6], 'ERROR: attempt to remove an unknown child from a UIWidget', 'unknown child')
   eq(ids(p:getChildren()), 'a,b', 'the list is as it was')
   eq(dead:getParent(), nil, 'the destroyed widget has no parent')
+  local x = make('x')
+  eq(logOf(function() p:insertChild(1, dead) dead:addChild(x) dead:insertChild(1, x) end),
+     { 'WARNING: attempt to insert a destroyed child into a UIWidget',
+       'WARNING: attempt to add a child into a destroyed UIWidget',
+       'WARNING: attempt to insert a child into a destroyed UIWidget' }, 'a destroyed widget neither goes in nor takes')
+  eq({ p:getChildCount(), dead:getChildCount(), x:getParent() }, { 2, 0, nil }, 'nothing moved')
 
   -- A parent link that no list holds would make getRootParent run for ever.
   local cases = {
@@ -490,6 +496,58 @@ wtest('locking children', function()
   eq(logOf(function() p:lockChild(nil) stranger:lock() stranger:unlock() p:unlockChild(k[1]) end), {},
      'nil, no parent and a child that is not locked: nothing')
   eq(enabled(), { true, true, true }, 'nothing changed')
+end)
+
+wtest('locking: each child keeps a flag of its own', function()
+  local p, k = family('abc')
+  local function enabled()
+    local out = {}
+    for _, c in ipairs(p:getChildren()) do out[#out + 1] = c:getId() .. '=' .. tostring(c:isExplicitlyEnabled()) end
+    return table.concat(out, ' ')
+  end
+  p:lockChild(k[2])
+  k[1]:setEnabled(false)
+  eq(enabled(), 'a=false b=true c=false', 'a setEnabled during the lock changes nothing yet')
+  local d = make('d', p)
+  eq(enabled(), 'a=false b=true c=false d=true', 'a child added during the lock is left as it is')
+  p:removeChild(k[3])
+  eq(k[3]:isExplicitlyEnabled(), true, 'a removed child gets its own flag back')
+  p:unlockChild(k[2])
+  eq(enabled(), 'a=false b=true d=true', 'after the lock: what each child asked for')
+  k[1]:enable()
+
+  -- Locking a locked child again brings it to the front of the locks.
+  p:addChild(k[3])
+  p:lockChild(k[2])
+  p:lockChild(k[3])
+  p:lockChild(k[2])
+  eq(enabled(), 'a=false b=true d=false c=false', 'b locked last')
+  p:unlockChild(k[2])
+  eq(enabled(), 'a=false b=false d=false c=true', 'c is the lock again')
+  eq(p:getFocusedChild(), k[3], 'and has the focus')
+  p:unlockChild(k[3])
+  eq(enabled(), 'a=true b=true d=true c=true', 'no locks left')
+end)
+
+wtest('the focus moves away from a child that cannot keep it', function()
+  -- what happens to the focused child c, the auto-focus policy, the child focused after
+  local cases = {
+    { 'hidden', function(p, c) c:hide() end, 2, 'b' },
+    { 'made unfocusable', function(p, c) c:setFocusable(false) end, 2, 'b' },
+    { 'removed', function(p, c) p:removeChild(c) end, 2, 'b' },
+    { 'removed, policy none', function(p, c) p:removeChild(c) end, 0, nil },
+    { 'disabled', function(p, c) c:disable() end, 2, 'c' },
+  }
+  for _, case in ipairs(cases) do
+    local p, k = family('abc')
+    p:setAutoFocusPolicy(case[3])
+    p:focusChild(k[3], 7)
+    case[2](p, k[3])
+    local focused = p:getFocusedChild()
+    eq(focused and focused:getId(), case[4], case[1])
+    if focused and focused ~= k[3] then eq(focused:getLastFocusReason(), 2, case[1] .. ': reason 2') end
+    for _, c in ipairs(k) do c:destroy() end
+  end
 end)
 
 wtest('position queries', function()
