@@ -13,8 +13,12 @@ public:
     const std::vector<UIAnchorPtr>& getAnchors() const { return m_anchors; }
     bool isUpdated() const { return m_updated; }
     void setUpdated(bool updated) { m_updated = updated; }
+    // Set while the group's child waits for the widgets it hooks, so a cycle is met instead of followed.
+    bool isInProgress() const { return m_inProgress; }
+    void setInProgress(bool inProgress) { m_inProgress = inProgress; }
 
 private:
     std::vector<UIAnchorPtr> m_anchors;
     bool m_updated = true;
+    bool m_inProgress = false;
 };

@@ -25,9 +25,11 @@ public:
 
 protected:
     bool internalUpdate() override;
-    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup,
-                              UIWidgetPtr first = nullptr);
+    // Lays out one anchored child after the anchored widgets it hooks; true when its rect changed.
+    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
 
 private:
+    bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
+
     std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorsGroups;
 };

@@ -60,10 +60,11 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         resetMouseReceiver();
     if(m_hoveredWidget == widget)
         updateHoveredWidget();
+    // A widget destroyed while pressed is not clicked.
     if(m_pressedWidget == widget)
-        updatePressedWidget(nullptr, Point(), true);
+        updatePressedWidget(nullptr, Point(), false);
     if(m_draggingWidget == widget)
-        updateDraggingWidget(nullptr, Point());
+        updateDraggingWidget(nullptr, Point(), false);
 }
 
 void UIManager::updateHoveredWidget(bool now)
@@ -75,9 +76,10 @@ void UIManager::updateHoveredWidget(bool now)
         g_dispatcher.addEvent([this] { updateHoveredWidget(true); });
         return;
     }
+    // Cleared first: a request that ran before the root existed must not block every later one.
+    m_hoverUpdateScheduled = false;
     if(!m_rootWidget)
         return;
-    m_hoverUpdateScheduled = false;
     UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(g_window.getMousePosition(), false);
     if(hovered && !hovered->isEnabled())
         hovered = nullptr;
@@ -108,14 +110,14 @@ void UIManager::updatePressedWidget(const UIWidgetPtr& newWidget, const Point& c
         old->updateState(Fw::PressedState);
 }
 
-bool UIManager::updateDraggingWidget(const UIWidgetPtr& newWidget, const Point& clickedPos)
+bool UIManager::updateDraggingWidget(const UIWidgetPtr& newWidget, const Point& clickedPos, bool searchDrop)
 {
     const UIWidgetPtr old = m_draggingWidget;
     m_draggingWidget = nullptr;
     bool accepted = false;
     if(old) {
         UIWidgetPtr droppedWidget;
-        if(!clickedPos.isNull()) {
+        if(searchDrop) {
             for(const UIWidgetPtr& widget : m_rootWidget->recursiveGetChildrenByPos(clickedPos)) {
                 if(widget->onDrop(old, clickedPos)) {
                     droppedWidget = widget;

@@ -30,7 +30,8 @@ public:
     // now = false queues one coalesced update on the dispatcher.
     void updateHoveredWidget(bool now = false);
     void updatePressedWidget(const UIWidgetPtr& newWidget, const Point& clickedPos = Point(), bool fireClicks = true);
-    bool updateDraggingWidget(const UIWidgetPtr& newWidget, const Point& clickedPos = Point());
+    // Without searchDrop the dragged widget leaves with no drop target; a drop at (0, 0) is still a drop.
+    bool updateDraggingWidget(const UIWidgetPtr& newWidget, const Point& clickedPos = Point(), bool searchDrop = true);
 
     void setMouseReceiver(const UIWidgetPtr& widget) { m_mouseReceiver = widget; }
     void setKeyboardReceiver(const UIWidgetPtr& widget) { m_keyboardReceiver = widget; }

@@ -9,6 +9,8 @@
 #include "core/logger.h"
 #include "platform/platformwindow.h"
 #include "stdext/format.h"
+#include "ui/uianchorlayout.h"
+#include "ui/uimanager.h"
 
 namespace {
 
@@ -81,11 +83,16 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
     child->setParent(keep);
+    if(!m_layout)
+        m_layout = UIAnchorLayoutPtr(new UIAnchorLayout(keep));
+    const UILayoutPtr layout = m_layout;
+    layout->addWidget(child);
     child->updateStates();
     if(oldLastChild) {
         oldLastChild->updateState(Fw::MiddleState);
         oldLastChild->updateState(Fw::LastState);
     }
+    g_ui.onWidgetAppear(child);
 }
 
 void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
@@ -102,8 +109,13 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     pos = std::clamp(pos, 0, count);
     m_children.insert(m_children.begin() + pos, child);
     child->setParent(keep);
+    if(!m_layout)
+        m_layout = UIAnchorLayoutPtr(new UIAnchorLayout(keep));
+    const UILayoutPtr layout = m_layout;
+    layout->addWidget(child);
     child->updateStates();
     updatePositionStates();
+    g_ui.onWidgetAppear(child);
 }
 
 void UIWidget::removeChild(const UIWidgetPtr& child)
@@ -131,11 +143,14 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
         removed->m_enabledBeforeLock.reset();
     }
     removed->setParent(nullptr);
+    if(const UILayoutPtr layout = m_layout)
+        layout->removeWidget(removed);
     removed->updateStates();
     updatePositionStates();
 
     if(m_autoFocusPolicy != Fw::AutoFocusNone && focusTaken && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
+    g_ui.onWidgetDisappear(removed);
 }
 
 // The child leaves the list for a move; null (and logged at the caller's location) when it is not a child.
@@ -165,6 +180,7 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
         return;
     m_children.insert(m_children.begin() + (index - 1), keep);
     updatePositionStates();
+    updateLayout();
 }
 
 void UIWidget::raiseChild(const UIWidgetPtr& child)
@@ -246,6 +262,10 @@ void UIWidget::internalDestroy()
     m_enabled = false;
     m_visible = false;
     m_focusedChild = nullptr;
+    if(m_layout) {
+        m_layout->setParent(nullptr);
+        m_layout = nullptr;
+    }
     m_parent = nullptr;
     m_lockedChildren.clear();
     // Taken out first: an "onDestroy" below may edit this list.
@@ -256,11 +276,15 @@ void UIWidget::internalDestroy()
     children.clear();
     callLuaField("onDestroy");
     releaseLuaFieldsTable();
+    g_ui.onWidgetDestroy(keep);
 }
 
 void UIWidget::destroyChildren()
 {
     const UIWidgetPtr keep = self();
+    const UILayoutPtr layout = m_layout;
+    if(layout)
+        layout->disableUpdates();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
     while(!m_children.empty()) {
@@ -268,8 +292,12 @@ void UIWidget::destroyChildren()
         m_children.pop_front();
         child->m_enabledBeforeLock.reset();
         child->setParent(nullptr);
+        if(layout)
+            layout->removeWidget(child);
         child->destroy();
     }
+    if(layout)
+        layout->enableUpdates();
 }
 
 UIWidgetPtr UIWidget::getRootParent()
@@ -439,11 +467,12 @@ bool UIWidget::setRect(const Rect& rect)
 {
     if(rect == m_rect)
         return false;
+    const UIWidgetPtr keep = self();
     const Rect oldRect = m_rect;
     m_rect = rect;
+    updateLayout();
     // Many changes in one dispatcher cycle make one event, from the rect before the first of them.
     if(!m_updateEventScheduled) {
-        const UIWidgetPtr keep = self();
         g_dispatcher.addEvent([keep, oldRect] {
             keep->m_updateEventScheduled = false;
             if(oldRect != keep->getRect())
@@ -451,6 +480,9 @@ bool UIWidget::setRect(const Rect& rect)
         });
         m_updateEventScheduled = true;
     }
+    // The old rect may have held the hovered widget too.
+    if(rect.contains(g_window.getMousePosition()) || oldRect.contains(g_window.getMousePosition()))
+        g_ui.updateHoveredWidget();
     return true;
 }
 
@@ -578,8 +610,14 @@ bool UIWidget::computeState(Fw::WidgetState state) const
         return m_parent && m_parent->getFirstChild().get() != this && m_parent->getLastChild().get() != this;
     case Fw::AlternateState:
         return m_parent && m_parent->getChildIndex(UIWidgetPtr(const_cast<UIWidget*>(this))) % 2 == 1;
+    case Fw::HoverState:
+        return g_ui.getHoveredWidget().get() == this && !isDisabled();
+    case Fw::PressedState:
+        return g_ui.getPressedWidget().get() == this;
+    case Fw::DraggingState:
+        return g_ui.getDraggingWidget().get() == this;
     default:
-        // The manager's hover, press and drag bits, and checked and on, keep what they were.
+        // Checked and on keep what they were.
         return (m_states & state) != 0;
     }
 }
@@ -660,8 +698,13 @@ void UIWidget::setVisible(bool visible)
         const UIWidgetPtr parent = m_parent;
         parent->focusPreviousChild(Fw::ActiveFocusReason, true);
     }
+    updateParentLayout();
     updateState(Fw::ActiveState);
     updateState(Fw::HiddenState);
+    if(visible)
+        g_ui.onWidgetAppear(keep);
+    else
+        g_ui.onWidgetDisappear(keep);
 }
 
 void UIWidget::setFocusable(bool focusable)
@@ -864,7 +907,14 @@ void UIWidget::unlock()
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
+    // Free-placed children stay inside the new padding rect; anchored ones are the layout's.
+    const UIWidgetList children = m_children;
+    for(const UIWidgetPtr& child : children) {
+        if(!child->isAnchored() && !child->isHidden())
+            child->bindRectToParent();
+    }
     callLuaField("onGeometryChange", oldRect, newRect);
+    g_ui.requestRepaint();
 }
 
 void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
@@ -880,6 +930,8 @@ void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidge
 
 void UIWidget::onVisibilityChange(bool visible)
 {
+    if(!isAnchored())
+        bindRectToParent();
     callLuaField("onVisibilityChange", visible);
 }
 
@@ -961,4 +1013,180 @@ bool UIWidget::onClick(const Point& mousePos)
 bool UIWidget::onDoubleClick(const Point& mousePos)
 {
     return callLuaField<bool>("onDoubleClick", mousePos);
+}
+
+void UIWidget::grabMouse()
+{
+    if(m_destroyed)
+        return;
+    g_ui.setMouseReceiver(self());
+}
+
+void UIWidget::ungrabMouse()
+{
+    if(g_ui.getMouseReceiver().get() == this)
+        g_ui.resetMouseReceiver();
+}
+
+void UIWidget::grabKeyboard()
+{
+    if(m_destroyed)
+        return;
+    g_ui.setKeyboardReceiver(self());
+}
+
+void UIWidget::ungrabKeyboard()
+{
+    if(g_ui.getKeyboardReceiver().get() == this)
+        g_ui.resetKeyboardReceiver();
+}
+
+void UIWidget::setVirtualOffset(const Point& offset)
+{
+    m_virtualOffset = offset;
+    if(const UILayoutPtr layout = m_layout)
+        layout->update();
+}
+
+void UIWidget::setMargins(int top, int right, int bottom, int left)
+{
+    m_margin = {top, right, bottom, left};
+    updateParentLayout();
+}
+
+void UIWidget::setPaddings(int top, int right, int bottom, int left)
+{
+    m_padding = {top, right, bottom, left};
+    updateLayout();
+}
+
+void UIWidget::setFixedSize(bool fixed)
+{
+    m_fixedSize = fixed;
+    updateParentLayout();
+}
+
+void UIWidget::setLayout(const UILayoutPtr& layout)
+{
+    if(!layout)
+        throw stdext::exception("attempt to set a nil layout to a widget");
+    // Setting the layout it has must not take the layout's parent away.
+    if(layout == m_layout)
+        return;
+    // A layout placing another widget's children cannot serve two parents.
+    const UIWidgetPtr owner = layout->getParentWidget();
+    if(owner && owner.get() != this && owner->m_layout == layout) {
+        warnAt(stdext::format("attempt to set a layout that widget '%s' still uses", owner->getId()),
+               __PRETTY_FUNCTION__);
+        return;
+    }
+    const UIWidgetPtr keep = self();
+    const UILayoutPtr oldLayout = m_layout;
+    if(oldLayout)
+        oldLayout->disableUpdates();
+    layout->setParent(keep);
+    layout->disableUpdates();
+    const UIWidgetList children = m_children;
+    for(const UIWidgetPtr& child : children) {
+        if(oldLayout)
+            oldLayout->removeWidget(child);
+        layout->addWidget(child);
+    }
+    if(oldLayout) {
+        oldLayout->enableUpdates();
+        oldLayout->setParent(nullptr);
+        oldLayout->update();
+    }
+    layout->enableUpdates();
+    m_layout = layout;
+}
+
+UILayoutPtr UIWidget::getLayout() const
+{
+    return m_layout;
+}
+
+void UIWidget::updateLayout()
+{
+    if(m_destroyed)
+        return;
+    const UIWidgetPtr keep = self();
+    if(const UILayoutPtr layout = m_layout)
+        layout->update();
+    // The parent's pass waits for the next dispatcher cycle so that a pass in progress is not re-entered.
+    if(m_parent) {
+        if(const UILayoutPtr parentLayout = m_parent->m_layout)
+            parentLayout->updateLater();
+    }
+}
+
+void UIWidget::updateParentLayout()
+{
+    if(m_destroyed)
+        return;
+    if(m_parent) {
+        const UIWidgetPtr parent = m_parent;
+        parent->updateLayout();
+    } else {
+        updateLayout();
+    }
+}
+
+UIAnchorLayoutPtr UIWidget::getAnchoredLayout() const
+{
+    if(!m_parent || !m_parent->m_layout || !m_parent->m_layout->isUIAnchorLayout())
+        return nullptr;
+    return UIAnchorLayoutPtr(static_cast<UIAnchorLayout*>(m_parent->m_layout.get()));
+}
+
+bool UIWidget::isAnchored() const
+{
+    const UIAnchorLayoutPtr layout = getAnchoredLayout();
+    return layout && layout->hasAnchorGroup(UIWidgetPtr(const_cast<UIWidget*>(this)));
+}
+
+void UIWidget::addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge)
+{
+    if(m_destroyed)
+        return;
+    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->addAnchor(self(), anchoredEdge, hookedWidgetId, hookedEdge);
+    else
+        errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
+                __PRETTY_FUNCTION__);
+}
+
+void UIWidget::removeAnchor(Fw::AnchorEdge anchoredEdge)
+{
+    addAnchor(anchoredEdge, "none", Fw::AnchorNone);
+}
+
+void UIWidget::centerIn(const std::string& hookedWidgetId)
+{
+    if(m_destroyed)
+        return;
+    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->centerIn(self(), hookedWidgetId);
+    else
+        errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
+                __PRETTY_FUNCTION__);
+}
+
+void UIWidget::fill(const std::string& hookedWidgetId)
+{
+    if(m_destroyed)
+        return;
+    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->fill(self(), hookedWidgetId);
+    else
+        errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
+                __PRETTY_FUNCTION__);
+}
+
+void UIWidget::breakAnchors()
+{
+    if(m_destroyed)
+        return;
+    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->removeWidget(self());
 }

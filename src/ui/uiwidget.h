@@ -81,22 +81,30 @@ public:
     bool containsMarginPoint(const Point& point) const { return getMarginRect().contains(point); }
     bool containsPaddingPoint(const Point& point) const { return getPaddingRect().contains(point); }
     void bindRectToParent();
-    void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
+    void setVirtualOffset(const Point& offset);
     const Point& getVirtualOffset() const { return m_virtualOffset; }
     void setMargin(int margin) { setMargins(margin, margin, margin, margin); }
-    void setMarginTop(int margin) { m_margin.top = margin; }
-    void setMarginRight(int margin) { m_margin.right = margin; }
-    void setMarginBottom(int margin) { m_margin.bottom = margin; }
-    void setMarginLeft(int margin) { m_margin.left = margin; }
-    void setMarginHorizontal(int margin) { m_margin.left = m_margin.right = margin; }
-    void setMarginVertical(int margin) { m_margin.top = m_margin.bottom = margin; }
+    void setMarginTop(int margin) { setMargins(margin, m_margin.right, m_margin.bottom, m_margin.left); }
+    void setMarginRight(int margin) { setMargins(m_margin.top, margin, m_margin.bottom, m_margin.left); }
+    void setMarginBottom(int margin) { setMargins(m_margin.top, m_margin.right, margin, m_margin.left); }
+    void setMarginLeft(int margin) { setMargins(m_margin.top, m_margin.right, m_margin.bottom, margin); }
+    void setMarginHorizontal(int margin) { setMargins(m_margin.top, margin, m_margin.bottom, margin); }
+    void setMarginVertical(int margin) { setMargins(margin, m_margin.right, margin, m_margin.left); }
+    int getMarginTop() const { return m_margin.top; }
+    int getMarginRight() const { return m_margin.right; }
+    int getMarginBottom() const { return m_margin.bottom; }
+    int getMarginLeft() const { return m_margin.left; }
     void setPadding(int padding) { setPaddings(padding, padding, padding, padding); }
-    void setPaddingTop(int padding) { m_padding.top = padding; }
-    void setPaddingRight(int padding) { m_padding.right = padding; }
-    void setPaddingBottom(int padding) { m_padding.bottom = padding; }
-    void setPaddingLeft(int padding) { m_padding.left = padding; }
-    void setPaddingHorizontal(int padding) { m_padding.left = m_padding.right = padding; }
-    void setPaddingVertical(int padding) { m_padding.top = m_padding.bottom = padding; }
+    void setPaddingTop(int padding) { setPaddings(padding, m_padding.right, m_padding.bottom, m_padding.left); }
+    void setPaddingRight(int padding) { setPaddings(m_padding.top, padding, m_padding.bottom, m_padding.left); }
+    void setPaddingBottom(int padding) { setPaddings(m_padding.top, m_padding.right, padding, m_padding.left); }
+    void setPaddingLeft(int padding) { setPaddings(m_padding.top, m_padding.right, m_padding.bottom, padding); }
+    void setPaddingHorizontal(int padding) { setPaddings(m_padding.top, padding, m_padding.bottom, padding); }
+    void setPaddingVertical(int padding) { setPaddings(padding, m_padding.right, padding, m_padding.left); }
+    int getPaddingTop() const { return m_padding.top; }
+    int getPaddingRight() const { return m_padding.right; }
+    int getPaddingBottom() const { return m_padding.bottom; }
+    int getPaddingLeft() const { return m_padding.left; }
     void setOpacity(float opacity);
     float getOpacity() const { return m_opacity; }
     void setRotation(float degrees) { m_rotation = degrees; }
@@ -143,7 +151,7 @@ public:
     void setOn(bool on);
     void setPhantom(bool phantom) { m_phantom = phantom; }
     void setDraggable(bool draggable) { m_draggable = draggable; }
-    void setFixedSize(bool fixed) { m_fixedSize = fixed; }
+    void setFixedSize(bool fixed);
     void setClipping(bool clipping) { m_clipping = clipping; }
     void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
     Fw::AutoFocusPolicy getAutoFocusPolicy() const { return m_autoFocusPolicy; }
@@ -165,6 +173,24 @@ public:
 
     void updateState(Fw::WidgetState state);
     void updateStates();
+
+    void grabMouse();
+    void ungrabMouse();
+    void grabKeyboard();
+    void ungrabKeyboard();
+
+    // Layouts and anchors
+    void setLayout(const UILayoutPtr& layout);
+    UILayoutPtr getLayout() const;
+    void updateLayout();
+    void updateParentLayout();
+    void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void centerIn(const std::string& hookedWidgetId);
+    void fill(const std::string& hookedWidgetId);
+    void breakAnchors();
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    bool isAnchored() const;
 
 protected:
     // The event slots: each calls the script field of its name; a true result means handled.
@@ -211,8 +237,8 @@ private:
     void internalDestroy();
     void updatePositionStates();
     void setEnabledFlag(bool enabled);
-    void setMargins(int top, int right, int bottom, int left) { m_margin = {top, right, bottom, left}; }
-    void setPaddings(int top, int right, int bottom, int left) { m_padding = {top, right, bottom, left}; }
+    void setMargins(int top, int right, int bottom, int left);
+    void setPaddings(int top, int right, int bottom, int left);
     bool computeState(Fw::WidgetState state) const;
 
     std::string m_id;
@@ -228,6 +254,7 @@ private:
     bool m_clipping = false;
     UIWidgetPtr m_parent;
     UIWidgetList m_children;
+    UILayoutPtr m_layout;
     UIWidgetList m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;

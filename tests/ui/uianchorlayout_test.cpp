@@ -1,0 +1,225 @@
+// Anchor layouts: edge ties resolved in dependency order, margins, paddings, scrolling, cycles and long chains.
+#include "ui/uianchorlayout.h"
+
+#include <pthread.h>
+
+#include <functional>
+
+#include "support/widgetfixture.h"
+#include "ui/uilayout.h"
+
+namespace {
+
+using AnchorLayoutTest = qvtest::WidgetTest;
+
+const std::string cycleText = "is recursively anchored to itself, please fix this";
+
+// A layout of no kind in particular, so that anchoring under it is refused.
+class PlainLayout : public UILayout {
+public:
+    using UILayout::UILayout;
+};
+
+// Runs fn on a thread with a small stack, so that recursion as deep as a long chain would overflow it.
+void runOnSmallStack(const std::function<void()>& fn)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+} // namespace
+
+TEST_F(AnchorLayoutTest, EdgesPlaceAndStretchAsTied)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const UIWidgetPtr& parent, const UIWidgetPtr& child)> tie;
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {"fill with paddings 5 and margins 2",
+         [](const UIWidgetPtr& p, const UIWidgetPtr& c) {
+             p->setPadding(5);
+             c->setMargin(2);
+             c->fill("parent");
+         },
+         Rect(Point(7, 7), Point(92, 92))},
+        {"second anchor on an axis stretches",
+         [](const UIWidgetPtr&, const UIWidgetPtr& c) {
+             c->setMarginLeft(10);
+             c->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorLeft);
+             c->addAnchor(Fw::AnchorRight, "parent", Fw::AnchorRight);
+         },
+         Rect(Point(10, 30), Point(99, 40))},
+        {"centre of width 11 in 0..100",
+         [](const UIWidgetPtr& p, const UIWidgetPtr& c) {
+             p->setRect(Rect(0, 0, 101, 101));
+             c->centerIn("parent");
+         },
+         Rect(45, 45, 11, 11)},
+        {"a scrolled parent puts the child above its padding top",
+         [](const UIWidgetPtr& p, const UIWidgetPtr& c) {
+             p->setVirtualOffset(Point(0, 40));
+             c->setMarginTop(3);
+             c->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop);
+         },
+         Rect(30, -37, 11, 11)},
+        {"prev of the first child is skipped",
+         [](const UIWidgetPtr&, const UIWidgetPtr& c) { c->addAnchor(Fw::AnchorLeft, "prev", Fw::AnchorRight); },
+         Rect(30, 30, 11, 11)},
+        {"a removed anchor no longer places",
+         [](const UIWidgetPtr&, const UIWidgetPtr& c) {
+             c->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop);
+             c->removeAnchor(Fw::AnchorTop);
+             c->setRect(Rect(30, 30, 11, 11));
+             c->getParent()->updateLayout();
+         },
+         Rect(30, 30, 11, 11)},
+    };
+    for(const Case& test : cases) {
+        const UIWidgetPtr parent = make("parent");
+        parent->setRect(Rect(0, 0, 100, 100));
+        const UIWidgetPtr child = make("child", parent);
+        child->setRect(Rect(30, 30, 11, 11));
+        test.tie(parent, child);
+        EXPECT_EQ(child->getRect(), test.expected) << test.name;
+        EXPECT_TRUE(child->isAnchored()) << test.name;
+        parent->destroy();
+    }
+}
+
+TEST_F(AnchorLayoutTest, HookedSiblingsArePlacedFirstWhateverTheTableOrder)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 200, 200));
+    // The users are added before the widgets they hook, so a plain walk of the table would read stale rects.
+    const UIWidgetPtr c = make("c", parent);
+    const UIWidgetPtr b = make("b", parent);
+    const UIWidgetPtr a = make("a", parent);
+    for(const UIWidgetPtr& w : {a, b, c})
+        w->setRect(Rect(0, 0, 10, 10));
+    c->addAnchor(Fw::AnchorTop, "b", Fw::AnchorBottom);
+    b->addAnchor(Fw::AnchorTop, "a", Fw::AnchorBottom);
+    a->setMarginTop(50);
+    a->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop);
+    EXPECT_EQ(a->getRect().top(), 50);
+    EXPECT_EQ(b->getRect().top(), 59);
+    EXPECT_EQ(c->getRect().top(), 68);
+    EXPECT_EQ(c->getRect().left(), 0) << "the other axis is left alone";
+    EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(AnchorLayoutTest, CyclesAreReportedOncePerPassAndStillPlaced)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 100, 100));
+    const UIWidgetPtr self = make("self", parent);
+    self->setRect(Rect(4, 4, 10, 10));
+    logged();
+    self->addAnchor(Fw::AnchorLeft, "self", Fw::AnchorRight);
+    std::vector<std::string> lines = logged();
+    EXPECT_EQ(count(lines, "child 'self' of parent widget 'parent' " + cycleText), 1);
+    self->destroy();
+
+    // Entered from outside: c hooks a, and a and b hook each other.
+    const UIWidgetPtr a = make("a", parent);
+    const UIWidgetPtr b = make("b", parent);
+    const UIWidgetPtr c = make("c", parent);
+    UILayoutPtr layout = parent->getLayout();
+    layout->disableUpdates();
+    c->addAnchor(Fw::AnchorTop, "a", Fw::AnchorBottom);
+    a->addAnchor(Fw::AnchorTop, "b", Fw::AnchorBottom);
+    b->addAnchor(Fw::AnchorTop, "a", Fw::AnchorBottom);
+    layout->enableUpdates();
+    logged();
+    layout->update();
+    lines = logged();
+    EXPECT_EQ(count(lines, cycleText), 1);
+    layout->update();
+    EXPECT_EQ(count(logged(), cycleText), 1) << "once more for the next pass";
+}
+
+TEST_F(AnchorLayoutTest, LongChainsNeedNoDeepRecursion)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 100, 100));
+    const UILayoutPtr layout(new UIAnchorLayout(parent));
+    parent->setLayout(layout);
+    layout->disableUpdates();
+    constexpr int length = 5000;
+    UIWidgetList chain;
+    for(int i = 0; i < length; ++i) {
+        UIWidgetPtr w(new UIWidget);
+        parent->addChild(w);
+        w->setRect(Rect(0, 0, 5, 2));
+        w->addAnchor(Fw::AnchorTop, i == 0 ? "parent" : "prev", i == 0 ? Fw::AnchorTop : Fw::AnchorBottom);
+        chain.push_back(w);
+    }
+    layout->enableUpdates();
+    runOnSmallStack([&] { layout->update(); });
+    EXPECT_EQ(chain.back()->getRect().top(), length - 1);
+    EXPECT_TRUE(logged().empty());
+    parent->destroyChildren();
+}
+
+TEST_F(AnchorLayoutTest, WidgetSideNeedsAnAnchorParent)
+{
+    const UIWidgetPtr parent = make("parent");
+    const UIWidgetPtr child = make("child", parent);
+    EXPECT_TRUE(parent->getLayout()->isUIAnchorLayout()) << "the first child brings an anchor layout";
+    EXPECT_FALSE(child->isAnchored());
+
+    parent->setLayout(UILayoutPtr(new PlainLayout(nullptr)));
+    logged();
+    child->removeAnchor(Fw::AnchorTop);
+    child->centerIn("parent");
+    std::vector<std::string> lines = logged();
+    EXPECT_EQ(count(lines, "cannot add anchors to widget 'child': the parent doesn't use anchors layout"), 2);
+    child->breakAnchors();
+    EXPECT_TRUE(logged().empty()) << "breakAnchors is silent without an anchor layout";
+    EXPECT_EQ(child->getAnchoredLayout(), nullptr);
+}
+
+TEST_F(AnchorLayoutTest, GroupReplacesAnAnchorInPlace)
+{
+    UIAnchorGroup group;
+    group.addAnchor(UIAnchorPtr(new UIAnchor(Fw::AnchorLeft, "x", Fw::AnchorLeft)));
+    group.addAnchor(UIAnchorPtr(new UIAnchor(Fw::AnchorTop, "y", Fw::AnchorTop)));
+    group.addAnchor(UIAnchorPtr(new UIAnchor(Fw::AnchorLeft, "z", Fw::AnchorRight)));
+    ASSERT_EQ(group.getAnchors().size(), 2u);
+    EXPECT_EQ(group.getAnchors()[0]->getHookedWidgetId(), "z");
+    EXPECT_EQ(group.getAnchors()[1]->getHookedWidgetId(), "y");
+}
+
+TEST_F(AnchorLayoutTest, GeometryChangeBindsFreeChildrenOnly)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 100, 100));
+    const UIWidgetPtr free = make("free", parent);
+    const UIWidgetPtr tied = make("tied", parent);
+    free->setRect(Rect(80, 80, 10, 10));
+    tied->setRect(Rect(0, 0, 10, 10));
+    tied->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorRight);
+    EXPECT_EQ(tied->getRect().left(), 99);
+    g_dispatcher.poll();
+
+    parent->setRect(Rect(0, 0, 50, 50));
+    g_dispatcher.poll();
+    EXPECT_EQ(free->getRect(), Rect(40, 40, 10, 10)) << "kept inside the new padding rect";
+    EXPECT_EQ(tied->getRect().left(), 49) << "placed by its anchor, not pushed back inside";
+
+    // Shown again, a free-placed widget is bound before its script hears of it.
+    free->hide();
+    free->setRect(Rect(70, 0, 10, 10));
+    free->show();
+    EXPECT_EQ(free->getRect(), Rect(40, 0, 10, 10));
+}
