@@ -1,6 +1,7 @@
 // The framework registrar: each subsystem's group in its fixed place of the order.
 #include "scriptapi/frameworkapi.h"
 
+#include "lua/luabinder.h"
 #include "scriptapi/clockapi.h"
 #include "scriptapi/configsapi.h"
 #include "scriptapi/cryptapi.h"
@@ -15,6 +16,8 @@
 #include "scriptapi/texturesapi.h"
 #include "scriptapi/uiwidgetapi.h"
 #include "scriptapi/windowapi.h"
+#include "ui/uianchorlayout.h"
+#include "ui/uiwidget.h"
 
 // A class's base must exist when the class is declared, so bases come first.
 void registerFrameworkLuaApi(const AppLuaApi& app)
@@ -44,7 +47,10 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
 
     // To come here, in this order: g_ui; g_fonts, g_particles.
     registerUIWidgetClass();
-    // To come here: the layouts and UITextEdit.
+    // Declared so that a widget's layout can reach scripts; their functions come with the layout API,
+    // the other layouts and UITextEdit between them.
+    declareLuaClass<UILayout, LuaObject>();
+    declareLuaClass<UIAnchorLayout, UILayout>();
     registerShaderProgramClasses();
     // To come here: the particle classes; the network classes.
     registerSoundsApi();

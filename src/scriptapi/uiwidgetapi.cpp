@@ -2,6 +2,7 @@
 #include "scriptapi/uiwidgetapi.h"
 
 #include "scriptapi/bindingtable.h"
+#include "ui/uianchorlayout.h"
 #include "ui/uiwidget.h"
 
 void registerUIWidgetClass()
@@ -20,16 +21,28 @@ void registerUIWidgetClass()
         {"moveChildToIndex", &UIWidget::moveChildToIndex},
         {"lockChild", &UIWidget::lockChild},
         {"unlockChild", &UIWidget::unlockChild},
+        {"addAnchor", &UIWidget::addAnchor},
+        {"removeAnchor", &UIWidget::removeAnchor},
+        {"fill", &UIWidget::fill},
+        {"centerIn", &UIWidget::centerIn},
+        {"breakAnchors", &UIWidget::breakAnchors},
+        {"updateParentLayout", &UIWidget::updateParentLayout},
+        {"updateLayout", &UIWidget::updateLayout},
         {"lock", &UIWidget::lock},
         {"unlock", &UIWidget::unlock},
         {"focus", &UIWidget::focus},
         {"lower", &UIWidget::lower},
         {"raise", &UIWidget::raise},
+        {"grabMouse", &UIWidget::grabMouse},
+        {"ungrabMouse", &UIWidget::ungrabMouse},
+        {"grabKeyboard", &UIWidget::grabKeyboard},
+        {"ungrabKeyboard", &UIWidget::ungrabKeyboard},
         {"bindRectToParent", &UIWidget::bindRectToParent},
         {"destroy", &UIWidget::destroy},
         {"destroyChildren", &UIWidget::destroyChildren},
         {"setId", &UIWidget::setId},
         {"setParent", &UIWidget::setParent},
+        {"setLayout", &UIWidget::setLayout},
         {"setRect", &UIWidget::setRect},
         {"setEnabled", &UIWidget::setEnabled},
         {"setVisible", &UIWidget::setVisible},
@@ -50,6 +63,7 @@ void registerUIWidgetClass()
         {"getMarginRect", &UIWidget::getMarginRect},
         {"getPaddingRect", &UIWidget::getPaddingRect},
         {"getChildrenRect", &UIWidget::getChildrenRect},
+        {"getAnchoredLayout", &UIWidget::getAnchoredLayout},
         {"getRootParent", &UIWidget::getRootParent},
         {"getChildAfter", &UIWidget::getChildAfter},
         {"getChildBefore", &UIWidget::getChildBefore},
@@ -102,6 +116,7 @@ void registerUIWidgetClass()
         {"getChildren", &UIWidget::getChildren},
         {"getFirstChild", &UIWidget::getFirstChild},
         {"getLastChild", &UIWidget::getLastChild},
+        {"getLayout", &UIWidget::getLayout},
         {"getChildCount", &UIWidget::getChildCount},
         {"getLastFocusReason", &UIWidget::getLastFocusReason},
         {"getAutoFocusPolicy", &UIWidget::getAutoFocusPolicy},

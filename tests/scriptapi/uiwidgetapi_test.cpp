@@ -1,10 +1,11 @@
-// The UIWidget script class headless: widgets built from scripts all go, and what handlers return.
+// The UIWidget script class headless: widgets built from scripts all go, what handlers return, and the grabs.
 #include <gtest/gtest.h>
 
 #include "core/eventdispatcher.h"
 #include "lua/luatestfixture.h"
 #include "scriptapi/bindingtable.h"
 #include "scriptapi/uiwidgetapi.h"
+#include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace {
@@ -127,4 +128,42 @@ TEST_F(UIWidgetApiTest, HandlerResultsByTheirTruth)
         w:destroy()
         eq(keyDown(w, 65), false, 'a destroyed widget has no fields left')
     )");
+}
+
+TEST_F(UIWidgetApiTest, GrabsTakeAndGiveBackTheReceivers)
+{
+    g_ui.init();
+    bindGlobals({
+        {"mouseGrabbed", [] { return g_ui.isMouseGrabbed(); }},
+        {"keyboardGrabbed", [] { return g_ui.isKeyboardGrabbed(); }},
+        {"rootWidget", [] { return g_ui.getRootWidget(); }},
+    });
+    run(R"(
+        local a, b = UIWidget.create(), UIWidget.create()
+        local grabs = {
+            { 'grabMouse', 'ungrabMouse', mouseGrabbed },
+            { 'grabKeyboard', 'ungrabKeyboard', keyboardGrabbed },
+        }
+        for _, g in ipairs(grabs) do
+            local grab, ungrab, grabbed = g[1], g[2], g[3]
+            eq(grabbed(), false, grab .. ': the root holds it at first')
+            a[grab](a)
+            eq(grabbed(), true, grab)
+            b[ungrab](b)
+            eq(grabbed(), true, ungrab .. ' by a widget that does not hold it changes nothing')
+            a[ungrab](a)
+            eq(grabbed(), false, ungrab .. ' by the holder')
+            rootWidget()[grab](rootWidget())
+            eq(grabbed(), false, grab .. ' by the root is no grab')
+            b[grab](b)
+            b:destroy()
+            eq(grabbed(), false, grab .. ': a destroyed holder lets go')
+            b[grab](b)
+            eq(grabbed(), false, grab .. ' by a destroyed widget')
+            b = UIWidget.create()
+        end
+        a:destroy()
+        b:destroy()
+    )");
+    g_ui.terminate();
 }

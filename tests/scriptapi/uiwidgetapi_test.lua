@@ -1,4 +1,4 @@
--- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus and locking.
+-- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts and anchors.
 dofile('testing.lua')
 
 -- The first line of each log message written since the mark.
@@ -548,6 +548,54 @@ wtest('the focus moves away from a child that cannot keep it', function()
     if focused and focused ~= k[3] then eq(focused:getLastFocusReason(), 2, case[1] .. ': reason 2') end
     for _, c in ipairs(k) do c:destroy() end
   end
+end)
+
+local AnchorTop, AnchorBottom, AnchorLeft, AnchorRight = 1, 2, 3, 4
+
+wtest('layouts: the anchor layout a first child brings, and setLayout refusals', function()
+  local p = make('p')
+  eq(p:getLayout(), nil, 'a new widget has no layout')
+  local c = make('c', p)
+  local layout = p:getLayout()
+  check(layout ~= nil, 'the first child brings a layout')
+  eq(layout:getClassName(), 'UIAnchorLayout', 'an anchor layout')
+  eq(c:getAnchoredLayout(), layout, 'the child sees its parent\'s anchor layout')
+  eq({ p:getAnchoredLayout(), c:getLayout() }, {}, 'neither the parent nor the childless child has one')
+  raises(function() c:setLayout(nil) end, 'attempt to set a nil layout to a widget')
+  local q = make('q')
+  local log = logOf(function() q:setLayout(layout) end)
+  eq(log, { "WARNING: attempt to set a layout that widget 'p' still uses" }, 'a layout in use')
+  eq(q:getLayout(), nil, 'and q has none')
+  p:setLayout(layout)
+  eq(p:getLayout(), layout, 'setting the layout it has keeps it')
+end)
+
+wtest('anchors place a child in its parent', function()
+  local p = make('p')
+  p:setRect({ x = 10, y = 20, width = 100, height = 50 })
+  local c = make('c', p)
+  c:fill('parent')
+  eq(c:getRect(), p:getRect(), 'fill')
+  c:breakAnchors()
+  c:resize(10, 10)
+  c:centerIn('parent')
+  eq(c:getRect(), { x = 55, y = 40, width = 10, height = 10 }, 'centerIn')
+  c:breakAnchors()
+  c:addAnchor(AnchorTop, 'parent', AnchorBottom)
+  c:addAnchor(AnchorLeft, 'parent', AnchorLeft)
+  eq({ c:getX(), c:getY() }, { 10, 69 }, 'top to the parent\'s bottom (its last row), left to its left')
+  c:removeAnchor(AnchorTop)
+  p:updateLayout()
+  c:setY(0)
+  p:updateLayout()
+  eq({ c:getX(), c:getY() }, { 10, 0 }, 'the removed edge is free, the left still held')
+  local free = make('free')
+  local log = logOf(function() free:addAnchor(AnchorTop, 'parent', AnchorTop) free:fill('parent') end)
+  eq(#log, 2, 'two errors without an anchor layout')
+  eq(log[1], "ERROR: cannot add anchors to widget 'free': the parent doesn't use anchors layout", 'the text')
+  c:updateParentLayout()
+  c:destroy()
+  eq(logOf(function() c:fill('parent') c:updateLayout() c:updateParentLayout() end), {}, 'a destroyed widget: nothing')
 end)
 
 wtest('position queries', function()
