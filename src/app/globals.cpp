@@ -29,6 +29,8 @@ ResourceManager g_resources;
 #include "graphics/framebufferpool.h"
 FrameBufferPool g_framebuffers;
 // 19: g_particles
+#include "graphics/particlemanager.h"
+ParticleManager g_particles;
 // 20: g_textures
 #include "graphics/texturemanager.h"
 TextureManager g_textures;

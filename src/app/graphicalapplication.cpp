@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/particlemanager.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "lua/luavaluecasts.h"
@@ -45,6 +46,7 @@ void GraphicalApplication::stopScripts()
 
 void GraphicalApplication::release()
 {
+    g_particles.terminate();
     Application::release();
 
     // The devices go after the kernel; terminated stands only once they are gone too.
@@ -62,6 +64,7 @@ void GraphicalApplication::poll()
 {
     g_sounds.poll();
     g_window.poll();
+    g_particles.poll();
     g_textures.poll();
     Application::poll();
 }

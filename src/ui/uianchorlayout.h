@@ -10,7 +10,7 @@
 
 class UIAnchorLayout : public UILayout {
 public:
-    explicit UIAnchorLayout(UIWidgetPtr parentWidget) : UILayout(std::move(parentWidget)) {}
+    explicit UIAnchorLayout(const UIWidgetPtr& parentWidget) : UILayout(parentWidget) {}
 
     void addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId,
                    Fw::AnchorEdge hookedEdge);

@@ -1,9 +1,16 @@
 // Layout updates: refused while disabled, deferred to the dispatcher while one is running.
 #include "ui/uilayout.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "ui/uiwidget.h"
+
+UILayout::UILayout(const UIWidgetPtr& parentWidget) : m_parentWidget(parentWidget) {}
+
+UILayout::~UILayout() = default;
 
 void UILayout::enableUpdates()
 {
@@ -43,4 +50,34 @@ void UILayout::scheduleUpdate()
         self->update();
     });
     m_updateScheduled = true;
+}
+
+int UILayout::clampCoord(int64_t value)
+{
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void UILayout::requestParentSize(bool horizontal, int64_t size)
+{
+    m_fitHorizontal = horizontal;
+    m_fitSize = clampCoord(size);
+    if(m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    const UILayoutPtr self(this);
+    g_dispatcher.addEvent([self] {
+        self->m_fitScheduled = false;
+        if(const UIWidgetPtr parent = self->m_parentWidget) {
+            if(self->m_fitHorizontal)
+                parent->setWidth(self->m_fitSize);
+            else
+                parent->setHeight(self->m_fitSize);
+        }
+    });
+}
+
+void UILayout::setParent(const UIWidgetPtr& parentWidget)
+{
+    m_parentWidget = parentWidget;
 }

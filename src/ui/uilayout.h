@@ -7,7 +7,8 @@
 
 class UILayout : public LuaObject {
 public:
-    explicit UILayout(UIWidgetPtr parentWidget) : m_parentWidget(std::move(parentWidget)) {}
+    explicit UILayout(const UIWidgetPtr& parentWidget);
+    ~UILayout() override;
 
     void update();
     void updateLater();
@@ -18,7 +19,7 @@ public:
 
     void disableUpdates() { ++m_updateDisabled; }
     void enableUpdates();
-    void setParent(UIWidgetPtr parentWidget) { m_parentWidget = std::move(parentWidget); }
+    void setParent(const UIWidgetPtr& parentWidget);
     const UIWidgetPtr& getParentWidget() const { return m_parentWidget; }
     bool isUpdateDisabled() const { return m_updateDisabled > 0; }
     bool isUpdating() const { return m_updating; }
@@ -33,11 +34,22 @@ protected:
     // True when some child's rect changed.
     virtual bool internalUpdate() { return false; }
 
+    // Coordinates are worked out in 64 bits and clamped when they become a rect.
+    static int clampCoord(int64_t value);
+    // A fit-children resize of the parent waits for the dispatcher, never inside a pass; many requests
+    // before it runs make one event, which applies the latest size.
+    void requestParentWidth(int64_t width) { requestParentSize(true, width); }
+    void requestParentHeight(int64_t height) { requestParentSize(false, height); }
+
 private:
     void scheduleUpdate();
+    void requestParentSize(bool horizontal, int64_t size);
 
     int32_t m_updateDisabled = 0;
     bool m_updating = false;
     bool m_updateScheduled = false;
+    bool m_fitScheduled = false;
+    bool m_fitHorizontal = false;
+    int m_fitSize = 0;
     UIWidgetPtr m_parentWidget;
 };

@@ -110,6 +110,10 @@ public:
     void setRotation(float degrees) { m_rotation = degrees; }
     float getRotation() const { return m_rotation; }
 
+    // Read by the layouts to place fixed-size children; the text drawing uses it too.
+    void setTextAlign(Fw::AlignmentFlag align) { m_textAlign = align; }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+
     void setId(const std::string& id);
     const std::string& getId() const { return m_id; }
 
@@ -263,6 +267,7 @@ private:
     int32_t m_states = 0;
     Sides m_margin;
     Sides m_padding;
+    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     // The enabled flag from before the parent's first lock, given back when the last lock goes.

@@ -6,6 +6,10 @@
 #include "graphics/animatedtexture.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/particleeffect.h"
+#include "graphics/particleemitter.h"
+#include "graphics/particlemanager.h"
+#include "graphics/particlesystem.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "image/pngfiles.h"
@@ -187,6 +191,24 @@ TEST_F(FrameTest, ThePollStepsAnimatedTextures)
     g_app.poll();
     EXPECT_EQ(animated->getCurrentFrame(), 1u);
     g_textures.clearCache();
+    g_resources.removeSearchPath(files.path.string());
+}
+
+TEST_F(FrameTest, ThePollAdvancesRunningParticleEffects)
+{
+    qvtest::TempDir files;
+    files.write("fx.qvps", "Particle\n  name: dot\nEffect\n  name: fx\n  System\n    Emitter\n"
+                           "      particle-type: dot\n");
+    ASSERT_TRUE(g_resources.addSearchPath(files.path.string()));
+    qvtest::ManualTime time;
+    ASSERT_TRUE(g_particles.importParticle("/fx"));
+    ParticleEffectPtr effect = g_particles.createEffect("fx");
+    ASSERT_TRUE(effect);
+    const ParticleEmitterPtr emitter = effect->getSystems().front()->getEmitters().front();
+    time.nextFrame(50);
+    g_app.poll();
+    EXPECT_NEAR(emitter->getElapsedTime(), 3 * ParticleSystem::kStepSeconds, 1e-4) << "a 50 ms frame runs three steps";
+    g_particles.terminate();
     g_resources.removeSearchPath(files.path.string());
 }
 
