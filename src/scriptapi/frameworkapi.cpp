@@ -16,6 +16,7 @@
 #include "scriptapi/soundsapi.h"
 #include "scriptapi/texturesapi.h"
 #include "scriptapi/uiapi.h"
+#include "scriptapi/uiwidgetapi.h"
 #include "scriptapi/windowapi.h"
 
 // A class's base must exist when the class is declared, so bases come first.
@@ -47,7 +48,7 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
 
     // To come here: g_fonts.
     registerParticlesApi();
-    // To come here: UIWidget.
+    registerUIWidgetClass();
     registerLayoutClasses();
     // To come here: UITextEdit.
     registerShaderProgramClasses();

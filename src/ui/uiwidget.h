@@ -312,4 +312,26 @@ private:
     Timer m_clickTimer;
     Point m_lastClickPosition;
     int m_autoRepeatDelay = 500;
+
+    // --- Script API: the rect's parts as scripts read them, and the count of live widgets ---
+public:
+    int getX() const { return m_rect.x(); }
+    int getY() const { return m_rect.y(); }
+    Point getPosition() const { return m_rect.topLeft(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Size getSize() const { return m_rect.size(); }
+    // Widgets constructed and not yet deleted, so that tests can see the tree let go of them all.
+    static int getLiveCount() { return s_liveCount; }
+
+private:
+    struct LiveCounter {
+        LiveCounter() { ++s_liveCount; }
+        LiveCounter(const LiveCounter&) { ++s_liveCount; }
+        LiveCounter& operator=(const LiveCounter&) = default;
+        ~LiveCounter() { --s_liveCount; }
+    };
+    inline static int s_liveCount = 0;
+    LiveCounter m_liveCounter;
+    // --- end of the script API block ---
 };

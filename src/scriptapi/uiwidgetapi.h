@@ -1,0 +1,4 @@
+// Script API of the widget: the UIWidget class.
+#pragma once
+
+void registerUIWidgetClass();
