@@ -18,6 +18,9 @@ class HardwareBuffer;
 class Shader;
 class ShaderProgram;
 class PainterShaderProgram;
+class BitmapFont;
+class CachedText;
+class FontManager;
 
 using TexturePtr = stdext::shared_object_ptr<Texture>;
 using AnimatedTexturePtr = stdext::shared_object_ptr<AnimatedTexture>;
@@ -25,3 +28,4 @@ using FrameBufferPtr = stdext::shared_object_ptr<FrameBuffer>;
 using ShaderPtr = stdext::shared_object_ptr<Shader>;
 using ShaderProgramPtr = stdext::shared_object_ptr<ShaderProgram>;
 using PainterShaderProgramPtr = stdext::shared_object_ptr<PainterShaderProgram>;
+using BitmapFontPtr = stdext::shared_object_ptr<BitmapFont>;
