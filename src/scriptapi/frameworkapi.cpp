@@ -5,6 +5,7 @@
 #include "scriptapi/configsapi.h"
 #include "scriptapi/cryptapi.h"
 #include "scriptapi/dispatcherapi.h"
+#include "scriptapi/fontsapi.h"
 #include "scriptapi/globalsapi.h"
 #include "scriptapi/graphicsapi.h"
 #include "scriptapi/loggerapi.h"
@@ -40,8 +41,11 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerMouseApi();
     registerGraphicsApi();
     registerTexturesApi();
+    // g_ui comes here.
+    registerFontsApi();
+    // g_particles comes here.
 
-    // To come here, in this order: g_ui; g_fonts, g_particles; UIWidget; the layouts and UITextEdit.
+    // To come here, in this order: UIWidget; the layouts and UITextEdit.
     registerShaderProgramClasses();
     // To come here: the particle classes; the network classes.
     registerSoundsApi();
