@@ -60,9 +60,17 @@ int measureGlyphWidth(Image& image, int x0, int y0, int cellWidth, int glyphHeig
 class BitmapFont::Measure {
 public:
     explicit Measure(const BitmapFont& font) : m_sizes(&font.m_glyphsSize), m_spacing(font.m_glyphSpacing.width()) {}
+    // A text of one line, its glyph advances summed by the caller.
+    Measure(const BitmapFont& font, int advances, bool endsInGlyph, bool empty) : Measure(font)
+    {
+        m_line = advances;
+        m_endsInGlyph = endsInGlyph;
+        m_empty = empty;
+    }
 
     void add(uint8_t c)
     {
+        m_empty = false;
         if(c == '\n') {
             m_done = std::max(m_done, lineWidth());
             m_line = 0;
@@ -79,6 +87,18 @@ public:
         for(char c : text)
             add(static_cast<uint8_t>(c));
     }
+    // The same as adding the text's bytes, given the text measured on its own: a text of one line
+    // is taken whole, without walking its bytes again.
+    void append(const Measure& measured, std::string_view text)
+    {
+        if(measured.m_done != INT_MIN) {
+            add(text);
+        } else if(!measured.m_empty) {
+            m_line += measured.m_line;
+            m_endsInGlyph = measured.m_endsInGlyph;
+            m_empty = false;
+        }
+    }
     int width() const { return std::max(m_done, lineWidth()); }
 
 private:
@@ -87,9 +107,11 @@ private:
 
     const std::array<Size, 256>* m_sizes;
     int m_spacing;
+    // The widest line closed by a line feed, if any.
     int m_done = INT_MIN;
     int m_line = 0;
     bool m_endsInGlyph = false;
+    bool m_empty = true;
 };
 
 BitmapFont::BitmapFont(const std::string& name) : m_name(name) {}
@@ -294,65 +316,109 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth) const
     if(text.empty())
         return std::string();
 
-    std::string output, line;
-    output.reserve(text.size() + text.size() / 8);
-    Measure lineMeasure(*this);
+    // Every word goes out followed by a blank, and a line break turns the blank before a word into a line feed.
+    // Until a word has to be cut the output is the text itself, so it starts as a copy and only the breaks are
+    // written.
+    std::string output(text);
+    const size_t size = text.size();
+    const int spacing = m_glyphSpacing.width();
+    const int blankAdvance = m_glyphsSize[' '].width() + spacing;
 
-    auto place = [&](std::string_view word) {
-        Measure candidate = lineMeasure;
-        candidate.add(word);
-        if(!line.empty() && candidate.width() > maxWidth) {
-            output.append(line, 0, line.size() - 1);
-            output += '\n';
-            line.clear();
-            candidate = Measure(*this);
-            candidate.add(word);
+    // Words of one line that fit: one walk with no branch on where a word ends, so its cost does not hang on
+    // how well the word lengths can be predicted. The line always ends in a blank, a glyph, once it has a word.
+    int lineAdvances = 0, wordAdvances = 0;
+    bool lineEmpty = true, wordEmpty = true, wordEndsInGlyph = false;
+    size_t wordStart = 0, resume = std::string::npos;
+    for(size_t i = 0; i <= size; ++i) {
+        const uint8_t c = i < size ? static_cast<uint8_t>(text[i]) : ' ';
+        const bool blank = c == ' ';
+        const int wordWidth = wordAdvances - (wordEndsInGlyph ? spacing : 0);
+        if((blank && wordWidth > maxWidth) || c == '\n') {
+            resume = wordStart;
+            break;
         }
-        line += word;
-        line += ' ';
+        const bool endsInGlyph = wordEmpty || wordEndsInGlyph;
+        const int candidate = lineAdvances + wordAdvances - (endsInGlyph ? spacing : 0);
+        const bool lineBreak = blank && !lineEmpty && candidate > maxWidth;
+        if(lineBreak)
+            output[wordStart - 1] = '\n';
+        const int closedLine = (lineBreak ? 0 : lineAdvances) + wordAdvances + blankAdvance;
+        lineAdvances = blank ? closedLine : lineAdvances;
+        lineEmpty = lineEmpty && !blank;
+        const int advance = c > 31 ? m_glyphsSize[c].width() + spacing : 0;
+        wordAdvances = blank ? 0 : wordAdvances + advance;
+        wordEndsInGlyph = !blank && c > 31;
+        wordEmpty = blank;
+        wordStart = blank ? i + 1 : wordStart;
+    }
+    if(resume == std::string::npos)
+        return output;
+
+    // From a word holding a line feed, or too wide for a line, on: each word measured in full, and from the first
+    // cut word on the output is appended.
+    bool mirroring = true;
+    size_t length = resume, lineStart = lineEmpty ? resume : 0;
+    Measure lineMeasure(*this, lineAdvances, !lineEmpty, lineEmpty);
+
+    auto place = [&](std::string_view word, const Measure& wordMeasure) {
+        Measure candidate = lineMeasure;
+        candidate.append(wordMeasure, word);
+        if(length > lineStart && candidate.width() > maxWidth) {
+            output[length - 1] = '\n';
+            lineStart = length;
+            candidate = wordMeasure;
+        }
+        if(!mirroring) {
+            output += word;
+            output += ' ';
+        }
+        length += word.size() + 1;
         candidate.add(' ');
         lineMeasure = candidate;
     };
 
     std::string piece;
     const std::string_view all(text);
-    size_t start = 0;
-    while(true) {
-        const size_t blank = all.find(' ', start);
-        const std::string_view word = all.substr(start, blank == std::string_view::npos ? all.npos : blank - start);
+    for(size_t start = resume; start <= size;) {
+        size_t end = all.find(' ', start);
+        if(end == std::string_view::npos)
+            end = size;
+        const std::string_view word = all.substr(start, end - start);
+        start = end + 1;
 
         Measure wordMeasure(*this);
         wordMeasure.add(word);
         if(wordMeasure.width() <= maxWidth) {
-            place(word);
-        } else {
-            // Too wide for any line: cut where the next character and a hyphen would not fit.
-            piece.clear();
-            Measure pieceMeasure(*this);
-            for(size_t k = 0; k < word.size(); ++k) {
-                const uint8_t c = static_cast<uint8_t>(word[k]);
-                Measure candidate = pieceMeasure;
-                candidate.add(c);
-                if(k + 1 < word.size())
-                    candidate.add('-');
-                if(candidate.width() > maxWidth) {
-                    piece += '-';
-                    place(piece);
-                    piece.clear();
-                    pieceMeasure = Measure(*this);
-                }
-                piece += static_cast<char>(c);
-                pieceMeasure.add(c);
-            }
-            place(piece);
+            place(word, wordMeasure);
+            continue;
         }
-
-        if(blank == std::string_view::npos)
-            break;
-        start = blank + 1;
+        if(mirroring) {
+            output.resize(length);
+            mirroring = false;
+        }
+        // Too wide for any line: cut where the next character and a hyphen would not fit.
+        piece.clear();
+        Measure pieceMeasure(*this);
+        for(size_t k = 0; k < word.size(); ++k) {
+            const uint8_t c = static_cast<uint8_t>(word[k]);
+            Measure candidate = pieceMeasure;
+            candidate.add(c);
+            if(k + 1 < word.size())
+                candidate.add('-');
+            if(candidate.width() > maxWidth) {
+                piece += '-';
+                pieceMeasure.add('-');
+                place(piece, pieceMeasure);
+                piece.clear();
+                pieceMeasure = Measure(*this);
+            }
+            piece += static_cast<char>(c);
+            pieceMeasure.add(c);
+        }
+        place(piece, pieceMeasure);
     }
 
-    output += line;
-    output.pop_back();
+    // Without the blank after the last word.
+    output.resize(length - 1);
     return output;
 }
