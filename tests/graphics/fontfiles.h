@@ -13,14 +13,14 @@ namespace qvtest {
 class GlyphSheet {
 public:
     GlyphSheet(Size cell, int columns, int rows, int firstGlyph = 32)
-        : m_cell(cell), m_columns(columns), m_firstGlyph(firstGlyph),
-          image(solidImage(Size(cell.width() * columns, cell.height() * rows), Rgba{}))
+        : image(solidImage(Size(cell.width() * columns, cell.height() * rows), Rgba{})), m_cell(cell),
+          m_columns(columns), m_firstGlyph(firstGlyph)
     {
     }
     // An image of any size, the cells laid over it from the top left.
     GlyphSheet(Size cell, Size imageSize, int firstGlyph)
-        : m_cell(cell), m_columns(imageSize.width() / cell.width()), m_firstGlyph(firstGlyph),
-          image(solidImage(imageSize, Rgba{}))
+        : image(solidImage(imageSize, Rgba{})), m_cell(cell), m_columns(imageSize.width() / cell.width()),
+          m_firstGlyph(firstGlyph)
     {
     }
 
@@ -44,13 +44,12 @@ public:
     }
     std::string png() const { return pngBytes(image); }
 
+    ImagePtr image;
+
 private:
     Size m_cell;
     int m_columns;
     int m_firstGlyph;
-
-public:
-    ImagePtr image;
 };
 
 // A "Font" node with the given name and texture, followed by further key lines.
