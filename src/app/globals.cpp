@@ -25,6 +25,8 @@ ModuleManager g_modules;
 #include "core/resourcemanager.h"
 ResourceManager g_resources;
 // 17: g_fonts
+#include "graphics/fontmanager.h"
+FontManager g_fonts;
 // 18: frame buffer pool
 #include "graphics/framebufferpool.h"
 FrameBufferPool g_framebuffers;

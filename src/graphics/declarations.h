@@ -40,6 +40,10 @@ class ParticleEffectType;
 class ParticleEffect;
 class ParticleManager;
 
+class BitmapFont;
+class CachedText;
+class FontManager;
+
 using TexturePtr = stdext::shared_object_ptr<Texture>;
 using AnimatedTexturePtr = stdext::shared_object_ptr<AnimatedTexture>;
 using FrameBufferPtr = stdext::shared_object_ptr<FrameBuffer>;
@@ -53,3 +57,5 @@ using ParticleAffectorPtr = stdext::shared_object_ptr<ParticleAffector>;
 using ParticleSystemPtr = stdext::shared_object_ptr<ParticleSystem>;
 using ParticleEffectTypePtr = stdext::shared_object_ptr<ParticleEffectType>;
 using ParticleEffectPtr = stdext::shared_object_ptr<ParticleEffect>;
+
+using BitmapFontPtr = stdext::shared_object_ptr<BitmapFont>;

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "core/logger.h"
+#include "graphics/fontmanager.h"
 #include "graphics/framebufferpool.h"
 #include "graphics/painterogl1.h"
 #include "graphics/painterogl2.h"
@@ -58,6 +59,8 @@ void Graphics::init()
 
 void Graphics::terminate()
 {
+    // Fonts hold textures, which must go while the device can still delete them.
+    g_fonts.terminate();
     g_framebuffers.terminate();
     g_textures.terminate();
 

@@ -5,6 +5,7 @@
 #include "scriptapi/configsapi.h"
 #include "scriptapi/cryptapi.h"
 #include "scriptapi/dispatcherapi.h"
+#include "scriptapi/fontsapi.h"
 #include "scriptapi/globalsapi.h"
 #include "scriptapi/graphicsapi.h"
 #include "scriptapi/layoutsapi.h"
@@ -45,8 +46,7 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerGraphicsApi();
     registerTexturesApi();
     registerUIApi();
-
-    // To come here: g_fonts.
+    registerFontsApi();
     registerParticlesApi();
     registerUIWidgetClass();
     registerLayoutClasses();

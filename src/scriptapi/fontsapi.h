@@ -1,0 +1,4 @@
+// Script API of the font registry: the g_fonts table.
+#pragma once
+
+void registerFontsApi();
