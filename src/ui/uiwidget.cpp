@@ -8,6 +8,7 @@
 #include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "markup/qvmlnode.h"
@@ -290,6 +291,7 @@ void UIWidget::internalDestroy()
         child->internalDestroy();
     children.clear();
     callLuaField("onDestroy");
+    onDestroyed();
     releaseLuaFieldsTable();
     g_ui.onWidgetDestroy(keep);
 }
@@ -499,6 +501,281 @@ bool UIWidget::setRect(const Rect& rect)
     if(rect.contains(g_window.getMousePosition()) || oldRect.contains(g_window.getMousePosition()))
         g_ui.updateHoveredWidget();
     return true;
+}
+
+// ---- Drawing
+
+namespace {
+
+// Below this a child is not worth drawing, and a background not worth filling.
+constexpr float minimumVisibleOpacity = 0.003f;
+
+} // namespace
+
+void UIWidget::draw(const Rect& visibleRect, Fw::DrawPane drawPane)
+{
+    Rect oldClipRect;
+    if(m_clipping) {
+        oldClipRect = g_painter->getClipRect();
+        g_painter->setClipRect(visibleRect);
+    }
+    if(m_rotation != 0.0f) {
+        g_painter->pushTransformMatrix();
+        g_painter->rotateAround(static_cast<float>((m_rect.left() + m_rect.right()) / 2),
+                                static_cast<float>((m_rect.top() + m_rect.bottom()) / 2), m_rotation * 0.017453293f);
+    }
+
+    drawSelf(drawPane);
+
+    if(!m_children.empty()) {
+        // Paddings as large as the widget leave nothing to draw children in: an empty clip would mean none at all.
+        bool drawChildrenNow = true;
+        if(m_clipping) {
+            const Rect childrenClip = visibleRect.intersection(getPaddingRect());
+            drawChildrenNow = childrenClip.isValid();
+            if(drawChildrenNow)
+                g_painter->setClipRect(childrenClip);
+        }
+        if(drawChildrenNow)
+            drawChildren(visibleRect, drawPane);
+    }
+
+    if(m_rotation != 0.0f)
+        g_painter->popTransformMatrix();
+    if(m_clipping)
+        g_painter->setClipRect(oldClipRect);
+}
+
+void UIWidget::drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane)
+{
+    for(const UIWidgetPtr& child : m_children) {
+        if(!child->isExplicitlyVisible() || !child->getRect().isValid() || child->getOpacity() < minimumVisibleOpacity)
+            continue;
+        const Rect childVisibleRect = visibleRect.intersection(child->getRect());
+        if(!childVisibleRect.isValid())
+            continue;
+
+        // The lowest opacity on the way down wins; opacities never multiply.
+        const float oldOpacity = g_painter->getOpacity();
+        if(child->getOpacity() < oldOpacity)
+            g_painter->setOpacity(child->getOpacity());
+        child->draw(childVisibleRect, drawPane);
+        if(g_ui.isDrawingDebugBoxes() && (drawPane & Fw::ForegroundPane)) {
+            g_painter->setColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+            g_painter->drawRectOutline(child->getRect(), 1);
+        }
+        g_painter->setOpacity(oldOpacity);
+    }
+}
+
+void UIWidget::drawSelf(Fw::DrawPane drawPane)
+{
+    if(!(drawPane & Fw::ForegroundPane))
+        return;
+    if(m_backgroundColor.a() > minimumVisibleOpacity)
+        drawBackground(m_rect);
+    drawImage(m_rect);
+    drawIcon(m_rect);
+    drawText(m_rect);
+    drawBorder(m_rect);
+}
+
+void UIWidget::drawBackground(const Rect& screenCoords)
+{
+    if(m_backgroundColor.a() <= 0.0f)
+        return;
+    Rect drawRect = screenCoords;
+    drawRect.translate(m_backgroundRect.left(), m_backgroundRect.top());
+    if(m_backgroundRect.isValid())
+        drawRect.setSize(m_backgroundRect.size());
+    g_painter->setColor(m_backgroundColor);
+    g_painter->fillRect(drawRect);
+}
+
+void UIWidget::drawBorder(const Rect& screenCoords)
+{
+    const int left = screenCoords.left();
+    const int top = screenCoords.top();
+    const int right = screenCoords.right();
+    const int bottom = screenCoords.bottom();
+    if(m_borderWidth.top > 0) {
+        g_painter->setColor(m_borderColor[0]);
+        g_painter->fillRect(Rect(Point(left, top), Point(right, top + m_borderWidth.top - 1)));
+    }
+    if(m_borderWidth.right > 0) {
+        g_painter->setColor(m_borderColor[1]);
+        g_painter->fillRect(Rect(Point(right - m_borderWidth.right + 1, top), Point(right, bottom)));
+    }
+    if(m_borderWidth.bottom > 0) {
+        g_painter->setColor(m_borderColor[2]);
+        g_painter->fillRect(Rect(Point(left, bottom - m_borderWidth.bottom + 1), Point(right, bottom)));
+    }
+    if(m_borderWidth.left > 0) {
+        g_painter->setColor(m_borderColor[3]);
+        g_painter->fillRect(Rect(Point(left, top), Point(left + m_borderWidth.left - 1, bottom)));
+    }
+}
+
+void UIWidget::drawIcon(const Rect& screenCoords)
+{
+    if(!m_icon)
+        return;
+    Rect drawRect;
+    if(m_iconRect.isValid()) {
+        drawRect = m_iconRect;
+        drawRect.translate(screenCoords.left(), screenCoords.top());
+    } else {
+        drawRect.setSize(m_iconClipRect.size());
+        if(m_iconAlign != Fw::AlignNone)
+            drawRect.alignIn(screenCoords, m_iconAlign);
+        else
+            drawRect.moveCenter(screenCoords.center());
+    }
+    drawRect.translate(m_iconOffset.x, m_iconOffset.y);
+    g_painter->setColor(m_iconColor);
+    g_painter->drawTexturedRect(drawRect, m_icon, m_iconClipRect);
+}
+
+// ---- Image
+
+void UIWidget::parseImageStyle(const QVMLNodePtr& styleNode)
+{
+    for(const QVMLNodePtr& node : styleNode->children()) {
+        const std::string& tag = node->tag();
+        if(tag == "image-source")
+            setImageSource(stdext::resolve_path(node->value<std::string>(), node->source()));
+        else if(tag == "image-offset-x")
+            setImageOffsetX(node->value<int>());
+        else if(tag == "image-offset-y")
+            setImageOffsetY(node->value<int>());
+        else if(tag == "image-offset")
+            setImageOffset(node->value<Point>());
+        else if(tag == "image-width")
+            setImageWidth(node->value<int>());
+        else if(tag == "image-height")
+            setImageHeight(node->value<int>());
+        else if(tag == "image-size")
+            setImageSize(node->value<Size>());
+        else if(tag == "image-rect")
+            setImageRect(node->value<Rect>());
+        else if(tag == "image-clip")
+            setImageClip(node->value<Rect>());
+        else if(tag == "image-fixed-ratio")
+            setImageFixedRatio(node->value<bool>());
+        else if(tag == "image-repeated")
+            setImageRepeated(node->value<bool>());
+        else if(tag == "image-smooth")
+            setImageSmooth(node->value<bool>());
+        else if(tag == "image-color")
+            setImageColor(node->value<Color>());
+        else if(tag == "image-border-top")
+            setImageBorderTop(node->value<int>());
+        else if(tag == "image-border-right")
+            setImageBorderRight(node->value<int>());
+        else if(tag == "image-border-bottom")
+            setImageBorderBottom(node->value<int>());
+        else if(tag == "image-border-left")
+            setImageBorderLeft(node->value<int>());
+        else if(tag == "image-border")
+            setImageBorder(node->value<int>());
+        else if(tag == "image-auto-resize")
+            setImageAutoResize(node->value<bool>());
+    }
+}
+
+void UIWidget::setImageSource(const std::string& source)
+{
+    m_imageTexture = source.empty() ? nullptr : g_textures.getTexture(source);
+    // A texture that failed to load has no size to take: the rect stays as it is.
+    if(m_imageTexture && m_imageTexture->getWidth() > 0 && m_imageTexture->getHeight() > 0 &&
+       (!m_rect.isValid() || m_imageAutoResize)) {
+        Size size = m_rect.size();
+        if(m_imageAutoResize || m_rect.width() <= 0)
+            size.setWidth(m_imageTexture->getWidth());
+        if(m_imageAutoResize || m_rect.height() <= 0)
+            size.setHeight(m_imageTexture->getHeight());
+        setRect(Rect(m_rect.topLeft(), size));
+    }
+    m_imageMustUpdate = true;
+}
+
+void UIWidget::drawImage(const Rect& screenCoords)
+{
+    if(!m_imageTexture || !screenCoords.isValid())
+        return;
+    // A texture reloaded at another size needs new texture coordinates too.
+    if(m_imageMustUpdate || screenCoords != m_imageCachedScreenCoords ||
+       m_imageTexture->getSize() != m_imageCachedTextureSize)
+        buildImageCoordinates(screenCoords);
+    g_painter->setColor(m_imageColor);
+    g_painter->drawTexturedCoordinates(m_imageCoordsBuffer, m_imageTexture.get());
+}
+
+void UIWidget::buildImageCoordinates(const Rect& screenCoords)
+{
+    m_imageCoordsBuffer.clear();
+    m_imageCoordsBuffer.enableHardwareCaching();
+    m_imageCachedScreenCoords = screenCoords;
+    m_imageCachedTextureSize = m_imageTexture->getSize();
+    m_imageMustUpdate = false;
+
+    Rect drawRect = screenCoords;
+    drawRect.translate(m_imageRect.left(), m_imageRect.top());
+    if(m_imageRect.isValid())
+        drawRect.setSize(m_imageRect.size());
+    const Size textureSize = m_imageTexture->getSize();
+    const Rect clipRect = m_imageClipRect.isValid() ? m_imageClipRect : Rect(Point(0, 0), textureSize);
+
+    if(m_imageBordered) {
+        const int top = std::max(m_imageBorder.top, 0);
+        const int right = std::max(m_imageBorder.right, 0);
+        const int bottom = std::max(m_imageBorder.bottom, 0);
+        const int left = std::max(m_imageBorder.left, 0);
+        const int cx1 = clipRect.left(), cy1 = clipRect.top(), cx2 = clipRect.right(), cy2 = clipRect.bottom();
+        const int dx1 = drawRect.left(), dy1 = drawRect.top();
+        const int centerWidth = drawRect.width() - left - right;
+        const int centerHeight = drawRect.height() - top - bottom;
+        const auto piece = [this](const Point& srcTopLeft, const Point& srcBottomRight, const Point& dest, int width,
+                                  int height) {
+            if(width <= 0 || height <= 0)
+                return;
+            m_imageCoordsBuffer.addRepeatedRects(Rect(dest, Size(width, height)), Rect(srcTopLeft, srcBottomRight));
+        };
+        if(centerWidth > 0 && centerHeight > 0)
+            piece({cx1 + left, cy1 + top}, {cx2 - right, cy2 - bottom}, {dx1 + left, dy1 + top}, centerWidth,
+                  centerHeight);
+        piece({cx1, cy1}, {cx1 + left - 1, cy1 + top - 1}, {dx1, dy1}, left, top);
+        piece({cx1 + left, cy1}, {cx2 - right, cy1 + top - 1}, {dx1 + left, dy1}, centerWidth, top);
+        piece({cx2 - right + 1, cy1}, {cx2, cy1 + top - 1}, {dx1 + left + centerWidth, dy1}, right, top);
+        piece({cx1, cy1 + top}, {cx1 + left - 1, cy2 - bottom}, {dx1, dy1 + top}, left, centerHeight);
+        piece({cx2 - right + 1, cy1 + top}, {cx2, cy2 - bottom}, {dx1 + left + centerWidth, dy1 + top}, right,
+              centerHeight);
+        piece({cx1, cy2 - bottom + 1}, {cx1 + left - 1, cy2}, {dx1, dy1 + top + centerHeight}, left, bottom);
+        piece({cx1 + left, cy2 - bottom + 1}, {cx2 - right, cy2}, {dx1 + left, dy1 + top + centerHeight}, centerWidth,
+              bottom);
+        piece({cx2 - right + 1, cy2 - bottom + 1}, {cx2, cy2}, {dx1 + left + centerWidth, dy1 + top + centerHeight},
+              right, bottom);
+    } else if(m_imageFixedRatio) {
+        const int64_t width = drawRect.width(), height = drawRect.height();
+        const int64_t textureWidth = textureSize.width(), textureHeight = textureSize.height();
+        Rect source(Point(0, 0), textureSize);
+        if(width > 0 && height > 0) {
+            const int64_t croppedWidth = width * textureHeight / height;
+            if(croppedWidth > textureWidth) {
+                const int64_t croppedHeight = height * textureWidth / width;
+                const int64_t y = (textureHeight - croppedHeight) / 2;
+                source = Rect(Point(0, int(y)), Point(int(textureWidth - 1), int(y + croppedHeight - 1)));
+            } else {
+                const int64_t x = (textureWidth - croppedWidth) / 2;
+                source = Rect(Point(int(x), 0), Point(int(x + croppedWidth - 1), int(textureHeight - 1)));
+            }
+        }
+        m_imageCoordsBuffer.addRect(drawRect, source);
+    } else if(m_imageRepeated) {
+        m_imageCoordsBuffer.addRepeatedRects(drawRect, clipRect);
+    } else {
+        m_imageCoordsBuffer.addRect(drawRect, clipRect);
+    }
 }
 
 void UIWidget::move(int x, int y)
@@ -1407,9 +1684,6 @@ void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
     parseTextStyle(styleNode);
     g_ui.requestRepaint();
 }
-
-// The image properties come with the widget's image.
-void UIWidget::parseImageStyle(const QVMLNodePtr&) {}
 
 // The text properties come with the widget's text.
 void UIWidget::parseTextStyle(const QVMLNodePtr&) {}

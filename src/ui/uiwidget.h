@@ -10,6 +10,7 @@
 #include "lua/luaobject.h"
 #include "markup/qvmlnode.h"
 
+#include "graphics/coordinatebuffer.h"
 #include "graphics/declarations.h"
 #include "graphics/stylekeywords.h"
 #include "lua/luaobject.h"
@@ -186,6 +187,52 @@ public:
     void updateState(Fw::WidgetState state);
     void updateStates();
 
+    // Drawing: the widget sets up its clip and rotation, draws itself, then its children in list order.
+    virtual void draw(const Rect& visibleRect, Fw::DrawPane drawPane);
+    virtual void drawSelf(Fw::DrawPane drawPane);
+    virtual void drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane);
+    void drawBackground(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    // Text is drawn by the widgets that lay it out.
+    virtual void drawText(const Rect&) {}
+    void drawImage(const Rect& screenCoords);
+
+    // Image: a texture drawn in the widget, clipped, tinted, cropped to its ratio, tiled or as a nine-slice frame.
+    void setImageSource(const std::string& source);
+    void setImageClip(const Rect& clipRect) { m_imageClipRect = clipRect, m_imageMustUpdate = true; }
+    void setImageOffsetX(int x) { m_imageRect.setLeft(x), m_imageMustUpdate = true; }
+    void setImageOffsetY(int y) { m_imageRect.setTop(y), m_imageMustUpdate = true; }
+    void setImageOffset(const Point& offset) { m_imageRect.moveTopLeft(offset), m_imageMustUpdate = true; }
+    void setImageWidth(int width) { m_imageRect.setWidth(width), m_imageMustUpdate = true; }
+    void setImageHeight(int height) { m_imageRect.setHeight(height), m_imageMustUpdate = true; }
+    void setImageSize(const Size& size) { m_imageRect.setSize(size), m_imageMustUpdate = true; }
+    void setImageRect(const Rect& rect) { m_imageRect = rect, m_imageMustUpdate = true; }
+    void setImageColor(const Color& color) { m_imageColor = color, m_imageMustUpdate = true; }
+    void setImageFixedRatio(bool fixedRatio) { m_imageFixedRatio = fixedRatio, m_imageMustUpdate = true; }
+    void setImageRepeated(bool repeated) { m_imageRepeated = repeated, m_imageMustUpdate = true; }
+    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
+    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageBorderTop(int border) { m_imageBorder.top = border, markImageBordered(); }
+    void setImageBorderRight(int border) { m_imageBorder.right = border, markImageBordered(); }
+    void setImageBorderBottom(int border) { m_imageBorder.bottom = border, markImageBordered(); }
+    void setImageBorderLeft(int border) { m_imageBorder.left = border, markImageBordered(); }
+    void setImageBorder(int border) { m_imageBorder = {border, border, border, border}, markImageBordered(); }
+    const TexturePtr& getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClipRect; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Color& getImageColor() const { return m_imageColor; }
+    bool isImageFixedRatio() const { return m_imageFixedRatio; }
+    bool isImageRepeated() const { return m_imageRepeated; }
+    bool isImageSmooth() const { return m_imageSmooth; }
+    bool isImageAutoResize() const { return m_imageAutoResize; }
+    bool isImageBordered() const { return m_imageBordered; }
+    int getImageBorderTop() const { return m_imageBorder.top; }
+    int getImageBorderRight() const { return m_imageBorder.right; }
+    int getImageBorderBottom() const { return m_imageBorder.bottom; }
+    int getImageBorderLeft() const { return m_imageBorder.left; }
+    const CoordinateBuffer& getImageCoordinates() const { return m_imageCoordsBuffer; }
+
     void grabMouse();
     void ungrabMouse();
     void grabKeyboard();
@@ -248,6 +295,9 @@ protected:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
 
+    // For derived widgets that hold what must go with the widget, not with its last reference.
+    virtual void onDestroyed() {}
+
     friend class UILayout;
     friend class UIManager;
 
@@ -300,6 +350,28 @@ private:
     float m_rotation = 0.0f;
     // The enabled flag from before the parent's first lock, given back when the last lock goes.
     std::optional<bool> m_enabledBeforeLock;
+
+    void markImageBordered()
+    {
+        m_imageBordered = true;
+        m_imageMustUpdate = true;
+    }
+    void buildImageCoordinates(const Rect& screenCoords);
+
+    CoordinateBuffer m_imageCoordsBuffer;
+    Rect m_imageCachedScreenCoords;
+    Size m_imageCachedTextureSize;
+    bool m_imageMustUpdate = true;
+    bool m_imageBordered = false;
+    TexturePtr m_imageTexture;
+    Rect m_imageClipRect;
+    Rect m_imageRect;
+    Color m_imageColor = Color::white;
+    bool m_imageFixedRatio = false;
+    bool m_imageRepeated = false;
+    bool m_imageSmooth = false;
+    bool m_imageAutoResize = false;
+    Sides m_imageBorder;
 
     // Style application, clicks and key delivery.
     // The property parsers, each reading its own properties of a style node.
