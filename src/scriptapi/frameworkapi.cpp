@@ -17,6 +17,7 @@
 #include "scriptapi/soundsapi.h"
 #include "scriptapi/texturesapi.h"
 #include "scriptapi/uiapi.h"
+#include "scriptapi/uitexteditapi.h"
 #include "scriptapi/uiwidgetapi.h"
 #include "scriptapi/windowapi.h"
 
@@ -50,7 +51,7 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerParticlesApi();
     registerUIWidgetClass();
     registerLayoutClasses();
-    // To come here: UITextEdit.
+    registerUITextEditClass();
     registerShaderProgramClasses();
     registerParticleClasses();
     // To come here: the network classes.

@@ -138,5 +138,24 @@ void registerUIWidgetClass()
         {"getRect", &UIWidget::getRect},
         {"getOpacity", &UIWidget::getOpacity},
         {"getRotation", &UIWidget::getRotation},
+        // ---- text ----
+        {"resizeToText", &UIWidget::resizeToText},
+        {"clearText", &UIWidget::clearText},
+        {"setText", &UIWidget::setText},
+        {"setTextAlign", &UIWidget::setTextAlign},
+        {"setTextOffset", &UIWidget::setTextOffset},
+        {"setTextWrap", &UIWidget::setTextWrap},
+        {"setTextAutoResize", &UIWidget::setTextAutoResize},
+        {"setTextVerticalAutoResize", &UIWidget::setTextVerticalAutoResize},
+        {"setTextHorizontalAutoResize", &UIWidget::setTextHorizontalAutoResize},
+        {"setFont", &UIWidget::setFont},
+        {"getText", &UIWidget::getText},
+        {"getDrawText", &UIWidget::getDrawText},
+        {"getTextAlign", &UIWidget::getTextAlign},
+        {"getTextOffset", &UIWidget::getTextOffset},
+        {"getTextWrap", &UIWidget::getTextWrap},
+        {"getFont", &UIWidget::getFont},
+        {"getTextSize", &UIWidget::getTextSize},
+        // ---- end of text ----
     });
 }

@@ -10,6 +10,7 @@
 #include "lua/luaobject.h"
 #include "markup/qvmlnode.h"
 
+#include "graphics/bitmapfont.h"
 #include "graphics/coordinatebuffer.h"
 #include "graphics/declarations.h"
 #include "graphics/stylekeywords.h"
@@ -120,7 +121,11 @@ public:
     float getRotation() const { return m_rotation; }
 
     // Read by the layouts to place fixed-size children; the text drawing uses it too.
-    void setTextAlign(Fw::AlignmentFlag align) { m_textAlign = align; }
+    void setTextAlign(Fw::AlignmentFlag align)
+    {
+        m_textAlign = align;
+        updateText();
+    }
     Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
 
     void setId(const std::string& id);
@@ -194,8 +199,7 @@ public:
     void drawBackground(const Rect& screenCoords);
     void drawBorder(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords);
-    // Text is drawn by the widgets that lay it out.
-    virtual void drawText(const Rect&) {}
+    virtual void drawText(const Rect& screenCoords);
     void drawImage(const Rect& screenCoords);
 
     // Image: a texture drawn in the widget, clipped, tinted, cropped to its ratio, tiled or as a nine-slice frame.
@@ -511,4 +515,60 @@ private:
                               Color(0.0f, 0.0f, 0.0f)};
     Sides m_borderWidth;
     // ---- end of base style properties ----
+
+    // ---- Text: one text per widget in its font and colour, aligned, offset, wrapped and auto-resizing ----
+public:
+    void setText(std::string text, bool dontFireLuaCall = false);
+    void clearText() { setText(""); }
+    void setFont(const std::string& fontName);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool wrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextOnlyUpperCase(bool onlyUpperCase) { m_textOnlyUpperCase = onlyUpperCase; }
+    void resizeToText();
+
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    bool getTextWrap() const { return m_textWrap; }
+    bool isTextHorizontalAutoResize() const { return m_textHorizontalAutoResize; }
+    bool isTextVerticalAutoResize() const { return m_textVerticalAutoResize; }
+    bool isTextOnlyUpperCase() const { return m_textOnlyUpperCase; }
+    const BitmapFontPtr& getFontPtr() const { return m_font; }
+    // A widget without a font has no name to give and no size.
+    std::string getFont() const;
+    Size getTextSize() const;
+
+    // Lays the text out again and applies auto-resize; the text edit lays out its own way.
+    virtual void updateText();
+
+protected:
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
+
+    // For the text edit, which keeps the stored text and shows something else.
+    void setDrawText(const std::string& drawText) { m_drawText = drawText; }
+
+private:
+    // The buffer asks for hardware caching as it is made.
+    struct TextCoordinates {
+        TextCoordinates() { buffer.enableHardwareCaching(35048); }
+        CoordinateBuffer buffer;
+    };
+
+    TextCoordinates m_textCoords;
+    bool m_textMustRecache = true;
+    Rect m_textCachedScreenCoords;
+    std::string m_text;
+    std::string m_drawText;
+    Point m_textOffset;
+    bool m_textWrap = false;
+    bool m_textVerticalAutoResize = false;
+    bool m_textHorizontalAutoResize = false;
+    bool m_textOnlyUpperCase = false;
+    static BitmapFontPtr defaultFont();
+    BitmapFontPtr m_font = defaultFont();
+    // ---- end of text ----
 };
