@@ -245,3 +245,13 @@ TEST_F(TextEditTest, GlyphsSelectionAndScrolling)
     tap(XK_Home);
     EXPECT_EQ(edit->getTextVirtualOffset(), Point(0, 0)) << "Home scrolls back";
 }
+
+TEST_F(TextEditTest, AutoResizingFieldTakesTheSizeOfItsText)
+{
+    const UITextEditPtr edit = widget<UITextEdit>(Rect());
+    edit->setPaddingLeft(3);
+    edit->setTextAutoResize(true);
+    EXPECT_EQ(edit->getSize(), Size(3, glyphHeight)) << "a field without a size takes one from the empty text";
+    edit->setText("abc");
+    EXPECT_EQ(edit->getSize(), Size(3 * advance - 1 + 3, glyphHeight));
+}

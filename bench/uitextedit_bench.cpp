@@ -1,0 +1,116 @@
+// One typed key through g_ui, one draw of the field and one Backspace, on single lines of 1k and 10k glyphs in the
+// same field: the cost of a keystroke should follow the text's length no worse than linearly. Under Xvfb.
+#include "core/clock.h"
+#include "core/resourcemanager.h"
+#include "graphics/fontmanager.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "image/image.h"
+#include "image/pngencoder.h"
+#include "platform/inputevent.h"
+#include "platform/platformwindow.h"
+#include "ui/uimanager.h"
+#include "ui/uitextedit.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The window, the device and a font of 6-pixel glyphs, made once; another benchmark may have the device up already.
+bool textEditSceneUp()
+{
+    static const bool up = [] {
+        if(!std::getenv("DISPLAY"))
+            return false;
+        if(!g_painter) {
+            setenv("LP_NUM_THREADS", "4", 0);
+            g_clock.update();
+            g_window.init("qvbench");
+            g_window.show();
+            for(int i = 0; i < 5000 && !g_window.isVisible(); ++i) {
+                g_clock.update();
+                g_window.poll();
+            }
+            g_graphics.init();
+            g_graphics.resize(g_window.getSize());
+        }
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("qvbench-textedit-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
+        for(size_t i = 3; i < sheet->getPixels().size(); i += 4)
+            sheet->getPixels()[i] = 255;
+        std::ofstream(dir / "edit.png", std::ios::binary) << [&] {
+            std::ostringstream png;
+            encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
+            return png.str();
+        }();
+        std::ofstream(dir / "edit.qvfont") << "Font\n  name: edit\n  texture: edit.png\n  glyph-size: 8 10\n"
+                                              "  height: 10\n  fixed-glyph-width: 6\n  spacing: 1 0\n";
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(dir.string());
+        const bool loaded = g_fonts.importFont("/edit");
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+        if(!loaded)
+            return false;
+        g_fonts.setDefaultFont("edit");
+        g_ui.init();
+        g_ui.getRootWidget()->setRect(Rect(Point(0, 0), g_window.getSize()));
+        return true;
+    }();
+    return up;
+}
+
+void keystroke(benchmark::State& state, size_t length)
+{
+    if(!textEditSceneUp()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    const UITextEditPtr edit(new UITextEdit);
+    g_ui.getRootWidget()->addChild(edit);
+    edit->setRect(Rect(10, 10, 300, 16));
+    edit->focus();
+    edit->setText(std::string(length, 'a'));
+    edit->setCursorPos(-1);
+
+    InputEvent typed;
+    typed.reset(Fw::KeyTextInputEvent);
+    typed.keyText = "b";
+    InputEvent backspace;
+    backspace.reset(Fw::KeyPressInputEvent);
+    backspace.keyCode = Fw::KeyBackspace;
+    for(auto _ : state) {
+        g_ui.inputEvent(typed);
+        g_painter->setClipRect(Rect());
+        edit->draw(edit->getRect(), Fw::ForegroundPane);
+        glFinish();
+        g_ui.inputEvent(backspace);
+    }
+    if(edit->getText().size() != length)
+        state.SkipWithError("the keystroke did not come back out");
+    edit->destroy();
+}
+
+void BM_TextEditKey_1k(benchmark::State& state)
+{
+    keystroke(state, 1000);
+}
+BENCHMARK(BM_TextEditKey_1k);
+
+void BM_TextEditKey_10k(benchmark::State& state)
+{
+    keystroke(state, 10000);
+}
+BENCHMARK(BM_TextEditKey_10k);
+
+} // namespace
