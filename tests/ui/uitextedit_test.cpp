@@ -1,12 +1,19 @@
 // The text edit driven through real X input: typing, limits, selection, the X clipboard, password fields, the blink.
 #include <gtest/gtest.h>
 
+#include "platform/mouse.h"
 #include "support/manualtime.h"
 #include "ui/textfixture.h"
 
 namespace {
 
 using qvtest::ChildProcess;
+
+// Reaches the protected event slots the way the UI manager does.
+struct Slots : UITextEdit {
+    using UITextEdit::onHoverChange;
+    using UITextEdit::onMouseMove;
+};
 using qvtest::Rgba;
 
 class TextEditTest : public qvtest::TextWidgetTest {
@@ -101,10 +108,15 @@ TEST_F(TextEditTest, EditSessionThroughTheKeyboard)
     type("7");
     expectState(edit, "7", 1, 0, 0, "a valid key replaces the selection");
 
+    edit->setSelectable(false);
+    shift(XK_Left);
+    ctrl(XK_a);
+    expectState(edit, "7", 0, 0, 0, "a field that is not selectable moves without selecting");
+
     edit->setEditable(false);
     type("8");
     tap(XK_BackSpace);
-    expectState(edit, "7", 1, 0, 0, "a read-only field");
+    expectState(edit, "7", 0, 0, 0, "a read-only field");
 }
 
 TEST_F(TextEditTest, ClipboardWithAnotherClient)
@@ -140,6 +152,13 @@ TEST_F(TextEditTest, ClipboardWithAnotherClient)
     ctrl(XK_v);
     expectState(target, "x y    z!", 9, 8, 9, "a paste past the maximum inserts nothing and keeps the selection");
     ASSERT_TRUE(frameUntil([&] { return owner.finished(); }, 10000));
+
+    // A clipboard text is cut to a bounded length before it is pasted.
+    g_window.setClipboardText(std::string(UITextEdit::MaxClipboardRead + 10, 'q'));
+    target->setMaxLength(0);
+    ctrl(XK_a);
+    ctrl(XK_v);
+    EXPECT_EQ(target->getText().size(), UITextEdit::MaxClipboardRead);
 }
 
 TEST_F(TextEditTest, PasswordFieldLeavesTheClipboardAlone)
@@ -254,4 +273,54 @@ TEST_F(TextEditTest, AutoResizingFieldTakesTheSizeOfItsText)
     EXPECT_EQ(edit->getSize(), Size(3, glyphHeight)) << "a field without a size takes one from the empty text";
     edit->setText("abc");
     EXPECT_EQ(edit->getSize(), Size(3 * advance - 1 + 3, glyphHeight));
+}
+
+TEST_F(TextEditTest, EdgesOfTheLayoutAndTheEvents)
+{
+    // Twelve glyphs end at x 82 of a field whose text area is 90 wide: in range, scrolled or not.
+    const UITextEditPtr edit = widget<UITextEdit>(Rect(0, 0, 100, 12));
+    edit->setPaddingLeft(10);
+    edit->setAutoScroll(false);
+    edit->setText(std::string(12, 'a'));
+    edit->setCursorPos(12);
+    EXPECT_TRUE(edit->isCursorInRange());
+    edit->setText(std::string(14, 'a'));
+    edit->setCursorPos(14);
+    EXPECT_FALSE(edit->isCursorInRange()) << "past the text area";
+
+    // A move that selects nothing is left to the widgets behind.
+    EXPECT_FALSE((edit.get()->*&Slots::onMouseMove)(Point(5, 5), Point(1, 0)));
+
+    // Leaving the field gives back only the cursor it took.
+    files.write("cursor.png", qvtest::pngBytes(qvtest::solidImage(Size(32, 32), Rgba{255, 255, 255, 255})));
+    // The work directory's own "text" cursor.
+    ASSERT_TRUE(g_resources.addSearchPath(std::string(QV_SOURCE_DIR) + "/workdir"));
+    g_mouse.loadCursors("/cursors/cursors");
+    g_mouse.addCursor("other", "/cursor.png", Point(0, 0));
+    (edit.get()->*&Slots::onHoverChange)(true);
+    EXPECT_TRUE(g_mouse.isCursorChanged());
+    (edit.get()->*&Slots::onHoverChange)(false);
+    EXPECT_FALSE(g_mouse.isCursorChanged());
+    g_mouse.pushCursor("other");
+    (edit.get()->*&Slots::onHoverChange)(true);
+    (edit.get()->*&Slots::onHoverChange)(false);
+    EXPECT_TRUE(g_mouse.isCursorChanged()) << "another widget's cursor stays";
+    g_mouse.popCursor("other");
+    g_mouse.terminate();
+}
+
+TEST_F(TextEditTest, WidgetsWithoutAFont)
+{
+    g_fonts.terminate();
+    const UITextEditPtr edit = widget<UITextEdit>(Rect(0, 0, 50, 12));
+    const UIWidgetPtr label = widget(Rect());
+    edit->setText("abc");
+    edit->focus();
+    label->setText("abc");
+    render();
+    EXPECT_EQ(label->getTextSize(), Size(0, 0));
+    EXPECT_EQ(label->getSize(), Size(0, 0));
+    EXPECT_EQ(label->getFont(), "");
+    EXPECT_EQ(edit->getTextPos(Point(1, 1)), -1);
+    EXPECT_EQ(pixel(1, 1), (Rgba{0, 0, 0, 255})) << "nothing drawn";
 }
