@@ -1,12 +1,14 @@
 // One typed key through g_ui, one draw of the field and one Backspace, on single lines of 1k and 10k glyphs in the
 // same field: the cost of a keystroke should follow the text's length no worse than linearly. Under Xvfb.
 #include "core/clock.h"
+#include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
 #include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "image/image.h"
 #include "image/pngencoder.h"
+#include "lua/luainterface.h"
 #include "platform/inputevent.h"
 #include "platform/platformwindow.h"
 #include "ui/uimanager.h"
@@ -63,8 +65,6 @@ bool textEditSceneUp()
         if(!loaded)
             return false;
         g_fonts.setDefaultFont("edit");
-        g_ui.init();
-        g_ui.getRootWidget()->setRect(Rect(Point(0, 0), g_window.getSize()));
         return true;
     }();
     return up;
@@ -76,6 +76,12 @@ void keystroke(benchmark::State& state, size_t length)
         state.SkipWithError("no X server");
         return;
     }
+    // The widgets' script fields live in a Lua state, as in the client.
+    g_lua.init();
+    g_lua.registerClass("UIWidget");
+    g_lua.registerClass("UITextEdit", "UIWidget");
+    g_ui.init();
+    g_ui.getRootWidget()->setRect(Rect(Point(0, 0), g_window.getSize()));
     const UITextEditPtr edit(new UITextEdit);
     g_ui.getRootWidget()->addChild(edit);
     edit->setRect(Rect(10, 10, 300, 16));
@@ -99,6 +105,9 @@ void keystroke(benchmark::State& state, size_t length)
     if(edit->getText().size() != length)
         state.SkipWithError("the keystroke did not come back out");
     edit->destroy();
+    g_ui.terminate();
+    g_dispatcher.poll();
+    g_lua.terminate();
 }
 
 void BM_TextEditKey_1k(benchmark::State& state)
