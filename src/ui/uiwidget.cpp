@@ -1036,8 +1036,9 @@ void UIWidget::applyStyle(const QVMLNodePtr& styleNode)
     const UIWidgetPtr keep = self();
     const QVMLNodePtr node = styleNode;
     LoadingStyleGuard loading(m_loadingStyle);
+    const char* const location = __PRETTY_FUNCTION__;
     const auto fail = [&](const char* message) {
-        errorAt(stdext::format("failed to apply style to widget '%s': %s", m_id, message), __PRETTY_FUNCTION__);
+        errorAt(stdext::format("failed to apply style to widget '%s': %s", m_id, message), location);
     };
     try {
         // "!" values are script expressions, evaluated once: the node keeps the result.
