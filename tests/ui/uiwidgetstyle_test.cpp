@@ -96,6 +96,26 @@ TEST_F(UIWidgetStyleTest, StateBlocksSwitchAndPutBackBaseValues)
     EXPECT_EQ(w->getStyleName(), "Button");
 }
 
+TEST_F(UIWidgetStyleTest, ReenabledHoveredWidgetAsksForAHoverUpdate)
+{
+    const UIWidgetPtr& root = g_ui.getRootWidget();
+    root->setRect(Rect(0, 0, 100, 100));
+    UIWidgetPtr w = make("w");
+    w->setRect(Rect(0, 0, 10, 10));
+    root->addChild(w);
+    g_ui.updateHoveredWidget(true);
+    ASSERT_TRUE(w->isHovered());
+
+    // Moved away while disabled: only the manager can tell that the hover is gone.
+    w->disable();
+    w->setRect(Rect(50, 50, 10, 10));
+    g_dispatcher.poll();
+    EXPECT_TRUE(w->isHovered());
+    w->enable();
+    g_dispatcher.poll();
+    EXPECT_FALSE(w->isHovered());
+}
+
 TEST_F(UIWidgetStyleTest, StateWordsMatchAsAWhole)
 {
     // The widget is checked and has no parent (so neither first nor last).
