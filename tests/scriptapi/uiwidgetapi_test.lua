@@ -1,4 +1,4 @@
--- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts and anchors.
+-- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts, anchors, styles.
 dofile('testing.lua')
 
 -- The first line of each log message written since the mark.
@@ -53,6 +53,36 @@ local function family(names)
   for name in names:gmatch('%a') do kids[#kids + 1] = make(name, p) end
   return p, kids
 end
+
+-- The functions of the tree, geometry, states, focus, locking, events, layouts and styles; the drawing,
+-- image, text, margin and padding functions come beside them.
+local boundNames = {
+    'create', 'addChild', 'insertChild', 'removeChild', 'focusChild', 'focusNextChild', 'focusPreviousChild',
+    'lowerChild', 'raiseChild', 'moveChildToIndex', 'lockChild', 'unlockChild', 'mergeStyle', 'applyStyle',
+    'addAnchor', 'removeAnchor', 'fill', 'centerIn', 'breakAnchors', 'updateParentLayout', 'updateLayout', 'lock',
+    'unlock', 'focus', 'lower', 'raise', 'grabMouse', 'ungrabMouse', 'grabKeyboard', 'ungrabKeyboard',
+    'bindRectToParent', 'destroy', 'destroyChildren', 'setId', 'setParent', 'setLayout', 'setRect', 'setStyle',
+    'setStyleFromNode', 'setEnabled', 'setVisible', 'setOn', 'setChecked', 'setFocusable', 'setPhantom',
+    'setDraggable', 'setFixedSize', 'setClipping', 'setLastFocusReason', 'setAutoFocusPolicy',
+    'setAutoRepeatDelay', 'setVirtualOffset', 'isVisible', 'isChildLocked', 'hasChild', 'getChildIndex',
+    'getMarginRect', 'getPaddingRect', 'getChildrenRect', 'getAnchoredLayout', 'getRootParent', 'getChildAfter',
+    'getChildBefore', 'getChildById', 'getChildByPos', 'getChildByIndex', 'recursiveGetChildById',
+    'recursiveGetChildByPos', 'recursiveGetChildren', 'recursiveGetChildrenByPos',
+    'recursiveGetChildrenByMarginPos', 'backwardsGetWidgetById', 'resize', 'move', 'rotate', 'hide', 'show',
+    'disable', 'enable', 'isActive', 'isEnabled', 'isDisabled', 'isFocused', 'isHovered', 'isPressed', 'isFirst',
+    'isMiddle', 'isLast', 'isAlternate', 'isChecked', 'isOn', 'isDragging', 'isHidden', 'isExplicitlyEnabled',
+    'isExplicitlyVisible', 'isFocusable', 'isPhantom', 'isDraggable', 'isFixedSize', 'isClipping', 'isDestroyed',
+    'hasChildren', 'containsMarginPoint', 'containsPaddingPoint', 'containsPoint', 'getId', 'getParent',
+    'getFocusedChild', 'getChildren', 'getFirstChild', 'getLastChild', 'getLayout', 'getStyle', 'getChildCount',
+    'getLastFocusReason', 'getAutoFocusPolicy', 'getAutoRepeatDelay', 'getVirtualOffset', 'getStyleName',
+    'getLastClickPosition', 'setX', 'setY', 'setWidth', 'setHeight', 'setSize', 'setPosition', 'setOpacity',
+    'setRotation', 'getX', 'getY', 'getPosition', 'getWidth', 'getHeight', 'getSize', 'getRect', 'getOpacity',
+    'getRotation'
+}
+
+wtest('the class functions', function()
+  for _, name in ipairs(boundNames) do check(type(rawget(UIWidget, name)) == 'function', name) end
+end)
 
 wtest('create and the state of a new widget', function()
   local a = UIWidget.create('ignored', 7, {})
