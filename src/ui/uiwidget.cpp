@@ -699,6 +699,16 @@ void UIWidget::setImageSource(const std::string& source)
     m_imageMustUpdate = true;
 }
 
+int UIWidget::getImageTextureWidth() const
+{
+    return m_imageTexture ? m_imageTexture->getWidth() : 0;
+}
+
+int UIWidget::getImageTextureHeight() const
+{
+    return m_imageTexture ? m_imageTexture->getHeight() : 0;
+}
+
 void UIWidget::drawImage(const Rect& screenCoords)
 {
     if(!m_imageTexture || !screenCoords.isValid())
