@@ -103,12 +103,12 @@ TEST_F(UIWidgetStyleTest, ReenabledHoveredWidgetAsksForAHoverUpdate)
     UIWidgetPtr w = make("w");
     w->setRect(Rect(0, 0, 10, 10));
     root->addChild(w);
-    g_ui.updateHoveredWidget(true);
+    g_dispatcher.poll();
     ASSERT_TRUE(w->isHovered());
 
-    // Moved away while disabled: only the manager can tell that the hover is gone.
+    // Made phantom while disabled: nothing asks the manager until the widget is enabled again.
     w->disable();
-    w->setRect(Rect(50, 50, 10, 10));
+    w->setPhantom(true);
     g_dispatcher.poll();
     EXPECT_TRUE(w->isHovered());
     w->enable();
