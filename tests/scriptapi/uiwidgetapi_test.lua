@@ -1,4 +1,4 @@
--- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts and anchors.
+-- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts, anchors, styles.
 dofile('testing.lua')
 
 -- The first line of each log message written since the mark.
@@ -53,6 +53,36 @@ local function family(names)
   for name in names:gmatch('%a') do kids[#kids + 1] = make(name, p) end
   return p, kids
 end
+
+-- The functions of the tree, geometry, states, focus, locking, events, layouts and styles; the drawing,
+-- image, text, margin and padding functions come beside them.
+local boundNames = {
+    'create', 'addChild', 'insertChild', 'removeChild', 'focusChild', 'focusNextChild', 'focusPreviousChild',
+    'lowerChild', 'raiseChild', 'moveChildToIndex', 'lockChild', 'unlockChild', 'mergeStyle', 'applyStyle',
+    'addAnchor', 'removeAnchor', 'fill', 'centerIn', 'breakAnchors', 'updateParentLayout', 'updateLayout', 'lock',
+    'unlock', 'focus', 'lower', 'raise', 'grabMouse', 'ungrabMouse', 'grabKeyboard', 'ungrabKeyboard',
+    'bindRectToParent', 'destroy', 'destroyChildren', 'setId', 'setParent', 'setLayout', 'setRect', 'setStyle',
+    'setStyleFromNode', 'setEnabled', 'setVisible', 'setOn', 'setChecked', 'setFocusable', 'setPhantom',
+    'setDraggable', 'setFixedSize', 'setClipping', 'setLastFocusReason', 'setAutoFocusPolicy',
+    'setAutoRepeatDelay', 'setVirtualOffset', 'isVisible', 'isChildLocked', 'hasChild', 'getChildIndex',
+    'getMarginRect', 'getPaddingRect', 'getChildrenRect', 'getAnchoredLayout', 'getRootParent', 'getChildAfter',
+    'getChildBefore', 'getChildById', 'getChildByPos', 'getChildByIndex', 'recursiveGetChildById',
+    'recursiveGetChildByPos', 'recursiveGetChildren', 'recursiveGetChildrenByPos',
+    'recursiveGetChildrenByMarginPos', 'backwardsGetWidgetById', 'resize', 'move', 'rotate', 'hide', 'show',
+    'disable', 'enable', 'isActive', 'isEnabled', 'isDisabled', 'isFocused', 'isHovered', 'isPressed', 'isFirst',
+    'isMiddle', 'isLast', 'isAlternate', 'isChecked', 'isOn', 'isDragging', 'isHidden', 'isExplicitlyEnabled',
+    'isExplicitlyVisible', 'isFocusable', 'isPhantom', 'isDraggable', 'isFixedSize', 'isClipping', 'isDestroyed',
+    'hasChildren', 'containsMarginPoint', 'containsPaddingPoint', 'containsPoint', 'getId', 'getParent',
+    'getFocusedChild', 'getChildren', 'getFirstChild', 'getLastChild', 'getLayout', 'getStyle', 'getChildCount',
+    'getLastFocusReason', 'getAutoFocusPolicy', 'getAutoRepeatDelay', 'getVirtualOffset', 'getStyleName',
+    'getLastClickPosition', 'setX', 'setY', 'setWidth', 'setHeight', 'setSize', 'setPosition', 'setOpacity',
+    'setRotation', 'getX', 'getY', 'getPosition', 'getWidth', 'getHeight', 'getSize', 'getRect', 'getOpacity',
+    'getRotation'
+}
+
+wtest('the class functions', function()
+  for _, name in ipairs(boundNames) do check(type(rawget(UIWidget, name)) == 'function', name) end
+end)
 
 wtest('create and the state of a new widget', function()
   local a = UIWidget.create('ignored', 7, {})
@@ -596,6 +626,74 @@ wtest('anchors place a child in its parent', function()
   c:updateParentLayout()
   c:destroy()
   eq(logOf(function() c:fill('parent') c:updateLayout() c:updateParentLayout() end), {}, 'a destroyed widget: nothing')
+end)
+
+wtest('styles from a node: "!" values, the style name and the node handed to scripts', function()
+  local w = make('w')
+  local applied = {}
+  w.onStyleApply = function(self, name, node) applied[#applied + 1] = { name, node } end
+  w:setStyleFromNode({ id = 'styled' })
+  eq({ w:getId(), w:getStyleName(), w:getStyle() }, { 'styled', '', { id = 'styled' } },
+     'a node from a table has an empty tag')
+  eq(applied, { { '', { id = 'styled' } } }, 'onStyleApply with the name and the node')
+  w:setStyleFromNode({ ['!id'] = "'x' .. 1 + 1" })
+  eq(w:getId(), 'x2', 'a "!" value is evaluated')
+  w:mergeStyle({ id = 'merged' })
+  eq({ w:getId(), w:getStyle() }, { 'merged', { ['id'] = 'merged' } }, 'merged into the style')
+  eq(logOf(function() w:setStyle('NoSuchStyle') end),
+     { "ERROR: unable to retrieve style 'NoSuchStyle': not a defined style" }, 'an unknown style name')
+  eq(w:getId(), 'merged', 'and nothing applied')
+  applied = {}
+  w:applyStyle({})
+  eq(#applied, 0, 'an empty node applies nothing')
+end)
+
+wtest('a style by name and its state blocks', function()
+  check(g_resources.setWriteDir(g_resources.getWorkDir()), 'write directory')
+  check(g_resources.writeFileContents('/widgetstyles.qvui', table.concat({
+    'Lamp < UIWidget',
+    '  id: lamp',
+    '  $on:',
+    '    id: lit',
+    '  $on checked:',
+    '    id: both',
+    '  $!on:',
+    '    id: dark',
+  }, '\n') .. '\n'), 'style file')
+  check(g_ui.importStyle('/widgetstyles'), 'imported')
+  local w = make()
+  w:setStyle('Lamp')
+  eq({ w:getStyleName(), w:getId() }, { 'Lamp', 'dark' }, 'the base, then the block for !on')
+  local cases = { { 'setOn', true, 'lit' }, { 'setChecked', true, 'both' }, { 'setOn', false, 'dark' },
+                  { 'setChecked', false, 'dark' }, { 'setOn', true, 'lit' } }
+  for _, case in ipairs(cases) do
+    w[case[1]](w, case[2])
+    eq(w:getId(), case[3], case[1] .. '(' .. tostring(case[2]) .. ')')
+  end
+  g_ui.clearStyles()
+end)
+
+wtest('the first style gives the focus as the parent\'s policy says', function()
+  -- the parent's policy, whether a sibling has the focus already, whether the styled child takes it
+  local cases = { { 2, false, true }, { 2, true, true }, { 1, false, true }, { 1, true, false }, { 0, false, false } }
+  for _, case in ipairs(cases) do
+    local p, k = family('ab')
+    p:setAutoFocusPolicy(case[1])
+    if case[2] then p:focusChild(k[1], 0) end
+    k[2]:setStyleFromNode({ id = 'b' })
+    eq(p:getFocusedChild() == k[2], case[3], 'policy ' .. case[1] .. (case[2] and ', focus taken' or ''))
+    p:focusChild(nil, 0)
+    k[2]:setStyleFromNode({ id = 'b' })
+    eq(p:getFocusedChild(), nil, 'only the first style gives it')
+    for _, c in ipairs(k) do c:destroy() end
+  end
+end)
+
+wtest('auto-repeat delay and the last click position', function()
+  local w = make('w')
+  eq({ w:getAutoRepeatDelay(), w:getLastClickPosition() }, { 500, { x = 0, y = 0 } }, 'the defaults')
+  w:setAutoRepeatDelay(120)
+  eq(w:getAutoRepeatDelay(), 120, 'stored')
 end)
 
 wtest('position queries', function()
