@@ -26,7 +26,7 @@ UITextEdit::~UITextEdit() = default;
 
 void UITextEdit::update(bool focusCursor)
 {
-    m_displayedText = getDisplayedText();
+    buildDisplayedText(m_displayedText);
     setDrawText(m_displayedText);
     const BitmapFontPtr font = getFontPtr();
     const bool autoResize = isTextHorizontalAutoResize() || isTextVerticalAutoResize();
@@ -466,10 +466,20 @@ void UITextEdit::wrapText()
 
 std::string UITextEdit::getDisplayedText() const
 {
-    std::string text = m_textHidden ? std::string(getText().size(), '*') : getText();
+    std::string text;
+    buildDisplayedText(text);
+    return text;
+}
+
+// Into a kept string: a keystroke in a long text should not allocate its copy again.
+void UITextEdit::buildDisplayedText(std::string& text) const
+{
+    if(m_textHidden)
+        text.assign(getText().size(), '*');
+    else
+        text = getText();
     if(getTextWrap() && getRect().isValid() && getFontPtr())
         text = getFontPtr()->wrapText(text, getPaddingRect().width() - getTextOffset().x);
-    return text;
 }
 
 int UITextEdit::getTextPos(const Point& pos) const

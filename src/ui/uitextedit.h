@@ -99,6 +99,7 @@ protected:
 private:
     int textLength() const { return static_cast<int>(getText().size()); }
     void update(bool focusCursor = false);
+    void buildDisplayedText(std::string& text) const;
     // The one place text is inserted: checked whole first, then the selection goes, then it goes in.
     void insertText(std::string text);
     // The one-character deletion of del and removeCharacter.
