@@ -262,7 +262,7 @@ TEST_F(SceneTest, ScriptedInputGivesTheCallbacksInOrder)
                 calls += (calls.empty() || more.empty() ? "" : "\n") + more;
                 quiet = more.empty() ? quiet + 1 : 0;
             },
-            [&] { return calls == step.calls ? quiet >= 20 : calls.size() > step.calls.size(); }, 2000);
+            [&] { return calls == step.calls ? quiet >= 50 : calls.size() > step.calls.size(); }, 2000);
         EXPECT_EQ(calls, step.calls);
     }
 }
