@@ -164,6 +164,13 @@ protected:
             {"particle beyond the clip", 361, 170, black},
             {"particles widget background", 340, 170, hex(0x202020)},
             {"particles widget background below the particle", 350, 185, hex(0x202020)},
+            // The same in a clipping parent at half opacity: (345, 240)-(364, 259) cut at x 360 and at y 249.
+            {"faded particle", 350, 245, blend(hex(0x30d050), 0.5, blend(hex(0x202020), 0.5, black))},
+            {"faded particle at the parent's clip edge", 350, 249,
+             blend(hex(0x30d050), 0.5, blend(hex(0x202020), 0.5, black))},
+            {"faded particle below the parent's clip", 350, 250, black},
+            {"faded particle beyond its own clip", 361, 245, black},
+            {"faded particles widget background", 340, 245, blend(hex(0x202020), 0.5, black)},
         };
         for(const Probe& p : probes)
             expectPixel(p.x, p.y, p.want, p.what);
