@@ -104,6 +104,7 @@ bool GraphicalApplication::canCacheForeground()
 
 void GraphicalApplication::drawPane(Fw::DrawPane pane)
 {
+    g_ui.render(pane);
     if(m_paneRenderer)
         m_paneRenderer(pane);
 }

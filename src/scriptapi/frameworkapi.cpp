@@ -53,6 +53,6 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     // To come here: UITextEdit.
     registerShaderProgramClasses();
     registerParticleClasses();
-    // To come here: UIParticles; the network classes.
+    // To come here: the network classes.
     registerSoundsApi();
 }

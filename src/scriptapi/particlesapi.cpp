@@ -4,6 +4,7 @@
 #include "graphics/particleeffecttype.h"
 #include "graphics/particlemanager.h"
 #include "scriptapi/bindingtable.h"
+#include "ui/uiparticles.h"
 
 void registerParticlesApi()
 {
@@ -20,5 +21,9 @@ void registerParticleClasses()
         {"create", [] { return ParticleEffectTypePtr(new ParticleEffectType); }},
         {"getName", &ParticleEffectType::getName},
         {"getDescription", &ParticleEffectType::getDescription},
+    });
+    bindClass<UIParticles, UIWidget>({
+        {"create", [] { return stdext::shared_object_ptr<UIParticles>(new UIParticles); }},
+        {"addEffect", &UIParticles::addEffect},
     });
 }

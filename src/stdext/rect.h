@@ -236,12 +236,13 @@ public:
     constexpr TRect normalized() const
     {
         TRect r = *this;
-        if(r.x2 < r.x1 - 1) {
+        // The first test keeps x1 - 1 from overflowing at the lowest coordinate.
+        if(r.x2 < r.x1 && r.x2 < r.x1 - 1) {
             T s = r.x1;
             r.x1 = r.x2;
             r.x2 = s;
         }
-        if(r.y2 < r.y1 - 1) {
+        if(r.y2 < r.y1 && r.y2 < r.y1 - 1) {
             T s = r.y1;
             r.y1 = r.y2;
             r.y2 = s;

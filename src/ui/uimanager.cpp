@@ -41,6 +41,12 @@ void UIManager::resize(const Size&)
         m_rootWidget->setRect(Rect(m_rootWidget->getRect().topLeft(), g_window.getSize()));
 }
 
+void UIManager::render(Fw::DrawPane drawPane)
+{
+    if(m_rootWidget)
+        m_rootWidget->draw(m_rootWidget->getRect(), drawPane);
+}
+
 void UIManager::inputEvent(const InputEvent& event)
 {
     if(!m_rootWidget)

@@ -26,6 +26,7 @@ public:
 
     // The frame's calls: the root follows the window, input is routed to widgets.
     void resize(const Size& size);
+    void render(Fw::DrawPane drawPane);
     void inputEvent(const InputEvent& event);
 
     // Styles and UI files ("qvui"); failures are logged and answered with false or null.

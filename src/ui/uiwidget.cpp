@@ -3,15 +3,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "graphics/painter.h"
+#include "graphics/texture.h"
+#include "graphics/texturemanager.h"
 #include "markup/qvmlnode.h"
 #include "platform/platformwindow.h"
 #include "stdext/format.h"
+#include "stdext/string.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uigridlayout.h"
+#include "ui/uihorizontallayout.h"
 #include "ui/uimanager.h"
+#include "ui/uiverticallayout.h"
 
 namespace {
 
@@ -283,6 +291,7 @@ void UIWidget::internalDestroy()
         child->internalDestroy();
     children.clear();
     callLuaField("onDestroy");
+    onDestroyed();
     releaseLuaFieldsTable();
     g_ui.onWidgetDestroy(keep);
 }
@@ -494,16 +503,289 @@ bool UIWidget::setRect(const Rect& rect)
     return true;
 }
 
+// ---- Drawing
+
+namespace {
+
+// Below this a child is not worth drawing, and a background not worth filling.
+constexpr float minimumVisibleOpacity = 0.003f;
+
+} // namespace
+
+void UIWidget::draw(const Rect& visibleRect, Fw::DrawPane drawPane)
+{
+    Rect oldClipRect;
+    if(m_clipping) {
+        oldClipRect = g_painter->getClipRect();
+        g_painter->setClipRect(visibleRect);
+    }
+    if(m_rotation != 0.0f) {
+        g_painter->pushTransformMatrix();
+        g_painter->rotateAround(static_cast<float>((m_rect.left() + m_rect.right()) / 2),
+                                static_cast<float>((m_rect.top() + m_rect.bottom()) / 2), m_rotation * 0.017453293f);
+    }
+
+    drawSelf(drawPane);
+
+    if(!m_children.empty()) {
+        // Paddings as large as the widget leave nothing to draw children in: an empty clip would mean none at all.
+        bool drawChildrenNow = true;
+        if(m_clipping) {
+            const Rect childrenClip = visibleRect.intersection(getPaddingRect());
+            drawChildrenNow = childrenClip.isValid();
+            if(drawChildrenNow)
+                g_painter->setClipRect(childrenClip);
+        }
+        if(drawChildrenNow)
+            drawChildren(visibleRect, drawPane);
+    }
+
+    if(m_rotation != 0.0f)
+        g_painter->popTransformMatrix();
+    if(m_clipping)
+        g_painter->setClipRect(oldClipRect);
+}
+
+void UIWidget::drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane)
+{
+    for(const UIWidgetPtr& child : m_children) {
+        if(!child->isExplicitlyVisible() || !child->getRect().isValid() || child->getOpacity() < minimumVisibleOpacity)
+            continue;
+        const Rect childVisibleRect = visibleRect.intersection(child->getRect());
+        if(!childVisibleRect.isValid())
+            continue;
+
+        // The lowest opacity on the way down wins; opacities never multiply.
+        const float oldOpacity = g_painter->getOpacity();
+        if(child->getOpacity() < oldOpacity)
+            g_painter->setOpacity(child->getOpacity());
+        child->draw(childVisibleRect, drawPane);
+        if(g_ui.isDrawingDebugBoxes() && (drawPane & Fw::ForegroundPane)) {
+            g_painter->setColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+            g_painter->drawRectOutline(child->getRect(), 1);
+        }
+        g_painter->setOpacity(oldOpacity);
+    }
+}
+
+void UIWidget::drawSelf(Fw::DrawPane drawPane)
+{
+    if(!(drawPane & Fw::ForegroundPane))
+        return;
+    if(m_backgroundColor.a() > minimumVisibleOpacity)
+        drawBackground(m_rect);
+    drawImage(m_rect);
+    drawIcon(m_rect);
+    drawText(m_rect);
+    drawBorder(m_rect);
+}
+
+void UIWidget::drawBackground(const Rect& screenCoords)
+{
+    if(m_backgroundColor.a() <= 0.0f)
+        return;
+    Rect drawRect = screenCoords;
+    drawRect.translate(m_backgroundRect.left(), m_backgroundRect.top());
+    if(m_backgroundRect.isValid())
+        drawRect.setSize(m_backgroundRect.size());
+    g_painter->setColor(m_backgroundColor);
+    g_painter->fillRect(drawRect);
+}
+
+void UIWidget::drawBorder(const Rect& screenCoords)
+{
+    const int left = screenCoords.left();
+    const int top = screenCoords.top();
+    const int right = screenCoords.right();
+    const int bottom = screenCoords.bottom();
+    if(m_borderWidth.top > 0) {
+        g_painter->setColor(m_borderColor[0]);
+        g_painter->fillRect(Rect(Point(left, top), Point(right, top + m_borderWidth.top - 1)));
+    }
+    if(m_borderWidth.right > 0) {
+        g_painter->setColor(m_borderColor[1]);
+        g_painter->fillRect(Rect(Point(right - m_borderWidth.right + 1, top), Point(right, bottom)));
+    }
+    if(m_borderWidth.bottom > 0) {
+        g_painter->setColor(m_borderColor[2]);
+        g_painter->fillRect(Rect(Point(left, bottom - m_borderWidth.bottom + 1), Point(right, bottom)));
+    }
+    if(m_borderWidth.left > 0) {
+        g_painter->setColor(m_borderColor[3]);
+        g_painter->fillRect(Rect(Point(left, top), Point(left + m_borderWidth.left - 1, bottom)));
+    }
+}
+
+void UIWidget::drawIcon(const Rect& screenCoords)
+{
+    if(!m_icon)
+        return;
+    Rect drawRect;
+    if(m_iconRect.isValid()) {
+        drawRect = m_iconRect;
+        drawRect.translate(screenCoords.left(), screenCoords.top());
+    } else {
+        drawRect.setSize(m_iconClipRect.size());
+        if(m_iconAlign != Fw::AlignNone)
+            drawRect.alignIn(screenCoords, m_iconAlign);
+        else
+            drawRect.moveCenter(screenCoords.center());
+    }
+    drawRect.translate(m_iconOffset.x, m_iconOffset.y);
+    g_painter->setColor(m_iconColor);
+    g_painter->drawTexturedRect(drawRect, m_icon, m_iconClipRect);
+}
+
+// ---- Image
+
+void UIWidget::parseImageStyle(const QVMLNodePtr& styleNode)
+{
+    for(const QVMLNodePtr& node : styleNode->children()) {
+        const std::string& tag = node->tag();
+        if(tag == "image-source")
+            setImageSource(stdext::resolve_path(node->value<std::string>(), node->source()));
+        else if(tag == "image-offset-x")
+            setImageOffsetX(node->value<int>());
+        else if(tag == "image-offset-y")
+            setImageOffsetY(node->value<int>());
+        else if(tag == "image-offset")
+            setImageOffset(node->value<Point>());
+        else if(tag == "image-width")
+            setImageWidth(node->value<int>());
+        else if(tag == "image-height")
+            setImageHeight(node->value<int>());
+        else if(tag == "image-size")
+            setImageSize(node->value<Size>());
+        else if(tag == "image-rect")
+            setImageRect(node->value<Rect>());
+        else if(tag == "image-clip")
+            setImageClip(node->value<Rect>());
+        else if(tag == "image-fixed-ratio")
+            setImageFixedRatio(node->value<bool>());
+        else if(tag == "image-repeated")
+            setImageRepeated(node->value<bool>());
+        else if(tag == "image-smooth")
+            setImageSmooth(node->value<bool>());
+        else if(tag == "image-color")
+            setImageColor(node->value<Color>());
+        else if(tag == "image-border-top")
+            setImageBorderTop(node->value<int>());
+        else if(tag == "image-border-right")
+            setImageBorderRight(node->value<int>());
+        else if(tag == "image-border-bottom")
+            setImageBorderBottom(node->value<int>());
+        else if(tag == "image-border-left")
+            setImageBorderLeft(node->value<int>());
+        else if(tag == "image-border")
+            setImageBorder(node->value<int>());
+        else if(tag == "image-auto-resize")
+            setImageAutoResize(node->value<bool>());
+    }
+}
+
+void UIWidget::setImageSource(const std::string& source)
+{
+    m_imageTexture = source.empty() ? nullptr : g_textures.getTexture(source);
+    // A texture that failed to load has no size to take: the rect stays as it is.
+    if(m_imageTexture && m_imageTexture->getWidth() > 0 && m_imageTexture->getHeight() > 0 &&
+       (!m_rect.isValid() || m_imageAutoResize)) {
+        Size size = m_rect.size();
+        if(m_imageAutoResize || m_rect.width() <= 0)
+            size.setWidth(m_imageTexture->getWidth());
+        if(m_imageAutoResize || m_rect.height() <= 0)
+            size.setHeight(m_imageTexture->getHeight());
+        setRect(Rect(m_rect.topLeft(), size));
+    }
+    m_imageMustUpdate = true;
+}
+
+void UIWidget::drawImage(const Rect& screenCoords)
+{
+    if(!m_imageTexture || !screenCoords.isValid())
+        return;
+    // A texture reloaded at another size needs new texture coordinates too.
+    if(m_imageMustUpdate || screenCoords != m_imageCachedScreenCoords ||
+       m_imageTexture->getSize() != m_imageCachedTextureSize)
+        buildImageCoordinates(screenCoords);
+    g_painter->setColor(m_imageColor);
+    g_painter->drawTexturedCoordinates(m_imageCoordsBuffer, m_imageTexture.get());
+}
+
+void UIWidget::buildImageCoordinates(const Rect& screenCoords)
+{
+    m_imageCoordsBuffer.clear();
+    m_imageCoordsBuffer.enableHardwareCaching();
+    m_imageCachedScreenCoords = screenCoords;
+    m_imageCachedTextureSize = m_imageTexture->getSize();
+    m_imageMustUpdate = false;
+
+    Rect drawRect = screenCoords;
+    drawRect.translate(m_imageRect.left(), m_imageRect.top());
+    if(m_imageRect.isValid())
+        drawRect.setSize(m_imageRect.size());
+    const Size textureSize = m_imageTexture->getSize();
+    const Rect clipRect = m_imageClipRect.isValid() ? m_imageClipRect : Rect(Point(0, 0), textureSize);
+
+    if(m_imageBordered) {
+        const int top = std::max(m_imageBorder.top, 0);
+        const int right = std::max(m_imageBorder.right, 0);
+        const int bottom = std::max(m_imageBorder.bottom, 0);
+        const int left = std::max(m_imageBorder.left, 0);
+        const int cx1 = clipRect.left(), cy1 = clipRect.top(), cx2 = clipRect.right(), cy2 = clipRect.bottom();
+        const int dx1 = drawRect.left(), dy1 = drawRect.top();
+        const int centerWidth = drawRect.width() - left - right;
+        const int centerHeight = drawRect.height() - top - bottom;
+        const auto piece = [this](const Point& srcTopLeft, const Point& srcBottomRight, const Point& dest, int width,
+                                  int height) {
+            if(width <= 0 || height <= 0)
+                return;
+            m_imageCoordsBuffer.addRepeatedRects(Rect(dest, Size(width, height)), Rect(srcTopLeft, srcBottomRight));
+        };
+        if(centerWidth > 0 && centerHeight > 0)
+            piece({cx1 + left, cy1 + top}, {cx2 - right, cy2 - bottom}, {dx1 + left, dy1 + top}, centerWidth,
+                  centerHeight);
+        piece({cx1, cy1}, {cx1 + left - 1, cy1 + top - 1}, {dx1, dy1}, left, top);
+        piece({cx1 + left, cy1}, {cx2 - right, cy1 + top - 1}, {dx1 + left, dy1}, centerWidth, top);
+        piece({cx2 - right + 1, cy1}, {cx2, cy1 + top - 1}, {dx1 + left + centerWidth, dy1}, right, top);
+        piece({cx1, cy1 + top}, {cx1 + left - 1, cy2 - bottom}, {dx1, dy1 + top}, left, centerHeight);
+        piece({cx2 - right + 1, cy1 + top}, {cx2, cy2 - bottom}, {dx1 + left + centerWidth, dy1 + top}, right,
+              centerHeight);
+        piece({cx1, cy2 - bottom + 1}, {cx1 + left - 1, cy2}, {dx1, dy1 + top + centerHeight}, left, bottom);
+        piece({cx1 + left, cy2 - bottom + 1}, {cx2 - right, cy2}, {dx1 + left, dy1 + top + centerHeight}, centerWidth,
+              bottom);
+        piece({cx2 - right + 1, cy2 - bottom + 1}, {cx2, cy2}, {dx1 + left + centerWidth, dy1 + top + centerHeight},
+              right, bottom);
+    } else if(m_imageFixedRatio) {
+        const int64_t width = drawRect.width(), height = drawRect.height();
+        const int64_t textureWidth = textureSize.width(), textureHeight = textureSize.height();
+        Rect source(Point(0, 0), textureSize);
+        if(width > 0 && height > 0) {
+            const int64_t croppedWidth = width * textureHeight / height;
+            if(croppedWidth > textureWidth) {
+                const int64_t croppedHeight = height * textureWidth / width;
+                const int64_t y = (textureHeight - croppedHeight) / 2;
+                source = Rect(Point(0, int(y)), Point(int(textureWidth - 1), int(y + croppedHeight - 1)));
+            } else {
+                const int64_t x = (textureWidth - croppedWidth) / 2;
+                source = Rect(Point(int(x), 0), Point(int(x + croppedWidth - 1), int(textureHeight - 1)));
+            }
+        }
+        m_imageCoordsBuffer.addRect(drawRect, source);
+    } else if(m_imageRepeated) {
+        m_imageCoordsBuffer.addRepeatedRects(drawRect, clipRect);
+    } else {
+        m_imageCoordsBuffer.addRect(drawRect, clipRect);
+    }
+}
+
 void UIWidget::move(int x, int y)
 {
-    Rect rect = m_rect;
-    rect.moveTo(x, y);
-    setRect(rect);
+    setRectCoords(x, y, x + (int64_t(m_rect.right()) - m_rect.left()), y + (int64_t(m_rect.bottom()) - m_rect.top()));
 }
 
 void UIWidget::resize(int width, int height)
 {
-    setRect(Rect(m_rect.topLeft(), Size(width, height)));
+    setRectCoords(m_rect.left(), m_rect.top(), m_rect.left() + int64_t(width) - 1, m_rect.top() + int64_t(height) - 1);
 }
 
 Rect UIWidget::getMarginRect() const
@@ -1403,12 +1685,6 @@ void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
     g_ui.requestRepaint();
 }
 
-// Geometry, colours, borders, margins, flags, anchors and layouts come with their own parser.
-void UIWidget::parseBaseStyle(const QVMLNodePtr&) {}
-
-// The image properties come with the widget's image.
-void UIWidget::parseImageStyle(const QVMLNodePtr&) {}
-
 // The text properties come with the widget's text.
 void UIWidget::parseTextStyle(const QVMLNodePtr&) {}
 
@@ -1476,3 +1752,335 @@ bool UIWidget::deliverKeyUp(uint8_t keyCode, int keyboardModifiers)
         return true;
     return onKeyUp(keyCode, keyboardModifiers);
 }
+
+// ---- Base style properties ----
+
+namespace {
+
+int clampToInt(int64_t value)
+{
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The chunk name of a script written in a style: where it came from and under which tag.
+std::string scriptOrigin(const QVMLNodePtr& node)
+{
+    return "@" + node->source() + ": [" + node->tag() + "]";
+}
+
+} // namespace
+
+void UIWidget::setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    setRect(Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom))));
+}
+
+void UIWidget::moveRectTo(Rect& rect, const Point& topLeft)
+{
+    const int64_t right = int64_t(topLeft.x) + (int64_t(rect.right()) - rect.left());
+    const int64_t bottom = int64_t(topLeft.y) + (int64_t(rect.bottom()) - rect.top());
+    rect = Rect(topLeft, Point(clampToInt(right), clampToInt(bottom)));
+}
+
+void UIWidget::setRectWidth(Rect& rect, int64_t width)
+{
+    rect.setRight(clampToInt(rect.left() + width - 1));
+}
+
+void UIWidget::setRectHeight(Rect& rect, int64_t height)
+{
+    rect.setBottom(clampToInt(rect.top() + height - 1));
+}
+
+void UIWidget::setRectSize(Rect& rect, const Size& size)
+{
+    setRectWidth(rect, size.width());
+    setRectHeight(rect, size.height());
+}
+
+void UIWidget::setIcon(const std::string& iconFile)
+{
+    if(iconFile.empty()) {
+        m_icon = nullptr;
+        return;
+    }
+    m_icon = g_textures.getTexture(iconFile);
+    if(m_icon && !m_iconClipRect.isValid())
+        m_iconClipRect = Rect(0, 0, m_icon->getWidth(), m_icon->getHeight());
+}
+
+void UIWidget::setBorderWidth(int width)
+{
+    m_borderWidth = {width, width, width, width};
+    updateLayout();
+}
+
+void UIWidget::setBorderColor(const Color& color)
+{
+    for(Color& side : m_borderColor)
+        side = color;
+    updateLayout();
+}
+
+void UIWidget::storeScriptFields(const QVMLNodePtr& styleNode)
+{
+    for(const QVMLNodePtr& node : styleNode->children()) {
+        const std::string& tag = node->tag();
+        if(tag.starts_with("@")) {
+            // Handlers belong to the widget's first style; later styles would replace what scripts set.
+            if(!m_firstOnStyle)
+                continue;
+            g_lua.loadFunction(node->value(), scriptOrigin(node));
+            storeLuaField(std::string_view(tag).substr(1));
+        } else if(tag.starts_with("&")) {
+            g_lua.evaluateExpression(node->value(), scriptOrigin(node));
+            storeLuaField(std::string_view(tag).substr(1));
+        }
+    }
+}
+
+void UIWidget::parseSides(const QVMLNodePtr& node, bool margins)
+{
+    using SideSetter = void (UIWidget::*)(int);
+    static constexpr SideSetter marginSetters[4] = {&UIWidget::setMarginTop, &UIWidget::setMarginRight,
+                                                    &UIWidget::setMarginBottom, &UIWidget::setMarginLeft};
+    static constexpr SideSetter paddingSetters[4] = {&UIWidget::setPaddingTop, &UIWidget::setPaddingRight,
+                                                     &UIWidget::setPaddingBottom, &UIWidget::setPaddingLeft};
+    const std::string value = node->value();
+    // An empty value has no pieces at all (splitting it would give one empty piece, read as 0).
+    if(value.empty())
+        return;
+    const std::vector<int> v = stdext::split<int>(value, " ");
+    int sides[4];
+    switch(v.size()) {
+    case 1:
+        sides[0] = sides[1] = sides[2] = sides[3] = v[0];
+        break;
+    case 2:
+        sides[0] = sides[2] = v[0];
+        sides[1] = sides[3] = v[1];
+        break;
+    case 3:
+        sides[0] = v[0];
+        sides[1] = sides[3] = v[1];
+        sides[2] = v[2];
+        break;
+    case 4:
+        std::copy(v.begin(), v.end(), sides);
+        break;
+    default:
+        return;
+    }
+    const SideSetter* setters = margins ? marginSetters : paddingSetters;
+    for(int i = 0; i < 4; ++i)
+        (this->*setters[i])(sides[i]);
+}
+
+void UIWidget::parseLayoutProperty(const QVMLNodePtr& node)
+{
+    std::string type = node->value();
+    if(type.empty())
+        type = node->valueAt<std::string>("type", std::string());
+    if(!type.empty()) {
+        const UIWidgetPtr keep = self();
+        UILayoutPtr layout;
+        if(type == "horizontalBox")
+            layout = UILayoutPtr(new UIHorizontalLayout(keep));
+        else if(type == "verticalBox")
+            layout = UILayoutPtr(new UIVerticalLayout(keep));
+        else if(type == "grid")
+            layout = UILayoutPtr(new UIGridLayout(keep));
+        else if(type == "anchor")
+            layout = UILayoutPtr(new UIAnchorLayout(keep));
+        else
+            throw QVMLException(node.get(), "cannot determine layout type");
+        setLayout(layout);
+    }
+    // Settings without a type go to the layout the widget has; with none they have nowhere to go.
+    if(node->hasChildren()) {
+        if(const UILayoutPtr layout = m_layout)
+            layout->applyStyle(node);
+    }
+}
+
+void UIWidget::parseAnchorProperty(const QVMLNodePtr& node)
+{
+    if(!m_parent) {
+        // A later style (a state block) may carry the anchors of the first; without a parent it has no use.
+        if(m_firstOnStyle)
+            throw QVMLException(node.get(), "cannot create anchor, there is no parent widget!");
+        return;
+    }
+    if(!getAnchoredLayout())
+        throw QVMLException(node.get(), "cannot create anchor, the parent widget doesn't use anchor layout!");
+
+    const std::string what = node->tag().substr(std::string_view("anchors.").size());
+    const std::string value = node->value();
+    if(what == "fill") {
+        fill(value);
+    } else if(what == "centerIn") {
+        centerIn(value);
+    } else {
+        const Fw::AnchorEdge anchoredEdge = Fw::translateAnchorEdge(what);
+        if(value == "none") {
+            removeAnchor(anchoredEdge);
+            return;
+        }
+        const std::vector<std::string> pieces = stdext::split(value, ".");
+        if(pieces.size() != 2)
+            throw QVMLException(node.get(), "invalid anchor description");
+        const Fw::AnchorEdge hookedEdge = Fw::translateAnchorEdge(pieces[1]);
+        if(anchoredEdge == Fw::AnchorNone)
+            throw QVMLException(node.get(), "invalid anchor edge");
+        if(hookedEdge == Fw::AnchorNone)
+            throw QVMLException(node.get(), "invalid anchor target edge");
+        addAnchor(anchoredEdge, pieces[0], hookedEdge);
+    }
+}
+
+void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
+{
+    if(!styleNode)
+        return;
+    const UIWidgetPtr keep = self();
+    storeScriptFields(styleNode);
+
+    for(const QVMLNodePtr& node : styleNode->children()) {
+        const std::string& tag = node->tag();
+        if(tag == "color")
+            setColor(node->value<Color>());
+        else if(tag == "x")
+            move(node->value<int>(), m_rect.top());
+        else if(tag == "y")
+            move(m_rect.left(), node->value<int>());
+        else if(tag == "pos") {
+            const Point pos = node->value<Point>();
+            move(pos.x, pos.y);
+        } else if(tag == "width")
+            setRectCoords(m_rect.left(), m_rect.top(), m_rect.left() + int64_t(node->value<int>()) - 1,
+                          m_rect.bottom());
+        else if(tag == "height")
+            setRectCoords(m_rect.left(), m_rect.top(), m_rect.right(), m_rect.top() + int64_t(node->value<int>()) - 1);
+        else if(tag == "rect")
+            setRect(node->value<Rect>());
+        else if(tag == "background" || tag == "background-color")
+            setBackgroundColor(node->value<Color>());
+        else if(tag == "background-offset-x")
+            setBackgroundOffsetX(node->value<int>());
+        else if(tag == "background-offset-y")
+            setBackgroundOffsetY(node->value<int>());
+        else if(tag == "background-offset")
+            setBackgroundOffset(node->value<Point>());
+        else if(tag == "background-width")
+            setBackgroundWidth(node->value<int>());
+        else if(tag == "background-height")
+            setBackgroundHeight(node->value<int>());
+        else if(tag == "background-size")
+            setBackgroundSize(node->value<Size>());
+        else if(tag == "background-rect")
+            setBackgroundRect(node->value<Rect>());
+        else if(tag == "icon" || tag == "icon-source") {
+            // An empty path drops the icon rather than naming the style file's directory.
+            const std::string path = node->value();
+            setIcon(path.empty() ? path : stdext::resolve_path(path, node->source()));
+        } else if(tag == "icon-color")
+            setIconColor(node->value<Color>());
+        else if(tag == "icon-offset-x")
+            setIconOffsetX(node->value<int>());
+        else if(tag == "icon-offset-y")
+            setIconOffsetY(node->value<int>());
+        else if(tag == "icon-offset")
+            setIconOffset(node->value<Point>());
+        else if(tag == "icon-width")
+            setIconWidth(node->value<int>());
+        else if(tag == "icon-height")
+            setIconHeight(node->value<int>());
+        else if(tag == "icon-size")
+            setIconSize(node->value<Size>());
+        else if(tag == "icon-rect")
+            setIconRect(node->value<Rect>());
+        else if(tag == "icon-clip")
+            setIconClip(node->value<Rect>());
+        else if(tag == "icon-align")
+            setIconAlign(Fw::translateAlignment(node->value()));
+        else if(tag == "opacity")
+            setOpacity(node->value<float>());
+        else if(tag == "rotation")
+            setRotation(node->value<float>());
+        else if(tag == "enabled")
+            setEnabled(node->value<bool>());
+        else if(tag == "visible")
+            setVisible(node->value<bool>());
+        else if(tag == "checked")
+            setChecked(node->value<bool>());
+        else if(tag == "draggable")
+            setDraggable(node->value<bool>());
+        else if(tag == "on")
+            setOn(node->value<bool>());
+        else if(tag == "focusable")
+            setFocusable(node->value<bool>());
+        else if(tag == "auto-focus")
+            setAutoFocusPolicy(Fw::translateAutoFocusPolicy(node->value()));
+        else if(tag == "phantom")
+            setPhantom(node->value<bool>());
+        else if(tag == "size")
+            setSize(node->value<Size>());
+        else if(tag == "fixed-size")
+            setFixedSize(node->value<bool>());
+        else if(tag == "clipping")
+            setClipping(node->value<bool>());
+        else if(tag == "border") {
+            const std::vector<std::string> pieces = stdext::split(node->value(), " ");
+            if(pieces.size() != 2)
+                throw QVMLException(node.get(), "border param must have its width followed by its color");
+            setBorderWidth(stdext::cast<int>(pieces[0]));
+            setBorderColor(stdext::cast<Color>(pieces[1]));
+        } else if(tag == "border-width")
+            setBorderWidth(node->value<int>());
+        else if(tag == "border-width-top")
+            setBorderWidthTop(node->value<int>());
+        else if(tag == "border-width-right")
+            setBorderWidthRight(node->value<int>());
+        else if(tag == "border-width-bottom")
+            setBorderWidthBottom(node->value<int>());
+        else if(tag == "border-width-left")
+            setBorderWidthLeft(node->value<int>());
+        else if(tag == "border-color")
+            setBorderColor(node->value<Color>());
+        else if(tag == "border-color-top")
+            setBorderColorTop(node->value<Color>());
+        else if(tag == "border-color-right")
+            setBorderColorRight(node->value<Color>());
+        else if(tag == "border-color-bottom")
+            setBorderColorBottom(node->value<Color>());
+        else if(tag == "border-color-left")
+            setBorderColorLeft(node->value<Color>());
+        else if(tag == "margin-top")
+            setMarginTop(node->value<int>());
+        else if(tag == "margin-right")
+            setMarginRight(node->value<int>());
+        else if(tag == "margin-bottom")
+            setMarginBottom(node->value<int>());
+        else if(tag == "margin-left")
+            setMarginLeft(node->value<int>());
+        else if(tag == "margin")
+            parseSides(node, true);
+        else if(tag == "padding-top")
+            setPaddingTop(node->value<int>());
+        else if(tag == "padding-right")
+            setPaddingRight(node->value<int>());
+        else if(tag == "padding-bottom")
+            setPaddingBottom(node->value<int>());
+        else if(tag == "padding-left")
+            setPaddingLeft(node->value<int>());
+        else if(tag == "padding")
+            parseSides(node, false);
+        else if(tag == "layout")
+            parseLayoutProperty(node);
+        else if(tag.starts_with("anchors."))
+            parseAnchorProperty(node);
+    }
+}
+
+// ---- end of base style properties ----

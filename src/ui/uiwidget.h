@@ -9,7 +9,14 @@
 #include "graphics/stylekeywords.h"
 #include "lua/luaobject.h"
 #include "markup/qvmlnode.h"
+
+#include "graphics/coordinatebuffer.h"
+#include "graphics/declarations.h"
+#include "graphics/stylekeywords.h"
+#include "lua/luaobject.h"
+#include "markup/declarations.h"
 #include "platform/inputevent.h"
+#include "stdext/color.h"
 #include "stdext/point.h"
 #include "stdext/rect.h"
 #include "stdext/size.h"
@@ -180,6 +187,52 @@ public:
     void updateState(Fw::WidgetState state);
     void updateStates();
 
+    // Drawing: the widget sets up its clip and rotation, draws itself, then its children in list order.
+    virtual void draw(const Rect& visibleRect, Fw::DrawPane drawPane);
+    virtual void drawSelf(Fw::DrawPane drawPane);
+    virtual void drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane);
+    void drawBackground(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    // Text is drawn by the widgets that lay it out.
+    virtual void drawText(const Rect&) {}
+    void drawImage(const Rect& screenCoords);
+
+    // Image: a texture drawn in the widget, clipped, tinted, cropped to its ratio, tiled or as a nine-slice frame.
+    void setImageSource(const std::string& source);
+    void setImageClip(const Rect& clipRect) { m_imageClipRect = clipRect, m_imageMustUpdate = true; }
+    void setImageOffsetX(int x) { m_imageRect.setLeft(x), m_imageMustUpdate = true; }
+    void setImageOffsetY(int y) { m_imageRect.setTop(y), m_imageMustUpdate = true; }
+    void setImageOffset(const Point& offset) { m_imageRect.moveTopLeft(offset), m_imageMustUpdate = true; }
+    void setImageWidth(int width) { m_imageRect.setWidth(width), m_imageMustUpdate = true; }
+    void setImageHeight(int height) { m_imageRect.setHeight(height), m_imageMustUpdate = true; }
+    void setImageSize(const Size& size) { m_imageRect.setSize(size), m_imageMustUpdate = true; }
+    void setImageRect(const Rect& rect) { m_imageRect = rect, m_imageMustUpdate = true; }
+    void setImageColor(const Color& color) { m_imageColor = color, m_imageMustUpdate = true; }
+    void setImageFixedRatio(bool fixedRatio) { m_imageFixedRatio = fixedRatio, m_imageMustUpdate = true; }
+    void setImageRepeated(bool repeated) { m_imageRepeated = repeated, m_imageMustUpdate = true; }
+    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
+    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageBorderTop(int border) { m_imageBorder.top = border, markImageBordered(); }
+    void setImageBorderRight(int border) { m_imageBorder.right = border, markImageBordered(); }
+    void setImageBorderBottom(int border) { m_imageBorder.bottom = border, markImageBordered(); }
+    void setImageBorderLeft(int border) { m_imageBorder.left = border, markImageBordered(); }
+    void setImageBorder(int border) { m_imageBorder = {border, border, border, border}, markImageBordered(); }
+    const TexturePtr& getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClipRect; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Color& getImageColor() const { return m_imageColor; }
+    bool isImageFixedRatio() const { return m_imageFixedRatio; }
+    bool isImageRepeated() const { return m_imageRepeated; }
+    bool isImageSmooth() const { return m_imageSmooth; }
+    bool isImageAutoResize() const { return m_imageAutoResize; }
+    bool isImageBordered() const { return m_imageBordered; }
+    int getImageBorderTop() const { return m_imageBorder.top; }
+    int getImageBorderRight() const { return m_imageBorder.right; }
+    int getImageBorderBottom() const { return m_imageBorder.bottom; }
+    int getImageBorderLeft() const { return m_imageBorder.left; }
+    const CoordinateBuffer& getImageCoordinates() const { return m_imageCoordsBuffer; }
+
     void grabMouse();
     void ungrabMouse();
     void grabKeyboard();
@@ -242,6 +295,9 @@ protected:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
 
+    // For derived widgets that hold what must go with the widget, not with its last reference.
+    virtual void onDestroyed() {}
+
     friend class UILayout;
     friend class UIManager;
 
@@ -295,9 +351,30 @@ private:
     // The enabled flag from before the parent's first lock, given back when the last lock goes.
     std::optional<bool> m_enabledBeforeLock;
 
+    void markImageBordered()
+    {
+        m_imageBordered = true;
+        m_imageMustUpdate = true;
+    }
+    void buildImageCoordinates(const Rect& screenCoords);
+
+    CoordinateBuffer m_imageCoordsBuffer;
+    Rect m_imageCachedScreenCoords;
+    Size m_imageCachedTextureSize;
+    bool m_imageMustUpdate = true;
+    bool m_imageBordered = false;
+    TexturePtr m_imageTexture;
+    Rect m_imageClipRect;
+    Rect m_imageRect;
+    Color m_imageColor = Color::white;
+    bool m_imageFixedRatio = false;
+    bool m_imageRepeated = false;
+    bool m_imageSmooth = false;
+    bool m_imageAutoResize = false;
+    Sides m_imageBorder;
+
     // Style application, clicks and key delivery.
     // The property parsers, each reading its own properties of a style node.
-    void parseBaseStyle(const QVMLNodePtr& styleNode);
     void parseImageStyle(const QVMLNodePtr& styleNode);
     void parseTextStyle(const QVMLNodePtr& styleNode);
     // Only the focused child carries the focus bit, so one target is kept apart from the rest.
@@ -334,4 +411,104 @@ private:
     inline static int s_liveCount = 0;
     LiveCounter m_liveCounter;
     // --- end of the script API block ---
+
+    // ---- Base style properties: colours, background, icon, border, and the parser of the base properties ----
+public:
+    // Two passes over the node's children: script fields ("@" handlers on the first style only, "&" values
+    // every time), then the properties; an error ends the parse at the failing property.
+    void parseBaseStyle(const QVMLNodePtr& styleNode);
+    bool isFirstOnStyle() const { return m_firstOnStyle; }
+    void setFirstOnStyle(bool first) { m_firstOnStyle = first; }
+
+    void setColor(const Color& color) { m_color = color; }
+    const Color& getColor() const { return m_color; }
+
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    void setBackgroundOffsetX(int x) { m_backgroundRect.setLeft(x); }
+    void setBackgroundOffsetY(int y) { m_backgroundRect.setTop(y); }
+    void setBackgroundOffset(const Point& offset) { moveRectTo(m_backgroundRect, offset); }
+    void setBackgroundWidth(int width) { setRectWidth(m_backgroundRect, width); }
+    void setBackgroundHeight(int height) { setRectHeight(m_backgroundRect, height); }
+    void setBackgroundSize(const Size& size) { setRectSize(m_backgroundRect, size); }
+    void setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    int getBackgroundOffsetX() const { return m_backgroundRect.left(); }
+    int getBackgroundOffsetY() const { return m_backgroundRect.top(); }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
+    const Rect& getBackgroundRect() const { return m_backgroundRect; }
+
+    void setIcon(const std::string& iconFile);
+    const TexturePtr& getIcon() const { return m_icon; }
+    void setIconColor(const Color& color) { m_iconColor = color; }
+    void setIconOffsetX(int x) { m_iconOffset.x = x; }
+    void setIconOffsetY(int y) { m_iconOffset.y = y; }
+    void setIconOffset(const Point& offset) { m_iconOffset = offset; }
+    void setIconWidth(int width) { setRectWidth(m_iconRect, width); }
+    void setIconHeight(int height) { setRectHeight(m_iconRect, height); }
+    void setIconSize(const Size& size) { setRectSize(m_iconRect, size); }
+    void setIconRect(const Rect& rect) { m_iconRect = rect; }
+    void setIconClip(const Rect& rect) { m_iconClipRect = rect; }
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    const Color& getIconColor() const { return m_iconColor; }
+    // These read the icon rect's corner; the offset added when drawing is getIconDrawOffset.
+    int getIconOffsetX() const { return m_iconRect.left(); }
+    int getIconOffsetY() const { return m_iconRect.top(); }
+    Point getIconOffset() const { return m_iconRect.topLeft(); }
+    const Point& getIconDrawOffset() const { return m_iconOffset; }
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
+    const Rect& getIconRect() const { return m_iconRect; }
+    const Rect& getIconClip() const { return m_iconClipRect; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+
+    void setBorderWidth(int width);
+    void setBorderWidthTop(int width) { m_borderWidth.top = width; }
+    void setBorderWidthRight(int width) { m_borderWidth.right = width; }
+    void setBorderWidthBottom(int width) { m_borderWidth.bottom = width; }
+    void setBorderWidthLeft(int width) { m_borderWidth.left = width; }
+    void setBorderColor(const Color& color);
+    void setBorderColorTop(const Color& color) { m_borderColor[0] = color; }
+    void setBorderColorRight(const Color& color) { m_borderColor[1] = color; }
+    void setBorderColorBottom(const Color& color) { m_borderColor[2] = color; }
+    void setBorderColorLeft(const Color& color) { m_borderColor[3] = color; }
+    const Color& getBorderTopColor() const { return m_borderColor[0]; }
+    const Color& getBorderRightColor() const { return m_borderColor[1]; }
+    const Color& getBorderBottomColor() const { return m_borderColor[2]; }
+    const Color& getBorderLeftColor() const { return m_borderColor[3]; }
+    int getBorderTopWidth() const { return m_borderWidth.top; }
+    int getBorderRightWidth() const { return m_borderWidth.right; }
+    int getBorderBottomWidth() const { return m_borderWidth.bottom; }
+    int getBorderLeftWidth() const { return m_borderWidth.left; }
+
+private:
+    void storeScriptFields(const QVMLNodePtr& styleNode);
+    void parseLayoutProperty(const QVMLNodePtr& node);
+    void parseAnchorProperty(const QVMLNodePtr& node);
+    // "margin" and "padding": one to four pieces, top, right, bottom, left.
+    void parseSides(const QVMLNodePtr& node, bool margins);
+    // Edges are worked out in 64 bits and clamped to int when stored, so no size or position overflows.
+    void setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    static void moveRectTo(Rect& rect, const Point& topLeft);
+    static void setRectWidth(Rect& rect, int64_t width);
+    static void setRectHeight(Rect& rect, int64_t height);
+    static void setRectSize(Rect& rect, const Size& size);
+
+    Color m_color;
+    Color m_backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Rect m_backgroundRect;
+    TexturePtr m_icon;
+    Color m_iconColor;
+    Rect m_iconRect;
+    Rect m_iconClipRect;
+    Fw::AlignmentFlag m_iconAlign = Fw::AlignNone;
+    Point m_iconOffset;
+    // Top, right, bottom, left.
+    Color m_borderColor[4] = {Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f),
+                              Color(0.0f, 0.0f, 0.0f)};
+    Sides m_borderWidth;
+    // ---- end of base style properties ----
 };

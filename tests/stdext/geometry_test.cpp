@@ -1,6 +1,8 @@
 // Points, sizes, rectangles and the 3 x 3 matrix.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "stdext/matrix.h"
 #include "stdext/rect.h"
 
@@ -63,6 +65,13 @@ TEST(Geometry, RectContainsEdgesAndSwapsReversedAxes)
     EXPECT_TRUE(reversed.contains(Point(5, 5)));
     EXPECT_TRUE(reversed.contains(Point(0, 9)));
     EXPECT_FALSE(Rect().contains(Point(0, 0)));
+
+    // Edges at the lowest coordinate are tested without overflowing.
+    constexpr int lowest = std::numeric_limits<int>::min();
+    Rect low;
+    low.setCoords(lowest, lowest, 0, 0);
+    EXPECT_TRUE(low.contains(Point(lowest, -1)));
+    EXPECT_FALSE(low.contains(Point(1, 0)));
 }
 
 TEST(Geometry, RectIntersectionTreatsNullAsNoRestriction)
