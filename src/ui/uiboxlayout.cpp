@@ -1,7 +1,10 @@
-// Box layout settings read from a style.
+// Box layout settings read from a style, and the placement along one axis that rows and columns share.
 #include "ui/uiboxlayout.h"
 
+#include <algorithm>
+
 #include "markup/qvmlnode.h"
+#include "ui/uiwidget.h"
 
 namespace {
 
@@ -25,4 +28,110 @@ void UIBoxLayout::applyStyle(const QVMLNodePtr& styleNode)
         else if(node->tag() == "fit-children")
             setFitChildren(node->value<bool>());
     }
+}
+
+namespace {
+
+// A rect's extent along one axis, and a widget's margins and its parent's paddings on it.
+struct Span {
+    int64_t start, end, length;
+};
+
+Span spanOf(const Rect& rect, bool vertical)
+{
+    return vertical ? Span{rect.top(), rect.bottom(), rect.height()} : Span{rect.left(), rect.right(), rect.width()};
+}
+
+int marginBefore(const UIWidgetPtr& w, bool vertical)
+{
+    return vertical ? w->getMarginTop() : w->getMarginLeft();
+}
+int marginAfter(const UIWidgetPtr& w, bool vertical)
+{
+    return vertical ? w->getMarginBottom() : w->getMarginRight();
+}
+
+} // namespace
+
+bool UIBoxLayout::placeAlongAxis(bool vertical, bool alignEnd)
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if(!parent)
+        return false;
+
+    UIWidgetList widgets = parent->getChildren();
+    if(alignEnd)
+        std::reverse(widgets.begin(), widgets.end());
+
+    const Rect padding = parent->getPaddingRect();
+    const Span along = spanOf(padding, vertical);
+    const Span across = spanOf(padding, !vertical);
+    // A row aligns fixed children by top or bottom; a column only by left, or centres them.
+    const int crossStartFlag = vertical ? Fw::AlignLeft : Fw::AlignTop;
+    const int crossEndFlag = vertical ? 0 : Fw::AlignBottom;
+    const Point offset = parent->getVirtualOffset();
+    int64_t pos = alignEnd ? along.end : along.start;
+    int64_t preferred = 0;
+    bool placed = false;
+    bool changed = false;
+    for(const UIWidgetPtr& widget : widgets) {
+        if(!widget->isExplicitlyVisible())
+            continue;
+        placed = true;
+        const int64_t extent = spanOf(widget->getRect(), vertical).length;
+        const int64_t crossExtent = spanOf(widget->getRect(), !vertical).length;
+        if(alignEnd) {
+            pos -= marginAfter(widget, vertical) + extent;
+            preferred += marginAfter(widget, vertical) + extent;
+        } else {
+            pos += marginBefore(widget, vertical);
+            preferred += marginBefore(widget, vertical);
+        }
+
+        const int64_t before = marginBefore(widget, !vertical);
+        const int64_t after = marginAfter(widget, !vertical);
+        int64_t crossPos;
+        int64_t newCrossExtent = crossExtent;
+        if(widget->isFixedSize()) {
+            const int align = widget->getTextAlign();
+            if(align & crossStartFlag)
+                crossPos = across.start + before;
+            else if(crossEndFlag && (align & crossEndFlag))
+                crossPos = std::max<int64_t>(across.end - after - crossExtent, across.start);
+            else
+                crossPos =
+                    std::max<int64_t>(across.start + (across.length - before - after - crossExtent) / 2, across.start);
+        } else {
+            newCrossExtent = across.length - before - after;
+            crossPos = across.start + (across.length - newCrossExtent) / 2;
+        }
+
+        const Rect rect = vertical ? Rect(clampCoord(crossPos - offset.x), clampCoord(pos - offset.y),
+                                          clampCoord(newCrossExtent), clampCoord(extent))
+                                   : Rect(clampCoord(pos - offset.x), clampCoord(crossPos - offset.y),
+                                          clampCoord(extent), clampCoord(newCrossExtent));
+        if(widget->setRect(rect))
+            changed = true;
+
+        if(alignEnd) {
+            pos -= marginBefore(widget, vertical) + m_spacing;
+            preferred += marginBefore(widget, vertical) + m_spacing;
+        } else {
+            pos += marginAfter(widget, vertical) + extent + m_spacing;
+            preferred += marginAfter(widget, vertical) + extent + m_spacing;
+        }
+    }
+
+    // With nothing placed there is no spacing to take back: the paddings alone.
+    const int paddings = vertical ? parent->getPaddingTop() + parent->getPaddingBottom()
+                                  : parent->getPaddingLeft() + parent->getPaddingRight();
+    preferred += paddings - (placed ? m_spacing : 0);
+    const int current = vertical ? parent->getRect().height() : parent->getRect().width();
+    if(m_fitChildren && preferred != current) {
+        if(vertical)
+            requestParentHeight(preferred);
+        else
+            requestParentWidth(preferred);
+    }
+    return changed;
 }

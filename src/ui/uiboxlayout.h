@@ -27,6 +27,9 @@ public:
     bool isUIBoxLayout() const override { return true; }
 
 protected:
+    // Rows and columns are one placement along an axis: x for a row, y for a column.
+    bool placeAlongAxis(bool vertical, bool alignEnd);
+
     bool m_fitChildren = false;
     int m_spacing = 0;
 };

@@ -699,6 +699,16 @@ void UIWidget::setImageSource(const std::string& source)
     m_imageMustUpdate = true;
 }
 
+int UIWidget::getImageTextureWidth() const
+{
+    return m_imageTexture ? m_imageTexture->getWidth() : 0;
+}
+
+int UIWidget::getImageTextureHeight() const
+{
+    return m_imageTexture ? m_imageTexture->getHeight() : 0;
+}
+
 void UIWidget::drawImage(const Rect& screenCoords)
 {
     if(!m_imageTexture || !screenCoords.isValid())
@@ -1519,6 +1529,17 @@ private:
     bool m_before;
 };
 
+// Visits the children that are not null without copying the list: f must not add or remove children.
+template<typename F>
+void forEachChildOf(const QVMLNode& node, const F& f)
+{
+    for(int i = 0, count = node.size(); i < count; ++i) {
+        const QVMLNodePtr child = node.atIndex(i);
+        if(!child->isNull())
+            f(child);
+    }
+}
+
 } // namespace
 
 void UIWidget::applyStyle(const QVMLNodePtr& styleNode)
@@ -1528,20 +1549,21 @@ void UIWidget::applyStyle(const QVMLNodePtr& styleNode)
     const UIWidgetPtr keep = self();
     const QVMLNodePtr node = styleNode;
     LoadingStyleGuard loading(m_loadingStyle);
+    const char* const location = __PRETTY_FUNCTION__;
     const auto fail = [&](const char* message) {
-        errorAt(stdext::format("failed to apply style to widget '%s': %s", m_id, message), __PRETTY_FUNCTION__);
+        errorAt(stdext::format("failed to apply style to widget '%s': %s", m_id, message), location);
     };
     try {
         // "!" values are script expressions, evaluated once: the node keeps the result.
-        for(const QVMLNodePtr& child : node->children()) {
+        forEachChildOf(*node, [](const QVMLNodePtr& child) {
             const std::string& tag = child->tag();
             if(tag.empty() || tag.front() != '!')
-                continue;
+                return;
             g_lua.evaluateExpression(stdext::format("tostring(%s)", child->value<std::string>()),
                                      "@" + child->source() + ": [" + tag + "]");
             child->setValue(g_lua.popString());
             child->setTag(tag.substr(1));
-        }
+        });
 
         onStyleApply(node->tag(), node);
         callLuaField("onStyleApply", node->tag(), node);
@@ -1659,16 +1681,16 @@ void UIWidget::updateStyle()
     const QVMLNodePtr stateStyle = QVMLNode::create();
     // The base values of what the previous state style changed; a property without one keeps its state value.
     if(m_stateStyle) {
-        for(const QVMLNodePtr& changed : m_stateStyle->children()) {
+        forEachChildOf(*m_stateStyle, [&](const QVMLNodePtr& changed) {
             if(const QVMLNodePtr base = style->get(changed->tag()))
                 stateStyle->addChild(base->clone());
-        }
+        });
     }
-    for(const QVMLNodePtr& block : style->children()) {
+    forEachChildOf(*style, [&](const QVMLNodePtr& block) {
         const std::string& tag = block->tag();
         if(!tag.empty() && tag.front() == '$' && stateBlockMatches(std::string_view(tag).substr(1), m_states))
             stateStyle->merge(block);
-    }
+    });
     applyStyle(stateStyle);
     m_stateStyle = stateStyle;
 }

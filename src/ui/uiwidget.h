@@ -221,6 +221,14 @@ public:
     const TexturePtr& getImageTexture() const { return m_imageTexture; }
     const Rect& getImageClip() const { return m_imageClipRect; }
     const Rect& getImageRect() const { return m_imageRect; }
+    int getImageOffsetX() const { return m_imageRect.left(); }
+    int getImageOffsetY() const { return m_imageRect.top(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
     const Color& getImageColor() const { return m_imageColor; }
     bool isImageFixedRatio() const { return m_imageFixedRatio; }
     bool isImageRepeated() const { return m_imageRepeated; }

@@ -96,6 +96,26 @@ TEST_F(UIWidgetStyleTest, StateBlocksSwitchAndPutBackBaseValues)
     EXPECT_EQ(w->getStyleName(), "Button");
 }
 
+TEST_F(UIWidgetStyleTest, ReenabledHoveredWidgetAsksForAHoverUpdate)
+{
+    const UIWidgetPtr& root = g_ui.getRootWidget();
+    root->setRect(Rect(0, 0, 100, 100));
+    UIWidgetPtr w = make("w");
+    w->setRect(Rect(0, 0, 10, 10));
+    root->addChild(w);
+    g_dispatcher.poll();
+    ASSERT_TRUE(w->isHovered());
+
+    // Made phantom while disabled: nothing asks the manager until the widget is enabled again.
+    w->disable();
+    w->setPhantom(true);
+    g_dispatcher.poll();
+    EXPECT_TRUE(w->isHovered());
+    w->enable();
+    g_dispatcher.poll();
+    EXPECT_FALSE(w->isHovered());
+}
+
 TEST_F(UIWidgetStyleTest, StateWordsMatchAsAWhole)
 {
     // The widget is checked and has no parent (so neither first nor last).

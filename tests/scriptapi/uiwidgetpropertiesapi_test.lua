@@ -1,0 +1,72 @@
+-- The widget's colours, background, icon, border, margins, paddings and image as scripts set and read them.
+dofile('testing.lua')
+
+test('background and image rectangles: offsets on one axis keep the far edge, offsets as points keep the size',
+     function()
+  local w = UIWidget.create()
+  w:setBackgroundRect({ x = 10, y = 10, width = 20, height = 20 })
+  w:setBackgroundOffsetX(15)
+  eq({ w:getBackgroundOffsetX(), w:getBackgroundWidth() }, { 15, 15 }, 'the right edge stays')
+  w:setBackgroundOffset({ x = 0, y = 0 })
+  eq(w:getBackgroundRect(), { x = 0, y = 0, width = 15, height = 20 }, 'the size stays')
+  w:setBackgroundSize({ width = 4, height = 5 })
+  eq(w:getBackgroundSize(), { width = 4, height = 5 }, 'background size')
+
+  w:setImageRect({ x = 10, y = 10, width = 20, height = 20 })
+  w:setImageOffsetY(15)
+  eq({ w:getImageOffsetY(), w:getImageHeight() }, { 15, 15 }, 'image: the bottom edge stays')
+  w:setImageOffset({ x = 1, y = 2 })
+  eq(w:getImageRect(), { x = 1, y = 2, width = 20, height = 15 }, 'image: the size stays')
+  eq({ w:getImageTextureWidth(), w:getImageTextureHeight() }, { 0, 0 }, 'no image, no texture size')
+  w:setImageBorder(3)
+  w:setImageBorderLeft(1)
+  eq({ w:getImageBorderTop(), w:getImageBorderRight(), w:getImageBorderBottom(), w:getImageBorderLeft() },
+     { 3, 3, 3, 1 }, 'image borders')
+  w:setImageSmooth(true)
+  w:setImageAutoResize(true)
+  w:setImageFixedRatio(true)
+  eq({ w:isImageSmooth(), w:isImageAutoResize(), w:isImageFixedRatio() }, { true, true, true }, 'image flags')
+  w:setImageSource('')
+  eq(w:getImageClip(), { x = 0, y = 0, width = 0, height = 0 }, 'no clip until one is set')
+  w:destroy()
+end)
+
+test('borders, margins and paddings', function()
+  local parent = UIWidget.create()
+  parent:setRect({ x = 0, y = 0, width = 100, height = 100 })
+  local child = UIWidget.create()
+  parent:addChild(child)
+  child:fill('parent')
+  parent:setPadding(5)
+  eq(child:getRect(), { x = 5, y = 5, width = 90, height = 90 }, 'paddings lay out the children at once')
+  child:setMarginLeft(10)
+  eq(child:getRect().x, 15, 'a margin lays out the parent')
+  child:setMarginHorizontal(0)
+  child:setMarginVertical(2)
+  eq({ child:getMarginTop(), child:getMarginRight(), child:getMarginBottom(), child:getMarginLeft() },
+     { 2, 0, 2, 0 }, 'margins')
+  parent:setPaddingVertical(1)
+  eq({ parent:getPaddingTop(), parent:getPaddingRight(), parent:getPaddingBottom(), parent:getPaddingLeft() },
+     { 1, 5, 1, 5 }, 'paddings')
+
+  child:setBorderWidth(2)
+  child:setBorderWidthLeft(4)
+  child:setBorderColor('#ff0000')
+  child:setBorderColorTop('#00ff00')
+  eq({ child:getBorderTopWidth(), child:getBorderRightWidth(), child:getBorderBottomWidth(),
+       child:getBorderLeftWidth() }, { 2, 2, 2, 4 }, 'border widths')
+  eq(child:getBorderTopColor(), { r = 0, g = 255, b = 0, a = 255 }, 'one side')
+  eq(child:getBorderRightColor(), { r = 255, g = 0, b = 0, a = 255 }, 'all sides')
+  child:setColor('#123456')
+  child:setBackgroundColor('#00000080')
+  child:setIconColor('red')
+  eq({ child:getColor(), child:getBackgroundColor(), child:getIconColor() },
+     { { r = 0x12, g = 0x34, b = 0x56, a = 255 }, { r = 0, g = 0, b = 0, a = 0x80 }, { r = 255, g = 0, b = 0, a = 255 } },
+     'colours')
+  child:setIconAlign(5)
+  child:setIconSize({ width = 3, height = 4 })
+  eq({ child:getIconAlign(), child:getIconSize() }, { 5, { width = 3, height = 4 } }, 'icon')
+  parent:destroy()
+end)
+
+finish()
