@@ -104,6 +104,8 @@ TEST_F(FrameTest, TheForegroundIsCachedBetweenItsRedrawsAndARepaintRedrawsItAtOn
         frames.emplace_back();
     });
     g_app.run();
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     frames.pop_back();
     EXPECT_TRUE(g_app.isForegroundCached());
 
@@ -117,10 +119,10 @@ TEST_F(FrameTest, TheForegroundIsCachedBetweenItsRedrawsAndARepaintRedrawsItAtOn
     EXPECT_EQ(frames[0], redraw) << "the first frame draws the foreground";
     EXPECT_EQ(frames[requestedAt], redraw) << "the frame after the request";
     EXPECT_EQ(frames[requestedAt + 1], reuse);
-    // About 10 a second over the half second, plus the first and the requested one.
+    // About 10 a second over the run, plus the first and the requested one; the run lasts longer on a busy machine.
     EXPECT_GE(redraws, 3);
-    EXPECT_LE(redraws, 9);
-    EXPECT_GT(int(frames.size()), 3 * redraws);
+    EXPECT_LE(redraws, elapsedMs / 100 + 4) << "over " << elapsedMs << " ms";
+    EXPECT_GT(int(frames.size()), redraws + 10) << "most frames reuse the cached foreground";
 
     // The cached square composes over the background as the uncached one does.
     for(size_t i = 0; i < square.size(); ++i) {

@@ -379,3 +379,22 @@ TEST_F(BaseStyleTest, HugeSizesAndPositionsAreClampedWhenStored)
     w->setBackgroundOffset(Point(maxInt, maxInt));
     EXPECT_EQ(str(w->getBackgroundRect()), stdext::format("%d %d %d %d", maxInt, maxInt, maxInt, maxInt));
 }
+
+TEST_F(BaseStyleTest, ThroughStyleApplicationAFailedFirstStyleKeepsTheHandlersComing)
+{
+    const UIWidgetPtr w = make("w");
+    w->applyStyle(style("@onClick: self.clicks = 1\nwidth: 30\nborder: 2\nheight: 9"));
+    const std::vector<std::string> lines = logged();
+    EXPECT_EQ(count(lines, "failed to apply style to widget 'w': QVML error in '/style.qvui:4': border param must "
+                           "have its width followed by its color"),
+              1);
+    EXPECT_EQ(w->getWidth(), 30);
+    EXPECT_EQ(w->getHeight(), 0);
+    EXPECT_TRUE(w->isFirstOnStyle()) << "the failed style was no first style";
+
+    w->applyStyle(style("@onClick: self.clicks = 2"));
+    EXPECT_FALSE(w->isFirstOnStyle());
+    w->applyStyle(style("@onClick: self.clicks = 3\nheight: 9"));
+    EXPECT_EQ(w->getHeight(), 9);
+    run("local w = widget('w') w.onClick(w) eq(w.clicks, 2, 'the handler of the first style that went through')");
+}
