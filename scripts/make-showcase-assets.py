@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Draws the showcase module's pictures, its 5 x 7 bitmap font and its cursor, and writes their descriptors.
+# Draws the showcase module's pictures, its 5 x 7 bitmap font and its cursors, and writes their descriptors.
 # The client reads the generated files at run time, so they are checked in; run this again after a change.
 import math
 import struct
@@ -102,6 +102,17 @@ def cursor(x, y):
     return (0, 0, 0, 0)
 
 
+# The text cursor: 32 x 32, a black I-beam with a white edge, the hot spot at the middle of its stem.
+def text_cursor(x, y):
+    def inside(px, py):
+        return (px == 15 and 9 <= py <= 22) or (py in (8, 23) and 12 <= px <= 18 and px != 15)
+    if inside(x, y):
+        return (0, 0, 0, 255)
+    if any(inside(x + ox, y + oy) for ox in (-1, 0, 1) for oy in (-1, 0, 1)):
+        return (255, 255, 255, 255)
+    return (0, 0, 0, 0)
+
+
 # 5 x 7 glyphs, one row of five bits per entry; lower case uses the capitals.
 GLYPHS = {
     '!': [4, 4, 4, 4, 4, 0, 4], '"': [10, 10, 0, 0, 0, 0, 0], '\'': [4, 4, 0, 0, 0, 0, 0],
@@ -148,7 +159,9 @@ def main():
     (OUT / 'fonts' / 'tiny.qvfont').write_text('Font\n  name: tiny\n  texture: tiny.png\n  glyph-size: 6 8\n'
                                                '  height: 8\n  spacing: 1 1\n  space-width: 4\n')
     png(OUT / 'cursors' / 'arrow.png', 32, 32, cursor)
-    (OUT / 'cursors' / 'cursors.qvml').write_text('Cursors\n  arrow\n    image: arrow.png\n    hot-spot: 0 0\n')
+    png(OUT / 'cursors' / 'text.png', 32, 32, text_cursor)
+    (OUT / 'cursors' / 'cursors.qvml').write_text('Cursors\n  arrow\n    image: arrow.png\n    hot-spot: 0 0\n'
+                                                  '  text\n    image: text.png\n    hot-spot: 15 15\n')
 
 
 if __name__ == '__main__':

@@ -293,9 +293,9 @@ TEST_F(TextEditTest, EdgesOfTheLayoutAndTheEvents)
 
     // Leaving the field gives back only the cursor it took.
     files.write("cursor.png", qvtest::pngBytes(qvtest::solidImage(Size(32, 32), Rgba{255, 255, 255, 255})));
-    // The work directory's own "text" cursor.
-    ASSERT_TRUE(g_resources.addSearchPath(std::string(QV_SOURCE_DIR) + "/workdir"));
-    g_mouse.loadCursors("/cursors/cursors");
+    // The work directory's own "text" cursor, from the showcase's descriptor.
+    ASSERT_TRUE(g_resources.addSearchPath(std::string(QV_SOURCE_DIR) + "/workdir/modules"));
+    g_mouse.loadCursors("/showcase/cursors/cursors");
     g_mouse.addCursor("other", "/cursor.png", Point(0, 0));
     (edit.get()->*&Slots::onHoverChange)(true);
     EXPECT_TRUE(g_mouse.isCursorChanged());
