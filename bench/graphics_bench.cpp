@@ -1,5 +1,6 @@
 // Drawing 10,000 small textured quads through the shader painter, against the same vertices, program, texture
 // and blending drawn with plain GL calls; under an X server (Xvfb), real time, glFinish in every iteration.
+#include "benchwindow.h"
 #include "core/clock.h"
 #include "graphics/coordinatebuffer.h"
 #include "graphics/graphics.h"
@@ -18,28 +19,6 @@
 namespace {
 
 constexpr int kQuads = 10000;
-
-// The window and the device, made once for every graphics benchmark; false without a display.
-bool graphicsUp()
-{
-    static const bool up = [] {
-        if(!std::getenv("DISPLAY"))
-            return false;
-        // The same rasteriser threads for every run, whatever the machine.
-        setenv("LP_NUM_THREADS", "4", 0);
-        g_clock.update();
-        g_window.init("qvbench");
-        g_window.show();
-        for(int i = 0; i < 5000 && !g_window.isVisible(); ++i) {
-            g_clock.update();
-            g_window.poll();
-        }
-        g_graphics.init();
-        g_graphics.resize(g_window.getSize());
-        return g_graphics.selectPainterEngine(Graphics::PainterOpenGL2);
-    }();
-    return up;
-}
 
 const TexturePtr& benchTexture()
 {

@@ -1,5 +1,6 @@
 // 10,000 particles stepped once and drawn per iteration through the particle system, against the same quads moved
 // in a plain array and drawn through the painter in one call; under an X server (Xvfb), real time, glFinish.
+#include "benchwindow.h"
 #include "core/clock.h"
 #include "core/resourcemanager.h"
 #include "graphics/coordinatebuffer.h"
@@ -28,29 +29,6 @@
 namespace {
 
 constexpr int kParticles = 10000;
-
-// The window and the device, made once; another benchmark file may have made them already.
-bool graphicsUp()
-{
-    static const bool up = [] {
-        if(!std::getenv("DISPLAY"))
-            return false;
-        if(!g_painter) {
-            setenv("LP_NUM_THREADS", "4", 0);
-            g_clock.update();
-            g_window.init("qvbench");
-            g_window.show();
-            for(int i = 0; i < 5000 && !g_window.isVisible(); ++i) {
-                g_clock.update();
-                g_window.poll();
-            }
-            g_graphics.init();
-            g_graphics.resize(g_window.getSize());
-        }
-        return g_graphics.selectPainterEngine(Graphics::PainterOpenGL2);
-    }();
-    return up;
-}
 
 // One effect of 10,000 still-spawning 2 x 2 textured particles spread over the window, under the manual clock.
 class ParticleScene {

@@ -1,5 +1,6 @@
 // The widget tree's hot paths: one mouse move routed over 10,000 flat children beside the same traversal calling an
 // empty native handler, and one frame of 1,000 styled widgets drawn in one pass.
+#include "benchwindow.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 #include "graphics/graphics.h"
@@ -24,29 +25,6 @@ namespace {
 
 constexpr int kMoveChildren = 10000;
 constexpr int kDrawnWidgets = 1000;
-
-// The window and the device, made once; another benchmark file may have made them already.
-bool graphicsUp()
-{
-    static const bool up = [] {
-        if(!std::getenv("DISPLAY"))
-            return false;
-        if(!g_painter) {
-            setenv("LP_NUM_THREADS", "4", 0);
-            g_clock.update();
-            g_window.init("qvbench");
-            g_window.show();
-            for(int i = 0; i < 5000 && !g_window.isVisible(); ++i) {
-                g_clock.update();
-                g_window.poll();
-            }
-            g_graphics.init();
-            g_graphics.resize(g_window.getSize());
-        }
-        return g_graphics.selectPainterEngine(Graphics::PainterOpenGL2);
-    }();
-    return up;
-}
 
 // The script engine with the widget class and the UI manager's root, for one benchmark.
 struct WidgetTree {

@@ -1,15 +1,19 @@
-// A headless widget fixture: real Lua with the widget class, named widgets destroyed and checked at the end.
+// A headless widget fixture: real Lua with the widget class, the UI manager's root, and named widgets that scripts
+// reach by name, destroyed and checked at the end.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/eventdispatcher.h"
 #include "lua/luatestfixture.h"
+#include "markup/qvmldocument.h"
 #include "support/logcapture.h"
+#include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace qvtest {
@@ -24,6 +28,7 @@ protected:
             lua->pushObject(m_named.at(lua->popString()));
             return 1;
         });
+        g_ui.init();
         m_logStart = logHistory().size();
     }
 
@@ -33,6 +38,7 @@ protected:
             if(!w->isDestroyed())
                 w->destroy();
         }
+        g_ui.terminate();
         g_dispatcher.poll();
         g_lua.collectGarbage();
         for(auto& [name, w] : m_named)
@@ -41,14 +47,23 @@ protected:
         LuaTest::TearDown();
     }
 
-    UIWidgetPtr make(const std::string& name, const UIWidgetPtr& parent = nullptr)
+    // W is UIWidget or a class derived from it; the test keeps it until the end.
+    template<typename W = UIWidget>
+    stdext::shared_object_ptr<W> make(const std::string& name, const UIWidgetPtr& parent = nullptr)
     {
-        UIWidgetPtr w(new UIWidget);
+        stdext::shared_object_ptr<W> w(new W);
         w->setId(name);
         m_named[name] = w;
         if(parent)
             parent->addChild(w);
         return w;
+    }
+
+    // The first node of a markup text.
+    static QVMLNodePtr parse(const std::string& text)
+    {
+        std::stringstream in(text);
+        return QVMLDocument::parse(in, "test.qvui")->atIndex(0);
     }
 
     // The messages logged since the last call.
@@ -68,6 +83,11 @@ protected:
         for(const std::string& line : lines)
             n += line.find(text) != std::string::npos;
         return n;
+    }
+
+    static bool mentions(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return count(lines, text) > 0;
     }
 
     static std::string ids(const UIWidgetList& list)

@@ -141,3 +141,27 @@ TEST_F(BoxLayoutTest, StyleKeys)
     }
     EXPECT_EQ(layout->getSpacing(), 7);
 }
+
+TEST_F(BoxLayoutTest, StylesMakeTheLayoutAndTheRectanglesFollowAfterOnePoll)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setStyleFromNode(node("Row < UIWidget\n  width: 200\n  height: 30\n  padding-left: 2\n"
+                                  "  layout:\n    type: horizontalBox\n    spacing: 5\n"));
+    int width = 10;
+    for(const char* name : {"a", "b", "c"}) {
+        make(name, parent)->setStyleFromNode(node("Cell < UIWidget\n  width: " + std::to_string(width) + "\n"));
+        width += 10;
+    }
+    g_dispatcher.poll();
+    ASSERT_TRUE(parent->getLayout()->isUIHorizontalLayout());
+    EXPECT_EQ(lefts(parent), "2 17 42 ");
+
+    const UIWidgetPtr grid = make("grid");
+    grid->setStyleFromNode(node("Grid < UIWidget\n  width: 200\n  height: 200\n  padding: 1\n"
+                                "  layout:\n    type: grid\n    cell-size: 32 32\n    cell-spacing: 2\n"
+                                "    num-columns: 3\n"));
+    for(int i = 1; i <= 7; ++i)
+        make("g" + std::to_string(i), grid);
+    g_dispatcher.poll();
+    EXPECT_EQ(m_named["g7"]->getRect(), Rect(1, 1 + 68, 32, 32));
+}

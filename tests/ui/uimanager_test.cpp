@@ -14,14 +14,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        g_ui.init();
         g_ui.getRootWidget()->setRect(Rect(0, 0, 100, 100));
-    }
-
-    void TearDown() override
-    {
-        g_ui.terminate();
-        WidgetTest::TearDown();
     }
 
     UIWidgetPtr child(const std::string& name, const Rect& rect)

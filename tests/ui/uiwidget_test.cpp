@@ -4,76 +4,11 @@
 #include <map>
 
 #include "core/eventdispatcher.h"
-#include "lua/luatestfixture.h"
-#include "support/logcapture.h"
-#include "ui/uiwidget.h"
+#include "support/widgetfixture.h"
 
 namespace {
 
-class UIWidgetTest : public LuaTest {
-protected:
-    void SetUp() override
-    {
-        LuaTest::SetUp();
-        g_lua.registerClass("UIWidget");
-        g_lua.registerGlobalFunction("widget", [this](LuaInterface* lua) {
-            lua->pushObject(m_named.at(lua->popString()));
-            return 1;
-        });
-        m_logStart = qvtest::logHistory().size();
-    }
-
-    void TearDown() override
-    {
-        for(auto& [name, w] : m_named)
-            w->destroy();
-        g_dispatcher.poll();
-        g_lua.collectGarbage();
-        for(auto& [name, w] : m_named)
-            EXPECT_EQ(w->getUseCount(), 1) << name << " is held by nothing else once destroyed";
-        m_named.clear();
-        LuaTest::TearDown();
-    }
-
-    UIWidgetPtr make(const std::string& name)
-    {
-        UIWidgetPtr w(new UIWidget);
-        w->setId(name);
-        m_named[name] = w;
-        return w;
-    }
-
-    // The messages logged since the test began.
-    std::vector<std::string> logged()
-    {
-        std::vector<std::string> texts;
-        auto lines = qvtest::logHistory();
-        for(size_t i = m_logStart; i < lines.size(); ++i)
-            texts.push_back(lines[i].message);
-        m_logStart = lines.size();
-        return texts;
-    }
-
-    static std::string ids(const UIWidgetList& list)
-    {
-        std::string text;
-        for(const UIWidgetPtr& w : list)
-            text += (text.empty() ? "" : ",") + w->getId();
-        return text;
-    }
-
-    std::map<std::string, UIWidgetPtr> m_named;
-    size_t m_logStart = 0;
-};
-
-bool mentions(const std::vector<std::string>& lines, const std::string& text)
-{
-    for(const std::string& line : lines) {
-        if(line.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
+using UIWidgetTest = qvtest::WidgetTest;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "support/manualtime.h"
-#include "ui/widgettest.h"
+#include "support/widgetfixture.h"
 
 // The manager's view of a widget: the slots it calls.
 class InputWidget : public UIWidget {
@@ -12,11 +12,11 @@ public:
 
 namespace {
 
-class UIWidgetInputTest : public WidgetTest {
+class UIWidgetInputTest : public qvtest::WidgetTest {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        qvtest::WidgetTest::SetUp();
         g_lua.registerClass("InputWidget", "UIWidget");
     }
 };

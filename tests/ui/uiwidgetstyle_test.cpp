@@ -1,7 +1,7 @@
 // Style application: "!" expressions, styles by name and merged, first-style focus and the state blocks.
 #include <stdexcept>
 
-#include "ui/widgettest.h"
+#include "support/widgetfixture.h"
 
 // Reads "checked" from every style it is given, as a property parser would.
 class CheckingWidget : public UIWidget {
@@ -35,11 +35,11 @@ protected:
 
 namespace {
 
-class UIWidgetStyleTest : public WidgetTest {
+class UIWidgetStyleTest : public qvtest::WidgetTest {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        qvtest::WidgetTest::SetUp();
         g_lua.registerClass("CheckingWidget", "UIWidget");
         g_lua.registerClass("StrictWidget", "UIWidget");
         // Each style application as the widget's "onStyleApply" saw it.
