@@ -1,5 +1,6 @@
 // One typed key through g_ui, one draw of the field and one Backspace, on single lines of 1k and 10k glyphs in the
 // same field: the cost of a keystroke should follow the text's length no worse than linearly. Under Xvfb.
+#include "benchwindow.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
@@ -26,24 +27,12 @@
 
 namespace {
 
-// The window, the device and a font of 6-pixel glyphs, made once; another benchmark may have the device up already.
+// A font of 6-pixel glyphs on the shared window and device, made once.
 bool textEditSceneUp()
 {
     static const bool up = [] {
-        if(!std::getenv("DISPLAY"))
+        if(!graphicsUp())
             return false;
-        if(!g_painter) {
-            setenv("LP_NUM_THREADS", "4", 0);
-            g_clock.update();
-            g_window.init("qvbench");
-            g_window.show();
-            for(int i = 0; i < 5000 && !g_window.isVisible(); ++i) {
-                g_clock.update();
-                g_window.poll();
-            }
-            g_graphics.init();
-            g_graphics.resize(g_window.getSize());
-        }
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("qvbench-textedit-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
