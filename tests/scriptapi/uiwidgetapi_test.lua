@@ -1,18 +1,6 @@
 -- The UIWidget class as scripts see it: tree, lookups, geometry, states, focus, locking, layouts, anchors, styles.
 dofile('testing.lua')
 
--- The first line of each log message written since the mark.
-local function loggedSince(mark)
-  local all = {}
-  g_logger.setOnLog(keep(function(_, message) all[#all + 1] = message end))
-  g_logger.fireOldMessages()
-  g_logger.setOnLog(nil)
-  local out = {}
-  for i = mark + 1, #all do out[#out + 1] = all[i]:match('^[^\n]*') end
-  return out, #all
-end
-local function logMark() local _, count = loggedSince(0) return count end
-
 -- Runs fn and returns the first lines it logged.
 local function logOf(fn)
   local mark = logMark()

@@ -38,18 +38,6 @@ local function png(width, height, r, g, b, a)
          chunk('IDAT', '\120\1' .. stored .. be32(s2 * 65536 + s1)) .. chunk('IEND', '')
 end
 
--- The log lines written since the mark.
-local function loggedSince(mark)
-  local all = {}
-  g_logger.setOnLog(keep(function(_, message) all[#all + 1] = message end))
-  g_logger.fireOldMessages()
-  g_logger.setOnLog(nil)
-  local out = {}
-  for i = mark + 1, #all do out[#out + 1] = all[i]:match('^[^\n]*') end
-  return out, #all
-end
-local function logMark() local _, count = loggedSince(0) return count end
-
 local windowNames = { 'move', 'resize', 'show', 'hide', 'poll', 'maximize', 'restoreMouseCursor', 'showMouse',
                       'hideMouse', 'setTitle', 'setMouseCursor', 'setMinimumSize', 'setFullscreen',
                       'setVerticalSync', 'setIcon', 'setClipboardText', 'getDisplaySize', 'getClipboardText',

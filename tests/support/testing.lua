@@ -147,6 +147,23 @@ function runSteps(steps, onDone)
   g_dispatcher.addEvent(keep(function() g_dispatcher.scheduleEvent(step, 1) end))
 end
 
+-- The first line of each log message written since the mark, and how many there are in all.
+function loggedSince(mark)
+  local all = {}
+  g_logger.setOnLog(keep(function(_, message) all[#all + 1] = message end))
+  g_logger.fireOldMessages()
+  g_logger.setOnLog(nil)
+  local out = {}
+  for i = mark + 1, #all do out[#out + 1] = all[i]:match('^[^\n]*') end
+  return out, #all
+end
+
+-- A mark for loggedSince: the number of messages written so far.
+function logMark()
+  local _, count = loggedSince(0)
+  return count
+end
+
 -- Ends the run: exit code 0 when every check held, a fatal log (exit code 255) otherwise.
 function finish()
   if testing.failures > 0 then
