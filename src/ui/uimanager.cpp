@@ -146,6 +146,7 @@ void UIManager::resetKeyboardReceiver()
     m_keyboardReceiver = m_rootWidget;
 }
 
+// A widget that comes or goes under the mouse may change what is hovered.
 void UIManager::onWidgetAppear(const UIWidgetPtr& widget)
 {
     if(widget->containsPoint(g_window.getMousePosition()))
@@ -154,8 +155,7 @@ void UIManager::onWidgetAppear(const UIWidgetPtr& widget)
 
 void UIManager::onWidgetDisappear(const UIWidgetPtr& widget)
 {
-    if(widget->containsPoint(g_window.getMousePosition()))
-        updateHoveredWidget();
+    onWidgetAppear(widget);
 }
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)

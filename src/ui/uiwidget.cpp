@@ -101,10 +101,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
     child->setParent(keep);
-    if(!m_layout)
-        m_layout = UIAnchorLayoutPtr(new UIAnchorLayout(keep));
-    const UILayoutPtr layout = m_layout;
-    layout->addWidget(child);
+    addToLayout(child);
     child->updateStates();
     if(oldLastChild) {
         oldLastChild->updateState(Fw::MiddleState);
@@ -127,10 +124,7 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     pos = std::clamp(pos, 0, count);
     m_children.insert(m_children.begin() + pos, child);
     child->setParent(keep);
-    if(!m_layout)
-        m_layout = UIAnchorLayoutPtr(new UIAnchorLayout(keep));
-    const UILayoutPtr layout = m_layout;
-    layout->addWidget(child);
+    addToLayout(child);
     child->updateStates();
     updatePositionStates();
     g_ui.onWidgetAppear(child);
@@ -223,20 +217,31 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     updatePositionStates();
 }
 
-void UIWidget::raise()
+void UIWidget::forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&))
 {
     if(m_destroyed || !m_parent)
         return;
     const UIWidgetPtr parent = m_parent;
-    parent->raiseChild(self());
+    (parent.get()->*operation)(self());
+}
+
+// The first child brings an anchor layout when the widget has none.
+void UIWidget::addToLayout(const UIWidgetPtr& child)
+{
+    if(!m_layout)
+        m_layout = UIAnchorLayoutPtr(new UIAnchorLayout(self()));
+    const UILayoutPtr layout = m_layout;
+    layout->addWidget(child);
+}
+
+void UIWidget::raise()
+{
+    forwardToParent(&UIWidget::raiseChild);
 }
 
 void UIWidget::lower()
 {
-    if(m_destroyed || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->lowerChild(self());
+    forwardToParent(&UIWidget::lowerChild);
 }
 
 void UIWidget::setParent(const UIWidgetPtr& parent)
@@ -1203,18 +1208,12 @@ void UIWidget::unlockChild(const UIWidgetPtr& child)
 
 void UIWidget::lock()
 {
-    if(m_destroyed || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->lockChild(self());
+    forwardToParent(&UIWidget::lockChild);
 }
 
 void UIWidget::unlock()
 {
-    if(m_destroyed || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->unlockChild(self());
+    forwardToParent(&UIWidget::unlockChild);
 }
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
@@ -1474,11 +1473,17 @@ void UIWidget::addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedW
 {
     if(m_destroyed)
         return;
-    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+    if(const UIAnchorLayoutPtr layout = anchorLayoutFor(__PRETTY_FUNCTION__))
         layout->addAnchor(self(), anchoredEdge, hookedWidgetId, hookedEdge);
-    else
+}
+
+UIAnchorLayoutPtr UIWidget::anchorLayoutFor(const char* location) const
+{
+    UIAnchorLayoutPtr layout = getAnchoredLayout();
+    if(!layout)
         errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
-                __PRETTY_FUNCTION__);
+                location);
+    return layout;
 }
 
 void UIWidget::removeAnchor(Fw::AnchorEdge anchoredEdge)
@@ -1490,22 +1495,16 @@ void UIWidget::centerIn(const std::string& hookedWidgetId)
 {
     if(m_destroyed)
         return;
-    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+    if(const UIAnchorLayoutPtr layout = anchorLayoutFor(__PRETTY_FUNCTION__))
         layout->centerIn(self(), hookedWidgetId);
-    else
-        errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
-                __PRETTY_FUNCTION__);
 }
 
 void UIWidget::fill(const std::string& hookedWidgetId)
 {
     if(m_destroyed)
         return;
-    if(const UIAnchorLayoutPtr layout = getAnchoredLayout())
+    if(const UIAnchorLayoutPtr layout = anchorLayoutFor(__PRETTY_FUNCTION__))
         layout->fill(self(), hookedWidgetId);
-    else
-        errorAt(stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
-                __PRETTY_FUNCTION__);
 }
 
 void UIWidget::breakAnchors()

@@ -328,6 +328,11 @@ private:
     // The refusals shared by every way a child comes under a parent; true when it may.
     static bool mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location);
     bool isAncestorOf(const UIWidget* widget) const;
+    // raise, lower, lock and unlock: the parent's operation on this widget.
+    void forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&));
+    void addToLayout(const UIWidgetPtr& child);
+    // The parent's anchor layout, or null after logging that it has none.
+    UIAnchorLayoutPtr anchorLayoutFor(const char* location) const;
     void internalDestroy();
     void updatePositionStates();
     void setEnabledFlag(bool enabled);
