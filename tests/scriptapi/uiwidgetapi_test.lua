@@ -42,31 +42,8 @@ local function family(names)
   return p, kids
 end
 
--- The functions of the tree, geometry, states, focus, locking, events, layouts and styles; the drawing,
--- image, text, margin and padding functions come beside them.
-local boundNames = {
-    'create', 'addChild', 'insertChild', 'removeChild', 'focusChild', 'focusNextChild', 'focusPreviousChild',
-    'lowerChild', 'raiseChild', 'moveChildToIndex', 'lockChild', 'unlockChild', 'mergeStyle', 'applyStyle',
-    'addAnchor', 'removeAnchor', 'fill', 'centerIn', 'breakAnchors', 'updateParentLayout', 'updateLayout', 'lock',
-    'unlock', 'focus', 'lower', 'raise', 'grabMouse', 'ungrabMouse', 'grabKeyboard', 'ungrabKeyboard',
-    'bindRectToParent', 'destroy', 'destroyChildren', 'setId', 'setParent', 'setLayout', 'setRect', 'setStyle',
-    'setStyleFromNode', 'setEnabled', 'setVisible', 'setOn', 'setChecked', 'setFocusable', 'setPhantom',
-    'setDraggable', 'setFixedSize', 'setClipping', 'setLastFocusReason', 'setAutoFocusPolicy',
-    'setAutoRepeatDelay', 'setVirtualOffset', 'isVisible', 'isChildLocked', 'hasChild', 'getChildIndex',
-    'getMarginRect', 'getPaddingRect', 'getChildrenRect', 'getAnchoredLayout', 'getRootParent', 'getChildAfter',
-    'getChildBefore', 'getChildById', 'getChildByPos', 'getChildByIndex', 'recursiveGetChildById',
-    'recursiveGetChildByPos', 'recursiveGetChildren', 'recursiveGetChildrenByPos',
-    'recursiveGetChildrenByMarginPos', 'backwardsGetWidgetById', 'resize', 'move', 'rotate', 'hide', 'show',
-    'disable', 'enable', 'isActive', 'isEnabled', 'isDisabled', 'isFocused', 'isHovered', 'isPressed', 'isFirst',
-    'isMiddle', 'isLast', 'isAlternate', 'isChecked', 'isOn', 'isDragging', 'isHidden', 'isExplicitlyEnabled',
-    'isExplicitlyVisible', 'isFocusable', 'isPhantom', 'isDraggable', 'isFixedSize', 'isClipping', 'isDestroyed',
-    'hasChildren', 'containsMarginPoint', 'containsPaddingPoint', 'containsPoint', 'getId', 'getParent',
-    'getFocusedChild', 'getChildren', 'getFirstChild', 'getLastChild', 'getLayout', 'getStyle', 'getChildCount',
-    'getLastFocusReason', 'getAutoFocusPolicy', 'getAutoRepeatDelay', 'getVirtualOffset', 'getStyleName',
-    'getLastClickPosition', 'setX', 'setY', 'setWidth', 'setHeight', 'setSize', 'setPosition', 'setOpacity',
-    'setRotation', 'getX', 'getY', 'getPosition', 'getWidth', 'getHeight', 'getSize', 'getRect', 'getOpacity',
-    'getRotation'
-}
+-- Every function of the class, the tree's and geometry's as much as the drawing's and text's.
+local boundNames = dofile('uiwidgetnames.lua')
 
 wtest('the class functions', function()
   for _, name in ipairs(boundNames) do check(type(rawget(UIWidget, name)) == 'function', name) end
