@@ -42,8 +42,6 @@ void CoordinateBuffer::addRepeatedRects(const Rect& dest, const Rect& src)
 
 void CoordinateBuffer::enableHardwareCaching(unsigned int usage)
 {
-    if(!g_graphics.canUseVertexBufferObjects())
-        return;
     m_usage = usage;
     m_hardwareCaching = true;
     m_hardwareCached = false;
@@ -52,7 +50,9 @@ void CoordinateBuffer::enableHardwareCaching(unsigned int usage)
 void CoordinateBuffer::updateHardwareBuffers()
 {
     // Small buffers cost less drawn from client memory than uploaded.
-    if(!m_hardwareCaching || m_hardwareCached || (m_vertexArray.floatCount() & ~1u) < 96)
+    // The device is asked at upload, not when caching is asked for: buffers are often made before it is up.
+    if(!m_hardwareCaching || m_hardwareCached || (m_vertexArray.floatCount() & ~1u) < 96 ||
+       !g_graphics.canUseVertexBufferObjects())
         return;
     if(!m_hardwareVertexBuffer)
         m_hardwareVertexBuffer = std::make_unique<HardwareBuffer>(HardwareBuffer::VertexTarget);

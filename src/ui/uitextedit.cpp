@@ -14,8 +14,8 @@
 
 UITextEdit::UITextEdit() : m_cursorTicks(g_clock.millis())
 {
-    m_glyphsBuffer.enableHardwareCaching(35048);
-    m_selectionBuffer.enableHardwareCaching(35048);
+    m_glyphsBuffer.enableHardwareCaching();
+    m_selectionBuffer.enableHardwareCaching();
     setTextAlign(Fw::AlignTopLeft);
     g_ui.requestRepaint();
 }

@@ -51,6 +51,9 @@ UIWidget::UIWidget() : m_id(stdext::format("widget%d", widgetCounter++))
 {
     // Stopped until the first left press, so no press can pair with the moment of creation.
     m_clickTimer.stop();
+    // Only a wish here: the buffers go to the device when they are drawn, if it takes buffer objects.
+    m_imageCoordsBuffer.enableHardwareCaching();
+    m_textCoordsBuffer.enableHardwareCaching();
 }
 
 UIWidget::~UIWidget() = default;
@@ -731,7 +734,6 @@ void UIWidget::drawImage(const Rect& screenCoords)
 void UIWidget::buildImageCoordinates(const Rect& screenCoords)
 {
     m_imageCoordsBuffer.clear();
-    m_imageCoordsBuffer.enableHardwareCaching();
     m_imageCachedScreenCoords = screenCoords;
     m_imageCachedTextureSize = m_imageTexture->getSize();
     m_imageMustUpdate = false;
@@ -2214,7 +2216,7 @@ void UIWidget::drawText(const Rect& screenCoords)
     if(m_drawText.empty() || m_color.a() == 0.0f || !m_font)
         return;
     if(screenCoords != m_textCachedScreenCoords || m_textMustRecache) {
-        CoordinateBuffer& buffer = m_textCoords.buffer;
+        CoordinateBuffer& buffer = m_textCoordsBuffer;
         buffer.clear();
         m_textMustRecache = false;
         Rect textRect = screenCoords;
@@ -2224,7 +2226,7 @@ void UIWidget::drawText(const Rect& screenCoords)
     }
     g_painter->setColor(m_color);
     if(const TexturePtr& texture = m_font->getTexture())
-        g_painter->drawTexturedCoordinates(m_textCoords.buffer, texture.get());
+        g_painter->drawTexturedCoordinates(m_textCoordsBuffer, texture.get());
 }
 
 void UIWidget::onTextChange(const std::string& text, const std::string& oldText)

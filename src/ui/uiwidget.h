@@ -565,13 +565,7 @@ protected:
     void setDrawText(const std::string& drawText) { m_drawText = drawText; }
 
 private:
-    // The buffer asks for hardware caching as it is made.
-    struct TextCoordinates {
-        TextCoordinates() { buffer.enableHardwareCaching(35048); }
-        CoordinateBuffer buffer;
-    };
-
-    TextCoordinates m_textCoords;
+    CoordinateBuffer m_textCoordsBuffer;
     bool m_textMustRecache = true;
     Rect m_textCachedScreenCoords;
     std::string m_text;

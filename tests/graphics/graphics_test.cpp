@@ -97,6 +97,18 @@ TEST_F(VertexBuffersTest, OnlyBuffersOf48VerticesOrMoreAreUploadedAndOnlyOnceACh
     large.updateHardwareBuffers();
     EXPECT_TRUE(large.isHardwareCached());
     EXPECT_EQ(large.getHardwareVertexBuffer(), vertices) << "refilled in place";
+
+    // Caching asked for while the device takes no buffer objects is kept for when it does.
+    g_graphics.setUseVertexBufferObjects(false);
+    CoordinateBuffer early;
+    early.enableHardwareCaching();
+    for(int i = 0; i < 8; ++i)
+        early.addRect(Rect(10 * i, 0, 10, 10));
+    early.updateHardwareBuffers();
+    EXPECT_FALSE(early.isHardwareCached());
+    g_graphics.setUseVertexBufferObjects(true);
+    early.updateHardwareBuffers();
+    EXPECT_TRUE(early.isHardwareCached());
 }
 
 // Run by the next test in a child with Mesa's overrides; prints what the device made of the context.
