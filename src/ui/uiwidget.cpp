@@ -48,23 +48,29 @@ bool UIWidget::isAncestorOf(const UIWidget* widget) const
 bool UIWidget::mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location)
 {
     if(!child) {
-        g_logger.logWithLocation(Fw::LogWarning, stdext::format("attempt to %s a null child into a UIWidget", verb), location);
+        g_logger.logWithLocation(Fw::LogWarning, stdext::format("attempt to %s a null child into a UIWidget", verb),
+                                 location);
         return false;
     }
     if(child->isDestroyed()) {
         // The add form keeps its established text.
-        g_logger.logWithLocation(Fw::LogWarning, std::string(verb) == "add" ? "attemp to add a destroyed child into a UIWidget"
-                                          : stdext::format("attempt to %s a destroyed child into a UIWidget", verb),
-               location);
+        g_logger.logWithLocation(Fw::LogWarning,
+                                 std::string(verb) == "add"
+                                     ? "attemp to add a destroyed child into a UIWidget"
+                                     : stdext::format("attempt to %s a destroyed child into a UIWidget", verb),
+                                 location);
         return false;
     }
     if(parent->m_destroyed) {
-        g_logger.logWithLocation(Fw::LogWarning, stdext::format("attempt to %s a child into a destroyed UIWidget", verb), location);
+        g_logger.logWithLocation(Fw::LogWarning,
+                                 stdext::format("attempt to %s a child into a destroyed UIWidget", verb), location);
         return false;
     }
     // Under itself or its own descendant the tree would become a loop.
     if(child->isAncestorOf(parent)) {
-        g_logger.logWithLocation(Fw::LogWarning, stdext::format("attempt to %s a UIWidget under itself or its own descendant", verb), location);
+        g_logger.logWithLocation(Fw::LogWarning,
+                                 stdext::format("attempt to %s a UIWidget under itself or its own descendant", verb),
+                                 location);
         return false;
     }
     return true;
@@ -96,7 +102,8 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     if(!mayAdopt(this, child, "insert", __PRETTY_FUNCTION__))
         return;
     if(hasChild(child)) {
-        g_logger.logWithLocation(Fw::LogWarning, "attempt to insert a child again into a UIWidget", __PRETTY_FUNCTION__);
+        g_logger.logWithLocation(Fw::LogWarning, "attempt to insert a child again into a UIWidget",
+                                 __PRETTY_FUNCTION__);
         return;
     }
     const UIWidgetPtr keep = self();
@@ -114,7 +121,8 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
 void UIWidget::removeChild(const UIWidgetPtr& child)
 {
     if(!child || !hasChild(child)) {
-        g_logger.logWithLocation(Fw::LogError, "attempt to remove an unknown child from a UIWidget", __PRETTY_FUNCTION__);
+        g_logger.logWithLocation(Fw::LogError, "attempt to remove an unknown child from a UIWidget",
+                                 __PRETTY_FUNCTION__);
         return;
     }
     const UIWidgetPtr keep = self();
@@ -165,7 +173,9 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
     if(m_destroyed || !child)
         return;
     if(index < 1 || index > getChildCount()) {
-        g_logger.logWithLocation(Fw::LogError, stdext::format("moving %s to index %d on %s", child->getId(), index, m_id), __PRETTY_FUNCTION__);
+        g_logger.logWithLocation(Fw::LogError,
+                                 stdext::format("moving %s to index %d on %s", child->getId(), index, m_id),
+                                 __PRETTY_FUNCTION__);
         return;
     }
     const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);

@@ -1,4 +1,4 @@
-// The widget: a rectangle in a tree of children, with focus, state bits and locked (modal) children.
+// The widget: a rectangle in a tree of children, with states and focus, events, drawing, styles, an image and a text.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +6,13 @@
 #include <string>
 
 #include "core/timer.h"
-#include "graphics/stylekeywords.h"
-#include "lua/luaobject.h"
-#include "markup/qvmlnode.h"
-
 #include "graphics/bitmapfont.h"
 #include "graphics/coordinatebuffer.h"
 #include "graphics/declarations.h"
 #include "graphics/stylekeywords.h"
 #include "lua/luaobject.h"
 #include "markup/declarations.h"
+#include "markup/qvmlnode.h"
 #include "platform/inputevent.h"
 #include "stdext/color.h"
 #include "stdext/point.h"
@@ -31,6 +28,10 @@ constexpr FocusReason ActiveFocusReason = 2;
 } // namespace Fw
 
 class UIWidget : public LuaObject {
+    friend class UILayout;
+    friend class UIManager;
+
+    // ---- Tree and geometry (uiwidget.cpp) ----
 public:
     UIWidget();
     ~UIWidget() override;
@@ -120,17 +121,78 @@ public:
     void setRotation(float degrees) { m_rotation = degrees; }
     float getRotation() const { return m_rotation; }
 
-    // Read by the layouts to place fixed-size children; the text drawing uses it too.
-    void setTextAlign(Fw::AlignmentFlag align)
-    {
-        m_textAlign = align;
-        updateText();
-    }
-    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
-
     void setId(const std::string& id);
     const std::string& getId() const { return m_id; }
 
+    // The rect's parts as scripts read them.
+    int getX() const { return m_rect.x(); }
+    int getY() const { return m_rect.y(); }
+    Point getPosition() const { return m_rect.topLeft(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Size getSize() const { return m_rect.size(); }
+    // Widgets constructed and not yet deleted, so that tests can see the tree let go of them all.
+    static int getLiveCount() { return s_liveCount; }
+
+protected:
+    // For derived widgets that hold what must go with the widget, not with its last reference.
+    virtual void onDestroyed() {}
+
+private:
+    struct Sides {
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int left = 0;
+    };
+
+    UIWidgetPtr self() { return UIWidgetPtr(this); }
+    // The refusals shared by every way a child comes under a parent; true when it may.
+    static bool mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location);
+    bool isAncestorOf(const UIWidget* widget) const;
+    // raise, lower, lock and unlock: the parent's operation on this widget.
+    void forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&));
+    void addToLayout(const UIWidgetPtr& child);
+    void internalDestroy();
+    using HitTest = bool (UIWidget::*)(const Point&) const;
+    UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
+    UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
+    void setMargins(int top, int right, int bottom, int left);
+    void setPaddings(int top, int right, int bottom, int left);
+    // Edges are worked out in 64 bits and clamped to int when stored, so no size or position overflows.
+    void setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    static void moveRectTo(Rect& rect, const Point& topLeft);
+    static void setRectWidth(Rect& rect, int64_t width);
+    static void setRectHeight(Rect& rect, int64_t height);
+    static void setRectSize(Rect& rect, const Size& size);
+
+    std::string m_id;
+    Rect m_rect;
+    Point m_virtualOffset;
+    bool m_fixedSize = false;
+    bool m_phantom = false;
+    bool m_draggable = false;
+    bool m_destroyed = false;
+    bool m_clipping = false;
+    UIWidgetPtr m_parent;
+    UIWidgetList m_children;
+    UILayoutPtr m_layout;
+    bool m_updateEventScheduled = false;
+    Sides m_margin;
+    Sides m_padding;
+    float m_opacity = 1.0f;
+    float m_rotation = 0.0f;
+    struct LiveCounter {
+        LiveCounter() { ++s_liveCount; }
+        LiveCounter(const LiveCounter&) { ++s_liveCount; }
+        LiveCounter& operator=(const LiveCounter&) = default;
+        ~LiveCounter() { --s_liveCount; }
+    };
+    inline static int s_liveCount = 0;
+    LiveCounter m_liveCounter;
+
+    // ---- Focus, states and locking (uiwidgetfocus.cpp) ----
+public:
     // States and focus
     bool hasState(Fw::WidgetState state) const;
     bool isActive() const { return hasState(Fw::ActiveState); }
@@ -192,85 +254,28 @@ public:
     void updateState(Fw::WidgetState state);
     void updateStates();
 
-    // Drawing: the widget sets up its clip and rotation, draws itself, then its children in list order.
-    virtual void draw(const Rect& visibleRect, Fw::DrawPane drawPane);
-    virtual void drawSelf(Fw::DrawPane drawPane);
-    virtual void drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane);
-    void drawBackground(const Rect& screenCoords);
-    void drawBorder(const Rect& screenCoords);
-    void drawIcon(const Rect& screenCoords);
-    virtual void drawText(const Rect& screenCoords);
-    void drawImage(const Rect& screenCoords);
+private:
+    void updatePositionStates();
+    void setEnabledFlag(bool enabled);
+    bool computeState(Fw::WidgetState state) const;
 
-    // Image: a texture drawn in the widget, clipped, tinted, cropped to its ratio, tiled or as a nine-slice frame.
-    void setImageSource(const std::string& source);
-    void setImageClip(const Rect& clipRect) { m_imageClipRect = clipRect, m_imageMustUpdate = true; }
-    void setImageOffsetX(int x) { m_imageRect.setLeft(x), m_imageMustUpdate = true; }
-    void setImageOffsetY(int y) { m_imageRect.setTop(y), m_imageMustUpdate = true; }
-    void setImageOffset(const Point& offset) { m_imageRect.moveTopLeft(offset), m_imageMustUpdate = true; }
-    void setImageWidth(int width) { m_imageRect.setWidth(width), m_imageMustUpdate = true; }
-    void setImageHeight(int height) { m_imageRect.setHeight(height), m_imageMustUpdate = true; }
-    void setImageSize(const Size& size) { m_imageRect.setSize(size), m_imageMustUpdate = true; }
-    void setImageRect(const Rect& rect) { m_imageRect = rect, m_imageMustUpdate = true; }
-    void setImageColor(const Color& color) { m_imageColor = color, m_imageMustUpdate = true; }
-    void setImageFixedRatio(bool fixedRatio) { m_imageFixedRatio = fixedRatio, m_imageMustUpdate = true; }
-    void setImageRepeated(bool repeated) { m_imageRepeated = repeated, m_imageMustUpdate = true; }
-    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
-    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
-    void setImageBorderTop(int border) { m_imageBorder.top = border, markImageBordered(); }
-    void setImageBorderRight(int border) { m_imageBorder.right = border, markImageBordered(); }
-    void setImageBorderBottom(int border) { m_imageBorder.bottom = border, markImageBordered(); }
-    void setImageBorderLeft(int border) { m_imageBorder.left = border, markImageBordered(); }
-    void setImageBorder(int border) { m_imageBorder = {border, border, border, border}, markImageBordered(); }
-    const TexturePtr& getImageTexture() const { return m_imageTexture; }
-    const Rect& getImageClip() const { return m_imageClipRect; }
-    const Rect& getImageRect() const { return m_imageRect; }
-    int getImageOffsetX() const { return m_imageRect.left(); }
-    int getImageOffsetY() const { return m_imageRect.top(); }
-    Point getImageOffset() const { return m_imageRect.topLeft(); }
-    int getImageWidth() const { return m_imageRect.width(); }
-    int getImageHeight() const { return m_imageRect.height(); }
-    Size getImageSize() const { return m_imageRect.size(); }
-    int getImageTextureWidth() const;
-    int getImageTextureHeight() const;
-    const Color& getImageColor() const { return m_imageColor; }
-    bool isImageFixedRatio() const { return m_imageFixedRatio; }
-    bool isImageRepeated() const { return m_imageRepeated; }
-    bool isImageSmooth() const { return m_imageSmooth; }
-    bool isImageAutoResize() const { return m_imageAutoResize; }
-    bool isImageBordered() const { return m_imageBordered; }
-    int getImageBorderTop() const { return m_imageBorder.top; }
-    int getImageBorderRight() const { return m_imageBorder.right; }
-    int getImageBorderBottom() const { return m_imageBorder.bottom; }
-    int getImageBorderLeft() const { return m_imageBorder.left; }
-    const CoordinateBuffer& getImageCoordinates() const { return m_imageCoordsBuffer; }
+    bool m_enabled = true;
+    bool m_visible = true;
+    bool m_focusable = true;
+    UIWidgetList m_lockedChildren;
+    UIWidgetPtr m_focusedChild;
+    Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
+    Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
+    int32_t m_states = 0;
+    // The enabled flag from before the parent's first lock, given back when the last lock goes.
+    std::optional<bool> m_enabledBeforeLock;
 
+    // ---- Events, input and key delivery (uiwidgetevents.cpp) ----
+public:
     void grabMouse();
     void ungrabMouse();
     void grabKeyboard();
     void ungrabKeyboard();
-
-    // Layouts and anchors
-    void setLayout(const UILayoutPtr& layout);
-    UILayoutPtr getLayout() const;
-    void updateLayout();
-    void updateParentLayout();
-    void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
-    void removeAnchor(Fw::AnchorEdge anchoredEdge);
-    void centerIn(const std::string& hookedWidgetId);
-    void fill(const std::string& hookedWidgetId);
-    void breakAnchors();
-    UIAnchorLayoutPtr getAnchoredLayout() const;
-    bool isAnchored() const;
-
-    // Styles: the node the widget was styled from and the state blocks ("$...") rebuilt over it.
-    void applyStyle(const QVMLNodePtr& styleNode);
-    void setStyle(const std::string& styleName);
-    void setStyleFromNode(const QVMLNodePtr& styleNode);
-    void mergeStyle(const QVMLNodePtr& styleNode);
-    void updateStyle();
-    std::string getStyleName() const;
-    QVMLNodePtr getStyle() const { return m_style; }
 
     // Key events go down the chain of focused children; each returns true once some widget handled it.
     bool deliverKeyText(const std::string& keyText);
@@ -282,8 +287,6 @@ public:
     const Point& getLastClickPosition() const { return m_lastClickPosition; }
 
 protected:
-    // Reads the properties of a style node; its script field is fired by applyStyle.
-    virtual void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode);
     // The event slots: each calls the script field of its name; a true result means handled.
     virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
     virtual void onLayoutUpdate();
@@ -307,129 +310,66 @@ protected:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
 
-    // For derived widgets that hold what must go with the widget, not with its last reference.
-    virtual void onDestroyed() {}
-
-    friend class UILayout;
-    friend class UIManager;
-
 private:
-    using HitTest = bool (UIWidget::*)(const Point&) const;
-    UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
-    UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
-    struct Sides {
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-        int left = 0;
-    };
-
-    UIWidgetPtr self() { return UIWidgetPtr(this); }
-    // The refusals shared by every way a child comes under a parent; true when it may.
-    static bool mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location);
-    bool isAncestorOf(const UIWidget* widget) const;
-    // raise, lower, lock and unlock: the parent's operation on this widget.
-    void forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&));
-    void addToLayout(const UIWidgetPtr& child);
-    // The parent's anchor layout, or null after logging that it has none.
-    UIAnchorLayoutPtr anchorLayoutFor(const char* location) const;
-    void internalDestroy();
-    void updatePositionStates();
-    void setEnabledFlag(bool enabled);
-    void setMargins(int top, int right, int bottom, int left);
-    void setPaddings(int top, int right, int bottom, int left);
-    bool computeState(Fw::WidgetState state) const;
-
-    std::string m_id;
-    Rect m_rect;
-    Point m_virtualOffset;
-    bool m_enabled = true;
-    bool m_visible = true;
-    bool m_focusable = true;
-    bool m_fixedSize = false;
-    bool m_phantom = false;
-    bool m_draggable = false;
-    bool m_destroyed = false;
-    bool m_clipping = false;
-    UIWidgetPtr m_parent;
-    UIWidgetList m_children;
-    UILayoutPtr m_layout;
-    UIWidgetList m_lockedChildren;
-    UIWidgetPtr m_focusedChild;
-    Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
-    Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
-    bool m_updateEventScheduled = false;
-    int32_t m_states = 0;
-    Sides m_margin;
-    Sides m_padding;
-    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
-    float m_opacity = 1.0f;
-    float m_rotation = 0.0f;
-    // The enabled flag from before the parent's first lock, given back when the last lock goes.
-    std::optional<bool> m_enabledBeforeLock;
-
-    void markImageBordered()
-    {
-        m_imageBordered = true;
-        m_imageMustUpdate = true;
-    }
-    void buildImageCoordinates(const Rect& screenCoords);
-
-    CoordinateBuffer m_imageCoordsBuffer;
-    Rect m_imageCachedScreenCoords;
-    Size m_imageCachedTextureSize;
-    bool m_imageMustUpdate = true;
-    bool m_imageBordered = false;
-    TexturePtr m_imageTexture;
-    Rect m_imageClipRect;
-    Rect m_imageRect;
-    Color m_imageColor = Color::white;
-    bool m_imageFixedRatio = false;
-    bool m_imageRepeated = false;
-    bool m_imageSmooth = false;
-    bool m_imageAutoResize = false;
-    Sides m_imageBorder;
-
-    // Style application, clicks and key delivery.
-    // The property parsers, each reading its own properties of a style node.
-    void parseImageStyle(const QVMLNodePtr& styleNode);
-    void parseTextStyle(const QVMLNodePtr& styleNode);
     // Only the focused child carries the focus bit, so one target is kept apart from the rest.
     template<typename Deliver>
     bool deliverToFocusedChildren(const Deliver& deliver);
+
+    Timer m_clickTimer;
+    Point m_lastClickPosition;
+    int m_autoRepeatDelay = 500;
+
+    // ---- Drawing (uiwidgetdraw.cpp) ----
+public:
+    // Drawing: the widget sets up its clip and rotation, draws itself, then its children in list order.
+    virtual void draw(const Rect& visibleRect, Fw::DrawPane drawPane);
+    virtual void drawSelf(Fw::DrawPane drawPane);
+    virtual void drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane);
+    void drawBackground(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    virtual void drawText(const Rect& screenCoords);
+    void drawImage(const Rect& screenCoords);
+
+    // ---- Style application, state styles, layouts and anchors (uiwidgetstyle.cpp) ----
+public:
+    // Layouts and anchors
+    void setLayout(const UILayoutPtr& layout);
+    UILayoutPtr getLayout() const;
+    void updateLayout();
+    void updateParentLayout();
+    void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void centerIn(const std::string& hookedWidgetId);
+    void fill(const std::string& hookedWidgetId);
+    void breakAnchors();
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    bool isAnchored() const;
+
+    // Styles: the node the widget was styled from and the state blocks ("$...") rebuilt over it.
+    void applyStyle(const QVMLNodePtr& styleNode);
+    void setStyle(const std::string& styleName);
+    void setStyleFromNode(const QVMLNodePtr& styleNode);
+    void mergeStyle(const QVMLNodePtr& styleNode);
+    void updateStyle();
+    std::string getStyleName() const;
+    QVMLNodePtr getStyle() const { return m_style; }
+
+protected:
+    // Reads the properties of a style node; its script field is fired by applyStyle.
+    virtual void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode);
+
+private:
+    // The parent's anchor layout, or null after logging that it has none.
+    UIAnchorLayoutPtr anchorLayoutFor(const char* location) const;
 
     QVMLNodePtr m_style;
     QVMLNodePtr m_stateStyle;
     bool m_firstOnStyle = true;
     bool m_loadingStyle = false;
     bool m_updateStyleScheduled = false;
-    Timer m_clickTimer;
-    Point m_lastClickPosition;
-    int m_autoRepeatDelay = 500;
 
-    // --- Script API: the rect's parts as scripts read them, and the count of live widgets ---
-public:
-    int getX() const { return m_rect.x(); }
-    int getY() const { return m_rect.y(); }
-    Point getPosition() const { return m_rect.topLeft(); }
-    int getWidth() const { return m_rect.width(); }
-    int getHeight() const { return m_rect.height(); }
-    Size getSize() const { return m_rect.size(); }
-    // Widgets constructed and not yet deleted, so that tests can see the tree let go of them all.
-    static int getLiveCount() { return s_liveCount; }
-
-private:
-    struct LiveCounter {
-        LiveCounter() { ++s_liveCount; }
-        LiveCounter(const LiveCounter&) { ++s_liveCount; }
-        LiveCounter& operator=(const LiveCounter&) = default;
-        ~LiveCounter() { --s_liveCount; }
-    };
-    inline static int s_liveCount = 0;
-    LiveCounter m_liveCounter;
-    // --- end of the script API block ---
-
-    // ---- Base style properties: colours, background, icon, border, and the parser of the base properties ----
+    // ---- Base style properties: colours, background, icon, border (uiwidgetbasestyle.cpp) ----
 public:
     // Two passes over the node's children: script fields ("@" handlers on the first style only, "&" values
     // every time), then the properties; an error ends the parse at the failing property.
@@ -507,12 +447,6 @@ private:
     void parseAnchorProperty(const QVMLNodePtr& node);
     // "margin" and "padding": one to four pieces, top, right, bottom, left.
     void parseSides(const QVMLNodePtr& node, bool margins);
-    // Edges are worked out in 64 bits and clamped to int when stored, so no size or position overflows.
-    void setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom);
-    static void moveRectTo(Rect& rect, const Point& topLeft);
-    static void setRectWidth(Rect& rect, int64_t width);
-    static void setRectHeight(Rect& rect, int64_t height);
-    static void setRectSize(Rect& rect, const Size& size);
 
     Color m_color;
     Color m_backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
@@ -527,9 +461,76 @@ private:
     Color m_borderColor[4] = {Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f),
                               Color(0.0f, 0.0f, 0.0f)};
     Sides m_borderWidth;
-    // ---- end of base style properties ----
 
-    // ---- Text: one text per widget in its font and colour, aligned, offset, wrapped and auto-resizing ----
+    // ---- Image: a texture clipped, tinted, cropped to its ratio, tiled or nine-sliced (uiwidgetimage.cpp) ----
+public:
+    void setImageSource(const std::string& source);
+    void setImageClip(const Rect& clipRect) { m_imageClipRect = clipRect, m_imageMustUpdate = true; }
+    void setImageOffsetX(int x) { m_imageRect.setLeft(x), m_imageMustUpdate = true; }
+    void setImageOffsetY(int y) { m_imageRect.setTop(y), m_imageMustUpdate = true; }
+    void setImageOffset(const Point& offset) { m_imageRect.moveTopLeft(offset), m_imageMustUpdate = true; }
+    void setImageWidth(int width) { m_imageRect.setWidth(width), m_imageMustUpdate = true; }
+    void setImageHeight(int height) { m_imageRect.setHeight(height), m_imageMustUpdate = true; }
+    void setImageSize(const Size& size) { m_imageRect.setSize(size), m_imageMustUpdate = true; }
+    void setImageRect(const Rect& rect) { m_imageRect = rect, m_imageMustUpdate = true; }
+    void setImageColor(const Color& color) { m_imageColor = color, m_imageMustUpdate = true; }
+    void setImageFixedRatio(bool fixedRatio) { m_imageFixedRatio = fixedRatio, m_imageMustUpdate = true; }
+    void setImageRepeated(bool repeated) { m_imageRepeated = repeated, m_imageMustUpdate = true; }
+    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
+    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageBorderTop(int border) { m_imageBorder.top = border, markImageBordered(); }
+    void setImageBorderRight(int border) { m_imageBorder.right = border, markImageBordered(); }
+    void setImageBorderBottom(int border) { m_imageBorder.bottom = border, markImageBordered(); }
+    void setImageBorderLeft(int border) { m_imageBorder.left = border, markImageBordered(); }
+    void setImageBorder(int border) { m_imageBorder = {border, border, border, border}, markImageBordered(); }
+    const TexturePtr& getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClipRect; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    int getImageOffsetX() const { return m_imageRect.left(); }
+    int getImageOffsetY() const { return m_imageRect.top(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    const Color& getImageColor() const { return m_imageColor; }
+    bool isImageFixedRatio() const { return m_imageFixedRatio; }
+    bool isImageRepeated() const { return m_imageRepeated; }
+    bool isImageSmooth() const { return m_imageSmooth; }
+    bool isImageAutoResize() const { return m_imageAutoResize; }
+    bool isImageBordered() const { return m_imageBordered; }
+    int getImageBorderTop() const { return m_imageBorder.top; }
+    int getImageBorderRight() const { return m_imageBorder.right; }
+    int getImageBorderBottom() const { return m_imageBorder.bottom; }
+    int getImageBorderLeft() const { return m_imageBorder.left; }
+    const CoordinateBuffer& getImageCoordinates() const { return m_imageCoordsBuffer; }
+
+private:
+    void parseImageStyle(const QVMLNodePtr& styleNode);
+    void markImageBordered()
+    {
+        m_imageBordered = true;
+        m_imageMustUpdate = true;
+    }
+    void buildImageCoordinates(const Rect& screenCoords);
+
+    CoordinateBuffer m_imageCoordsBuffer;
+    Rect m_imageCachedScreenCoords;
+    Size m_imageCachedTextureSize;
+    bool m_imageMustUpdate = true;
+    bool m_imageBordered = false;
+    TexturePtr m_imageTexture;
+    Rect m_imageClipRect;
+    Rect m_imageRect;
+    Color m_imageColor = Color::white;
+    bool m_imageFixedRatio = false;
+    bool m_imageRepeated = false;
+    bool m_imageSmooth = false;
+    bool m_imageAutoResize = false;
+    Sides m_imageBorder;
+
+    // ---- Text: one text in its font and colour, aligned, wrapped, auto-resizing (uiwidgettext.cpp) ----
 public:
     void setText(std::string text, bool dontFireLuaCall = false);
     void clearText() { setText(""); }
@@ -557,6 +558,14 @@ public:
     // Lays the text out again and applies auto-resize; the text edit lays out its own way.
     virtual void updateText();
 
+    // Read by the layouts to place fixed-size children; the text drawing uses it too.
+    void setTextAlign(Fw::AlignmentFlag align)
+    {
+        m_textAlign = align;
+        updateText();
+    }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+
 protected:
     virtual void onTextChange(const std::string& text, const std::string& oldText);
     virtual void onFontChange(const std::string& font);
@@ -565,6 +574,8 @@ protected:
     void setDrawText(const std::string& drawText) { m_drawText = drawText; }
 
 private:
+    void parseTextStyle(const QVMLNodePtr& styleNode);
+    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
     CoordinateBuffer m_textCoordsBuffer;
     bool m_textMustRecache = true;
     Rect m_textCachedScreenCoords;
@@ -577,5 +588,4 @@ private:
     bool m_textOnlyUpperCase = false;
     static BitmapFontPtr defaultFont();
     BitmapFontPtr m_font = defaultFont();
-    // ---- end of text ----
 };

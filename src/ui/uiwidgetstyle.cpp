@@ -22,8 +22,9 @@ void UIWidget::setLayout(const UILayoutPtr& layout)
     // A layout placing another widget's children cannot serve two parents.
     const UIWidgetPtr owner = layout->getParentWidget();
     if(owner && owner.get() != this && owner->m_layout == layout) {
-        g_logger.logWithLocation(Fw::LogWarning, stdext::format("attempt to set a layout that widget '%s' still uses", owner->getId()),
-               __PRETTY_FUNCTION__);
+        g_logger.logWithLocation(Fw::LogWarning,
+                                 stdext::format("attempt to set a layout that widget '%s' still uses", owner->getId()),
+                                 __PRETTY_FUNCTION__);
         return;
     }
     const UIWidgetPtr keep = self();
@@ -103,8 +104,9 @@ UIAnchorLayoutPtr UIWidget::anchorLayoutFor(const char* location) const
 {
     UIAnchorLayoutPtr layout = getAnchoredLayout();
     if(!layout)
-        g_logger.logWithLocation(Fw::LogError, stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id),
-                location);
+        g_logger.logWithLocation(
+            Fw::LogError,
+            stdext::format("cannot add anchors to widget '%s': the parent doesn't use anchors layout", m_id), location);
     return layout;
 }
 
@@ -174,7 +176,8 @@ void UIWidget::applyStyle(const QVMLNodePtr& styleNode)
     LoadingStyleGuard loading(m_loadingStyle);
     const char* const location = __PRETTY_FUNCTION__;
     const auto fail = [&](const char* message) {
-        g_logger.logWithLocation(Fw::LogError, stdext::format("failed to apply style to widget '%s': %s", m_id, message), location);
+        g_logger.logWithLocation(Fw::LogError,
+                                 stdext::format("failed to apply style to widget '%s': %s", m_id, message), location);
     };
     try {
         // "!" values are script expressions, evaluated once: the node keeps the result.
@@ -215,7 +218,9 @@ void UIWidget::setStyle(const std::string& styleName)
 {
     const QVMLNodePtr style = g_ui.getStyle(styleName);
     if(!style) {
-        g_logger.logWithLocation(Fw::LogError, stdext::format("unable to retrieve style '%s': not a defined style", styleName), __PRETTY_FUNCTION__);
+        g_logger.logWithLocation(Fw::LogError,
+                                 stdext::format("unable to retrieve style '%s': not a defined style", styleName),
+                                 __PRETTY_FUNCTION__);
         return;
     }
     const UIWidgetPtr keep = self();
