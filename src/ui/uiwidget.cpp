@@ -188,23 +188,25 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
 
 void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
-    if(m_destroyed || !child)
-        return;
-    const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
-    if(!keep)
-        return;
-    m_children.push_back(keep);
-    updatePositionStates();
+    restackChild(child, true, __PRETTY_FUNCTION__);
 }
 
 void UIWidget::lowerChild(const UIWidgetPtr& child)
 {
+    restackChild(child, false, __PRETTY_FUNCTION__);
+}
+
+void UIWidget::restackChild(const UIWidgetPtr& child, bool onTop, const char* location)
+{
     if(m_destroyed || !child)
         return;
-    const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
+    const UIWidgetPtr keep = takeChildOut(child, location);
     if(!keep)
         return;
-    m_children.push_front(keep);
+    if(onTop)
+        m_children.push_back(keep);
+    else
+        m_children.push_front(keep);
     updatePositionStates();
 }
 

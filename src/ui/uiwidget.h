@@ -157,6 +157,8 @@ private:
     using HitTest = bool (UIWidget::*)(const Point&) const;
     UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
     UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
+    // Drawn last (on top) or first (below its siblings).
+    void restackChild(const UIWidgetPtr& child, bool onTop, const char* location);
     void setMargins(int top, int right, int bottom, int left);
     void setPaddings(int top, int right, int bottom, int left);
     // Edges are worked out in 64 bits and clamped to int when stored, so no size or position overflows.
@@ -255,6 +257,7 @@ public:
     void updateStates();
 
 private:
+    void focusNextIn(const UIWidgetList& order, Fw::FocusReason reason, bool rotate);
     void updatePositionStates();
     void setEnabledFlag(bool enabled);
     bool computeState(Fw::WidgetState state) const;

@@ -228,30 +228,21 @@ void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
 {
     if(m_destroyed)
         return;
-    const UIWidgetList children = m_children;
-    UIWidgetList candidates;
-    auto focused = std::find(children.begin(), children.end(), m_focusedChild);
-    if(focused == children.end() || !m_focusedChild) {
-        candidates = children;
-    } else {
-        candidates.insert(candidates.end(), focused + 1, children.end());
-        if(rotate)
-            candidates.insert(candidates.end(), children.begin(), focused);
-    }
-    for(const UIWidgetPtr& child : candidates) {
-        if(child->isFocusable() && child->isExplicitlyEnabled() && !child->isHidden()) {
-            if(child != m_focusedChild)
-                focusChild(child, reason);
-            return;
-        }
-    }
+    focusNextIn(m_children, reason, rotate);
 }
 
 void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
 {
     if(m_destroyed)
         return;
-    const UIWidgetList children(m_children.rbegin(), m_children.rend());
+    focusNextIn(UIWidgetList(m_children.rbegin(), m_children.rend()), reason, rotate);
+}
+
+// The walk starts after the focused child (at the first one when none is) and, rotating, comes round to it.
+void UIWidget::focusNextIn(const UIWidgetList& order, Fw::FocusReason reason, bool rotate)
+{
+    // A copy: focusing runs scripts, which may change the children.
+    const UIWidgetList children = order;
     UIWidgetList candidates;
     auto focused = std::find(children.begin(), children.end(), m_focusedChild);
     if(focused == children.end() || !m_focusedChild) {

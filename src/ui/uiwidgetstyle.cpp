@@ -223,11 +223,7 @@ void UIWidget::setStyle(const std::string& styleName)
                                  __PRETTY_FUNCTION__);
         return;
     }
-    const UIWidgetPtr keep = self();
-    const QVMLNodePtr copy = style->clone();
-    applyStyle(copy);
-    m_style = copy;
-    updateStyle();
+    setStyleFromNode(style->clone());
 }
 
 void UIWidget::setStyleFromNode(const QVMLNodePtr& styleNode)
