@@ -5,7 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build=${QV_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF >/dev/null
+./scripts/configure-release.sh "$build"
 cmake --build "$build" -j "$(nproc)" --target qvclient
 client="$(pwd)/$build/src/qvclient"
 if [ -n "$DISPLAY" ]; then

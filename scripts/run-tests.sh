@@ -38,7 +38,7 @@ trap 'kill -TERM -$fuzz 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
 
 echo "== qvbench (RelWithDebInfo, built only)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=ON >/dev/null
+./scripts/configure-release.sh build/release
 cmake --build build/release -j "$(nproc)" --target qvbench
 
 echo "== ThreadSanitizer tests"
