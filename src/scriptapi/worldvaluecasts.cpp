@@ -9,10 +9,12 @@ int tableInteger(int index, std::string_view field)
     return g_lua.popInteger();
 }
 
+// A new table has no metatable, so its fields are stored raw.
 void setIntegerField(std::string_view field, int value)
 {
+    g_lua.pushString(field);
     g_lua.pushInteger(value);
-    g_lua.setField(field);
+    g_lua.rawSet(-3);
 }
 
 } // namespace
