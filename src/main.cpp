@@ -1,4 +1,5 @@
-// The program entry: names the application, starts it, runs "init.lua" and the frame loop.
+// The program entry: names the application, starts it and the client, runs "init.lua" and the frame loop.
+#include "app/client.h"
 #include "app/graphicalapplication.h"
 #include "core/logger.h"
 #include "core/resourcemanager.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     g_app.setVersion("0.6.3");
 
     g_app.start(args);
+    Client::init(args);
 
     if(!g_resources.discoverWorkDir("init.lua", g_app.getCompactName()))
         g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
@@ -24,6 +26,7 @@ int main(int argc, char* argv[])
 
     g_app.run();
     g_app.stopScripts();
+    Client::terminate();
     g_app.release();
     return 0;
 }

@@ -56,6 +56,7 @@ UIManager g_ui;
 // 28: g_crypt
 #include "core/crypt.h"
 Crypt g_crypt;
+// after 28: the game session (its start time comes from slot 26), the creature manager
 // zero-initialised: g_clock, g_lua
 #include "core/clock.h"
 Clock g_clock;

@@ -1,0 +1,16 @@
+// The game side of start-up and shutdown.
+#include "app/client.h"
+
+#include "scriptapi/clientapi.h"
+
+// The scripts must find every client table before the singletons start: the singletons'
+// starts (the map, the minimap, the game session, the shaders, the thing types, in that
+// order) follow the registrar as each is built.
+void Client::init(const std::vector<std::string>&)
+{
+    registerClientLuaApi();
+}
+
+// Releases the creatures, the game session, the map, the minimap, the thing types, the sprites
+// and the shaders, in that order, as each is built.
+void Client::terminate() {}

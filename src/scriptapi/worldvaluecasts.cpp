@@ -1,0 +1,43 @@
+// The script forms of the world's value types.
+#include "scriptapi/worldvaluecasts.h"
+
+namespace {
+
+int tableInteger(int index, std::string_view field)
+{
+    g_lua.getField(field, index);
+    return g_lua.popInteger();
+}
+
+// A new table has no metatable, so its fields are stored raw.
+void setIntegerField(std::string_view field, int value)
+{
+    g_lua.pushString(field);
+    g_lua.pushInteger(value);
+    g_lua.rawSet(-3);
+}
+
+} // namespace
+
+int pushLuaValue(const Position& position)
+{
+    if(!position.isValid()) {
+        g_lua.pushNil();
+        return 1;
+    }
+    g_lua.createTable(0, 3);
+    setIntegerField("x", position.x);
+    setIntegerField("y", position.y);
+    setIntegerField("z", position.z);
+    return 1;
+}
+
+bool castLuaValue(int index, Position& position)
+{
+    if(!g_lua.isTable(index))
+        return false;
+    position.x = tableInteger(index, "x");
+    position.y = tableInteger(index, "y");
+    position.z = static_cast<int16_t>(tableInteger(index, "z"));
+    return true;
+}

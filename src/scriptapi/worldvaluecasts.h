@@ -1,0 +1,10 @@
+// The script forms of the world's value types, beside the engine's own in lua/luavaluecasts.h.
+#pragma once
+
+#include "lua/luavaluecasts.h"
+#include "world/position.h"
+
+// {x, y, z}; the invalid position is pushed as nil. Only a table reads back: its fields as
+// integers (a missing one gives 0, z keeps its low 16 bits); nil and any other value fail.
+int pushLuaValue(const Position& position);
+bool castLuaValue(int index, Position& position);

@@ -1,0 +1,19 @@
+-- Shutdown with objects still held by scripts: the client stops between the scripts and the framework.
+dofile('testing.lua')
+
+-- Kept in globals, so that nothing but the end of the Lua state lets go of them. Each client
+-- object goes in beside the framework objects it hangs from.
+held = {}
+
+test('objects are held when the scripts stop', function()
+  local root = g_ui.getRootWidget()
+  held.shown = UIWidget.create()
+  root:addChild(held.shown)
+  held.loose = UIWidget.create()
+  held.shown.note = 'a field of its own'
+  held.event = g_dispatcher.scheduleEvent(keep(function() held.late = true end), 600000)
+  eq(held.shown:getParent(), root, 'the widget is in the tree')
+  check(held.event and not held.event:isExecuted(), 'the event waits')
+end)
+
+finish()
