@@ -13,8 +13,10 @@
 
 namespace {
 
-// An owner that does not answer within this time is taken as no owner.
-constexpr long timeLimitMillis = 1000;
+// An owner that does not answer, or send its next piece, within this time is taken as no owner.
+constexpr long answerLimitMillis = 1000;
+// The whole fetch, however its owner paces the pieces: the client waits inside it.
+constexpr long fetchLimitMillis = 3000;
 // A paste larger than this is refused: nothing in the game takes that much text.
 constexpr size_t maxTextBytes = 1 << 20;
 
@@ -68,11 +70,12 @@ std::string X11Clipboard::getText()
     if(owner == m_window)
         return m_text;
 
+    const long deadline = stdext::millis() + fetchLimitMillis;
     bool refused = false;
     unsigned long type = None;
-    std::string text = fetch(m_display->atom(X11Display::Utf8String), refused, type);
+    std::string text = fetch(m_display->atom(X11Display::Utf8String), deadline, refused, type);
     if(refused) {
-        text = fetch(XA_STRING, refused, type);
+        text = fetch(XA_STRING, deadline, refused, type);
         if(refused)
             return "";
     }
@@ -80,7 +83,7 @@ std::string X11Clipboard::getText()
     return type == XA_STRING ? text : stdext::utf8_to_latin1(text);
 }
 
-std::string X11Clipboard::fetch(unsigned long target, bool& refused, unsigned long& type)
+std::string X11Clipboard::fetch(unsigned long target, long deadline, bool& refused, unsigned long& type)
 {
     Display* display = m_display->get();
     const Atom property = m_display->atom(X11Display::ClipboardTransfer);
@@ -89,7 +92,7 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused, unsigned lo
     XConvertSelection(display, m_display->atom(X11Display::Clipboard), target, property, m_window, CurrentTime);
 
     XEvent event;
-    if(!waitForEvent(event, SelectionNotify, stdext::millis() + timeLimitMillis))
+    if(!waitForEvent(event, SelectionNotify, deadline))
         return "";
     if(event.xselection.property == None)
         return "";
@@ -110,7 +113,7 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused, unsigned lo
     if(type == m_display->atom(X11Display::Incr)) {
         if(data)
             XFree(data);
-        return readIncremental(type);
+        return readIncremental(deadline, type);
     }
     if(data && format == 8 && remaining == 0 && count <= maxTextBytes)
         text.assign(reinterpret_cast<const char*>(data), count);
@@ -119,17 +122,17 @@ std::string X11Clipboard::fetch(unsigned long target, bool& refused, unsigned lo
     return text;
 }
 
-std::string X11Clipboard::readIncremental(unsigned long& pieceType)
+std::string X11Clipboard::readIncremental(long deadline, unsigned long& pieceType)
 {
     Display* display = m_display->get();
     const Atom property = m_display->atom(X11Display::ClipboardTransfer);
     std::string text;
-    bool tooLarge = false;
     for(;;) {
         XEvent event;
-        // Each piece restarts the clock: a large paste from a slow owner still arrives.
-        if(!waitForEvent(event, PropertyNotify, stdext::millis() + timeLimitMillis))
+        if(!waitForEvent(event, PropertyNotify, deadline)) {
+            XDeleteProperty(display, m_window, property);
             return "";
+        }
         Atom type = None;
         int format = 0;
         unsigned long count = 0, remaining = 0;
@@ -140,22 +143,25 @@ std::string X11Clipboard::readIncremental(unsigned long& pieceType)
         const bool last = count == 0;
         if(!last)
             pieceType = type;
-        if(data && format == 8 && !tooLarge) {
-            if(text.size() + count + remaining > maxTextBytes)
-                tooLarge = true;
-            else
-                text.append(reinterpret_cast<const char*>(data), count);
-        }
+        const bool tooLarge = text.size() + count + remaining > maxTextBytes;
+        if(data && format == 8 && !tooLarge)
+            text.append(reinterpret_cast<const char*>(data), count);
         if(data)
             XFree(data);
+        // The rest of a paste too large to take is not worth waiting for.
+        if(tooLarge) {
+            XDeleteProperty(display, m_window, property);
+            return "";
+        }
         if(last)
-            return tooLarge ? "" : text;
+            return text;
     }
 }
 
 bool X11Clipboard::waitForEvent(XEvent& event, int type, long deadline)
 {
     Display* display = m_display->get();
+    deadline = std::min(deadline, stdext::millis() + answerLimitMillis);
     Wanted wanted{m_window, type, m_display->atom(X11Display::ClipboardTransfer)};
     for(;;) {
         if(XCheckIfEvent(display, &event, matches, reinterpret_cast<XPointer>(&wanted)))

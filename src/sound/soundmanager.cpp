@@ -59,6 +59,8 @@ void SoundManager::terminate()
     m_streamFiles.clear();
 
     // Sources, buffers and channels delete their OpenAL objects while the context exists.
+    for(const SoundSourcePtr& source : m_sources)
+        source->release();
     m_sources.clear();
     m_buffers.clear();
     m_channels.clear();
@@ -97,12 +99,15 @@ void SoundManager::poll()
             source->stop();
     }
 
-    // Finished sources leave the list; the others keep their order.
+    // Finished sources leave the list; the others keep their order. OpenAL has few sources to
+    // give, so a finished one gives its own back now, not when the last script lets go of it.
     std::size_t kept = 0;
     for(std::size_t i = 0; i < m_sources.size(); ++i) {
         m_sources[i]->update();
-        if(!m_sources[i]->isPlaying())
+        if(!m_sources[i]->isPlaying()) {
+            m_sources[i]->release();
             continue;
+        }
         if(kept != i)
             m_sources[kept] = std::move(m_sources[i]);
         ++kept;

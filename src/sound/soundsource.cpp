@@ -23,21 +23,29 @@ SoundSource::SoundSource()
 
 SoundSource::~SoundSource()
 {
-    alSourceStop(m_sourceId);
-    if(m_buffer) {
-        alSourcei(m_sourceId, AL_BUFFER, 0);
-        m_buffer = nullptr;
-    }
+    SoundSource::release();
+}
+
+void SoundSource::release()
+{
+    if(!m_sourceId)
+        return;
+    SoundSource::stop();
     alDeleteSources(1, &m_sourceId);
+    m_sourceId = 0;
+    m_fadeState = NoFading;
 }
 
 void SoundSource::play()
 {
-    alSourcePlay(m_sourceId);
+    if(m_sourceId)
+        alSourcePlay(m_sourceId);
 }
 
 void SoundSource::stop()
 {
+    if(!m_sourceId)
+        return;
     alSourceStop(m_sourceId);
     if(m_buffer) {
         alSourcei(m_sourceId, AL_BUFFER, 0);
@@ -47,6 +55,8 @@ void SoundSource::stop()
 
 bool SoundSource::isBuffering()
 {
+    if(!m_sourceId)
+        return false;
     ALint state = AL_INITIAL;
     alGetSourcei(m_sourceId, AL_SOURCE_STATE, &state);
     return state != AL_STOPPED;
@@ -54,17 +64,20 @@ bool SoundSource::isBuffering()
 
 void SoundSource::setLooping(bool looping)
 {
-    alSourcei(m_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    if(m_sourceId)
+        alSourcei(m_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
 }
 
 void SoundSource::setRelative(bool relative)
 {
-    alSourcei(m_sourceId, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    if(m_sourceId)
+        alSourcei(m_sourceId, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
 }
 
 void SoundSource::setReferenceDistance(float distance)
 {
-    alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, distance);
+    if(m_sourceId)
+        alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, distance);
 }
 
 void SoundSource::setGain(float gain)
@@ -79,21 +92,26 @@ void SoundSource::setGain(float gain)
 
 void SoundSource::setPitch(float pitch)
 {
-    alSourcef(m_sourceId, AL_PITCH, pitch);
+    if(m_sourceId)
+        alSourcef(m_sourceId, AL_PITCH, pitch);
 }
 
 void SoundSource::setPosition(const Point& position)
 {
-    alSource3f(m_sourceId, AL_POSITION, static_cast<float>(position.x), static_cast<float>(position.y), 0);
+    if(m_sourceId)
+        alSource3f(m_sourceId, AL_POSITION, static_cast<float>(position.x), static_cast<float>(position.y), 0);
 }
 
 void SoundSource::setVelocity(const Point& velocity)
 {
-    alSource3f(m_sourceId, AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y), 0);
+    if(m_sourceId)
+        alSource3f(m_sourceId, AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y), 0);
 }
 
 void SoundSource::setFading(FadeState state, float fadeTime)
 {
+    if(!m_sourceId)
+        return;
     const float time = now();
     float start = time;
     float fadeGain = m_gain;
@@ -133,6 +151,8 @@ void SoundSource::update()
 
 void SoundSource::setBuffer(const SoundBufferPtr& buffer)
 {
+    if(!m_sourceId)
+        return;
     alSourcei(m_sourceId, AL_BUFFER, static_cast<ALint>(buffer->getBufferId()));
     m_buffer = buffer;
 }
@@ -144,7 +164,8 @@ float SoundSource::now()
 
 void SoundSource::applyGain(float gain)
 {
-    alSourcef(m_sourceId, AL_GAIN, gain);
+    if(m_sourceId)
+        alSourcef(m_sourceId, AL_GAIN, gain);
     m_gain = gain;
 }
 

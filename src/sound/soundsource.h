@@ -37,10 +37,14 @@ public:
     virtual void setVelocity(const Point& velocity);
     virtual void setFading(FadeState state, float fadeTime);
     virtual void update();
+    // Gives the OpenAL source back: the sound is over for good, whoever still holds the object,
+    // and every call on it from then on does nothing.
+    virtual void release();
 
     void setBuffer(const SoundBufferPtr& buffer);
     void setName(const std::string& name) { m_name = name; }
     const std::string& getName() const { return m_name; }
+    // 0 once released.
     ALuint getSourceId() const { return m_sourceId; }
     float getGain() const { return m_gain; }
     FadeState getFadeState() const { return m_fadeState; }

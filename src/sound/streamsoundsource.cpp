@@ -30,20 +30,31 @@ StreamSoundSource::StreamSoundSource()
 
 StreamSoundSource::~StreamSoundSource()
 {
+    StreamSoundSource::release();
+}
+
+void StreamSoundSource::release()
+{
+    if(!m_sourceId)
+        return;
+    m_playing = false;
+    m_waitingFile = false;
     // Queued buffers cannot be deleted.
-    if(!m_waitingFile) {
-        alSourceStop(m_sourceId);
-        ALint queued = 0;
-        alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
-        unqueueBuffers(queued);
-    }
+    alSourceStop(m_sourceId);
+    ALint queued = 0;
+    alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
+    unqueueBuffers(queued);
     for(SoundBufferPtr& buffer : m_buffers)
         buffer = nullptr;
+    m_freeCount = 0;
     m_soundFile = nullptr;
+    SoundSource::release();
 }
 
 void StreamSoundSource::play()
 {
+    if(!m_sourceId)
+        return;
     m_playing = true;
     if(!m_soundFile) {
         m_waitingFile = true;
@@ -66,6 +77,8 @@ void StreamSoundSource::stop()
         m_waitingFile = false;
         return;
     }
+    if(!m_sourceId)
+        return;
     SoundSource::stop();
     ALint queued = 0;
     alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
@@ -74,7 +87,7 @@ void StreamSoundSource::stop()
 
 void StreamSoundSource::update()
 {
-    if(m_waitingFile)
+    if(m_waitingFile || !m_sourceId)
         return;
     SoundSource::update();
 
@@ -103,6 +116,8 @@ void StreamSoundSource::update()
 
 void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
 {
+    if(!m_sourceId)
+        return;
     m_soundFile = soundFile;
     if(m_waitingFile) {
         m_waitingFile = false;

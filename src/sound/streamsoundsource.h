@@ -19,8 +19,11 @@ public:
     void stop() override;
     bool isPlaying() override { return m_playing; }
     void update() override;
+    // Also gives back the four buffers and the file.
+    void release() override;
 
-    // The file opened on the worker; starts the source when it was waiting for it.
+    // The file opened on the worker; starts the source when it was waiting for it. A released
+    // source does not take it.
     void setSoundFile(const SoundFilePtr& soundFile);
 
 private:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -99,8 +100,11 @@ public:
     enum Mode {
         Answers,
         NeverAnswers,
-        RefusesUtf8
+        RefusesUtf8,
+        // Incremental, one piece every half second: the chunks, then filler up to tricklePieces in all.
+        Trickles
     };
+    static constexpr int tricklePieces = 60;
 
     // chunks: the text in pieces; one piece goes out directly, more go out incrementally.
     ScriptedOwner(std::vector<std::string> chunks, Mode mode = Answers)
@@ -127,6 +131,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return m_done;
     }
+    // The transfer is over, checked without waiting.
+    bool ended() const { return m_done; }
+    // Pieces of incremental transfers written so far, the empty last one included.
+    int pieces() const { return m_pieces; }
 
 private:
     bool next(XEvent& event)
@@ -148,7 +156,7 @@ private:
                 continue;
             XSelectionRequestEvent request = event.xselectionrequest;
             const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-            const bool incremental = m_chunks.size() > 1;
+            const bool incremental = m_chunks.size() > 1 || m_mode == Trickles;
             const bool refused = m_mode == RefusesUtf8 && request.target == utf8;
             if(refused) {
                 request.property = None;
@@ -173,15 +181,23 @@ private:
             XFlush(m_display);
             if(incremental && !refused) {
                 // Each deletion of the property asks for the next piece; an empty piece ends the transfer.
-                m_chunks.push_back("");
-                for(const std::string& chunk : m_chunks) {
+                std::vector<std::string> pieces = m_chunks;
+                if(m_mode == Trickles)
+                    pieces.resize(std::max<size_t>(pieces.size(), tricklePieces), "more, ");
+                pieces.push_back("");
+                for(const std::string& piece : pieces) {
                     while(next(event) && !(event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
                                            event.xproperty.atom == request.property)) {
                     }
+                    for(int i = 0; m_mode == Trickles && i < 50 && !m_stop; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if(m_stop)
+                        return;
                     XChangeProperty(m_display, request.requestor, request.property, utf8, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(chunk.data()),
-                                    static_cast<int>(chunk.size()));
+                                    reinterpret_cast<const unsigned char*>(piece.data()),
+                                    static_cast<int>(piece.size()));
                     XFlush(m_display);
+                    ++m_pieces;
                 }
             }
             m_done = !refused;
@@ -195,6 +211,7 @@ private:
     Mode m_mode;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    std::atomic<int> m_pieces{0};
     std::thread m_thread;
 };
 
@@ -212,6 +229,28 @@ TEST_F(X11ClipboardTest, IncrementalTransfersAreJoinedAndCapped)
     {
         ScriptedOwner owner({"plain"});
         EXPECT_EQ(window.getClipboardText(), "plain");
+    }
+}
+
+TEST_F(X11ClipboardTest, AnIncrementalTransferThatGoesOnIsCutOff)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        // Pieces the owner may have written when the reader gives up.
+        int maxPieces;
+    } cases[] = {
+        // Under the size limit for as long as it runs: the fetch's time limit ends it.
+        {"endless", {"slow, "}, ScriptedOwner::tricklePieces - 1},
+        // Past the size limit after the second piece: nothing after it is waited for.
+        {"too large", {std::string(600000, 'a'), std::string(600000, 'b')}, 3},
+    };
+    for(const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedOwner owner(c.chunks, ScriptedOwner::Trickles);
+        EXPECT_EQ(window.getClipboardText(), "");
+        EXPECT_FALSE(owner.ended()) << "returned while the owner still sends";
+        EXPECT_LE(owner.pieces(), c.maxPieces);
     }
 }
 

@@ -346,17 +346,53 @@ TEST_F(X11WindowTest, MaximizeWhileHiddenWaitsForShow)
     EXPECT_TRUE(window.isMaximized());
 }
 
-class X11WindowManagedTest : public X11WindowTest {
+// Sizing a window before it shows, with a window manager in between or without one.
+class X11WindowSizingTest : public X11WindowTest {
+protected:
+    void showsAtTheSizeSetWhileHidden()
+    {
+        // Below the minimum size a resize is ignored, hidden or not.
+        window.resize(Size(400, 300));
+        window.show();
+        ASSERT_TRUE(frameUntil([this] { return window.isVisible(); }));
+        EXPECT_EQ(resized, std::vector<Size>{Size(600, 480)});
+        window.hide();
+        ASSERT_TRUE(frameUntil([this] { return !window.isVisible(); }));
+
+        // Above it the size and the position set while hidden are what the window shows with.
+        resized.clear();
+        window.setMinimumSize(Size(300, 200));
+        window.resize(Size(400, 300));
+        window.move(Point(10, 20));
+        for(int i = 0; i < 10; ++i)
+            frame();
+        EXPECT_TRUE(resized.empty()) << "no resize is reported while hidden";
+        window.show();
+        ASSERT_TRUE(frameUntil([this] { return window.isVisible() && window.getPosition() == Point(10, 20); }));
+        EXPECT_EQ(window.getSize(), Size(400, 300));
+        EXPECT_EQ(resized, std::vector<Size>{Size(400, 300)});
+        XWindowAttributes attributes;
+        XGetWindowAttributes(driver.display(), window.windowId(), &attributes);
+        EXPECT_EQ(Size(attributes.width, attributes.height), Size(400, 300));
+    }
+};
+
+TEST_F(X11WindowSizingTest, ShowsAtTheSizeSetWhileHidden)
+{
+    showsAtTheSizeSetWhileHidden();
+}
+
+class X11WindowManagedTest : public X11WindowSizingTest {
 protected:
     void SetUp() override
     {
         manager = std::make_unique<qvtest::WindowManager>();
         ASSERT_TRUE(manager->running()) << "openbox did not start";
-        X11WindowTest::SetUp();
+        X11WindowSizingTest::SetUp();
     }
     void TearDown() override
     {
-        X11WindowTest::TearDown();
+        X11WindowSizingTest::TearDown();
         manager.reset();
     }
     std::unique_ptr<qvtest::WindowManager> manager;
@@ -400,6 +436,11 @@ TEST_F(X11WindowManagedTest, FullscreenAndMoveThroughTheManager)
     window.setFullscreen(false);
     ASSERT_TRUE(frameUntil([this] { return window.getSize() == Size(600, 480); }));
     ASSERT_TRUE(frameUntil([this] { return window.getPosition() == Point(200, 150); }));
+}
+
+TEST_F(X11WindowManagedTest, ShowsAtTheSizeSetWhileHidden)
+{
+    showsAtTheSizeSetWhileHidden();
 }
 
 TEST_F(X11WindowManagedTest, MaximizeWhileHiddenIsHonouredAtShow)

@@ -10,6 +10,7 @@ local function makeTone(name, seconds)
 end
 makeTone('short', 0.5)
 makeTone('long', 3)
+makeTone('click', 0.05)
 assert(os.execute('sox -n -r 22050 -c 1 -b 16 riff.wav synth 0.1 sine 440 && mv riff.wav riff.ogg') == 0)
 
 local logged = {}
@@ -94,6 +95,27 @@ end)
 
 local state = {}
 local steps = {
+  { name = 'finished sounds that a script still holds leave the manager able to play', fn = function()
+    -- Batches of streamed clicks, each let finish before the next, until 300 are held here.
+    state.held = state.held or {}
+    for i = 1, #state.held do
+      -- Once the manager lets go, this table and the call itself hold the only references.
+      if state.held[i]:getUseCount() > 2 then return true end
+    end
+    if #state.held < 300 then
+      if #state.held == 0 then logged = {} end
+      for _ = 1, 100 do
+        local source = g_sounds.play('click')
+        if not source then error('play ' .. (#state.held + 1) .. ' gave nothing') end
+        state.held[#state.held + 1] = source
+      end
+      return true
+    end
+    check(g_sounds.play('click') ~= nil, 'the 301st plays')
+    check(not loggedLine('unable to play'), 'nothing refused')
+    eq(state.held[300]:getClassName(), 'StreamSoundSource', 'a held source is still the object it was')
+    state.held = nil
+  end },
   { name = 'a streamed file that does not open is logged in a later frame', fn = function()
     if not state.started then
       logged = {}

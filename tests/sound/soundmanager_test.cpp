@@ -247,6 +247,51 @@ TEST_F(SoundManagerTest, The257thSourceIsRefusedAndTheOthersPlayOn)
     EXPECT_TRUE(g_sounds.play("/tone.ogg"));
 }
 
+TEST_F(SoundManagerTest, FinishedSourcesHeldElsewhereGiveTheirOpenAlSourceBack)
+{
+    // More finished sounds than OpenAL has sources, every one still held, half played from a
+    // buffer and half streamed.
+    g_sounds.preload(tone("click", 22050, 1, 0.05));
+    tone("swish", 22050, 1, 0.05);
+    std::vector<SoundSourcePtr> held;
+    for(int batch = 0; batch < 3; ++batch) {
+        for(int i = 0; i < 50; ++i) {
+            for(const char* name : {"/click", "/swish"}) {
+                held.push_back(g_sounds.play(name));
+                ASSERT_TRUE(held.back()) << held.size();
+            }
+        }
+        ASSERT_TRUE(pollUntil([] { return g_sounds.getSources().empty() && g_sounds.pendingStreamCount() == 0; }));
+    }
+    EXPECT_EQ(countLogged("unable to play"), 0);
+    for(const char* name : {"/click", "/swish"})
+        EXPECT_TRUE(g_sounds.play(name)) << name;
+
+    // What a holder may still do with one: it stays stopped, and OpenAL is never asked about a
+    // source it no longer has.
+    alGetError();
+    for(const SoundSourcePtr& source : {held.front(), held.back()}) {
+        SCOPED_TRACE(source->getClassName());
+        EXPECT_EQ(source->getSourceId(), 0u);
+        source->setGain(0.5f);
+        source->setPitch(2);
+        source->setLooping(true);
+        source->setRelative(false);
+        source->setReferenceDistance(10);
+        source->setPosition(Point(1, 2));
+        source->setVelocity(Point(3, 4));
+        source->setFading(SoundSource::FadingOn, 1);
+        source->play();
+        source->update();
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_FALSE(source->isBuffering());
+        EXPECT_EQ(source->getFadeState(), SoundSource::NoFading);
+        source->stop();
+        source->release();
+    }
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 TEST_F(SoundManagerTest, SwitchingAudioOffStopsWhatPlaysAndPlaysNothingUntilItIsBack)
 {
     g_sounds.preload(tone("tone", 22050, 1, 2.0));
