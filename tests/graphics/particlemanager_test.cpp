@@ -231,17 +231,20 @@ TEST_F(ParticleManagerTest, AParticleTypeHasATextureOfItsOwnThatItsParticlesKeep
 TEST_F(ParticleManagerTest, FailedImportsAndEffectsAreLoggedAndAddNothing)
 {
     files.write("broken.png", "not a picture");
+    // The error lines in all: a picture that cannot be read says why as well, one that does not decode
+    // leaves the saying to the import.
     struct Case {
         const char* descriptor;
         std::string logged;
+        int errors;
     };
     const Case cases[] = {
         {"Particle\n  name: two\n  colors: red blue\n  colors-stops: 0\n",
-         "could not load particles file /bad.qvps: particle colors must be equal to colorstops-1"},
+         "could not load particles file /bad.qvps: particle colors must be equal to colorstops-1", 1},
         {"Particle\n  name: lost\n  texture: /nowhere.png\n",
-         "could not load particles file /bad.qvps: unable to load particle texture '/nowhere.png'"},
+         "could not load particles file /bad.qvps: unable to load particle texture '/nowhere.png'", 2},
         {"Particle\n  name: broken\n  texture: /broken.png\n",
-         "could not load particles file /bad.qvps: unable to load particle texture '/broken.png'"},
+         "could not load particles file /bad.qvps: unable to load particle texture '/broken.png'", 1},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.descriptor);
@@ -249,6 +252,10 @@ TEST_F(ParticleManagerTest, FailedImportsAndEffectsAreLoggedAndAddNothing)
         files.write("bad.qvps", std::string("Particle\n  name: kept\n") + c.descriptor);
         EXPECT_FALSE(g_particles.importParticle("/bad.qvps"));
         EXPECT_TRUE(logged(c.logged));
+        int errors = 0;
+        for(const qvtest::LoggedLine& line : qvtest::logHistory())
+            errors += line.level == Fw::LogError;
+        EXPECT_EQ(errors, c.errors);
         EXPECT_TRUE(g_particles.getParticleType("kept")) << "types stored before the failure stay";
         EXPECT_FALSE(g_particles.getParticleType("two") || g_particles.getParticleType("lost") ||
                      g_particles.getParticleType("broken"));
