@@ -56,8 +56,10 @@ public:
         step();
         if(m_effect) {
             int i = 0;
-            for(const ParticlePtr& particle : particles())
-                particle->setPosition(PointF(float((i * 7) % 590 + 5), float((i++ * 13) % 470 + 5)));
+            for(const ParticlePtr& particle : particles()) {
+                particle->setPosition(PointF(float((i * 7) % 590 + 5), float((i * 13) % 470 + 5)));
+                ++i;
+            }
         }
     }
     ~ParticleScene()

@@ -15,8 +15,7 @@ fi
 shot="$(pwd)/build/screenshot.png"
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   cd workdir
-  # Software GL there: llvmpipe of Mesa 22 drops solid-colour draws on its linear rasteriser path.
-  LP_PERF=${LP_PERF:-no_rast_linear} "$1" &
+  "$1" &
   pid=$!
   sleep "${QV_SHOT_DELAY:-3}"
   /usr/bin/import -window root "$2"

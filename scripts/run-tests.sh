@@ -17,9 +17,6 @@ cmake --build "$build" -j "$(nproc)"
 (
   export ALSOFT_DRIVERS=null
   export LIBGL_ALWAYS_SOFTWARE=1
-  # Mesa 22's llvmpipe drops solid-colour draws that follow a read-back or a copy of the frame on its
-  # linear rasteriser path; the other paths draw them.
-  export LP_PERF=no_rast_linear
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -25,9 +25,9 @@ std::vector<Point>& glyphPositions()
     return positions;
 }
 
-std::vector<int>& lineWidths()
+std::vector<int64_t>& lineWidths()
 {
-    static std::vector<int> widths;
+    static std::vector<int64_t> widths;
     return widths;
 }
 
@@ -37,14 +37,21 @@ CoordinateBuffer& drawBuffer()
     return buffer;
 }
 
+// Text arithmetic runs in 64 bits, where glyph widths, spacings and line heights of any int cannot overflow,
+// and what is handed out is held to int.
+int toInt(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
 // The rightmost column of the cell holding a pixel with alpha in the glyph's rows, plus one; the full
 // cell width for a blank cell. Whatever lies outside the picture counts as transparent.
 int measureGlyphWidth(Image& image, int x0, int y0, int cellWidth, int glyphHeight)
 {
     const uint8_t* pixels = image.getPixelData();
     const int width = image.getWidth(), height = image.getHeight(), bpp = image.getBpp();
-    const int yEnd = std::min(y0 + glyphHeight, height);
-    for(int x = std::min(x0 + cellWidth, width) - 1; x >= x0; --x) {
+    const int yEnd = int(std::min<int64_t>(int64_t(y0) + glyphHeight, height));
+    for(int x = int(std::min<int64_t>(int64_t(x0) + cellWidth, width)) - 1; x >= x0; --x) {
         for(int y = y0; y < yEnd; ++y) {
             if(pixels[(size_t(y) * width + x) * bpp + bpp - 1] != 0)
                 return x - x0 + 1;
@@ -61,7 +68,7 @@ class BitmapFont::Measure {
 public:
     explicit Measure(const BitmapFont& font) : m_sizes(&font.m_glyphsSize), m_spacing(font.m_glyphSpacing.width()) {}
     // A text of one line, its glyph advances summed by the caller.
-    Measure(const BitmapFont& font, int advances, bool endsInGlyph, bool empty) : Measure(font)
+    Measure(const BitmapFont& font, int64_t advances, bool endsInGlyph, bool empty) : Measure(font)
     {
         m_line = advances;
         m_endsInGlyph = endsInGlyph;
@@ -76,7 +83,7 @@ public:
             m_line = 0;
             m_endsInGlyph = false;
         } else if(c > 31) {
-            m_line += (*m_sizes)[c].width() + m_spacing;
+            m_line += int64_t((*m_sizes)[c].width()) + m_spacing;
             m_endsInGlyph = true;
         } else {
             m_endsInGlyph = false;
@@ -91,7 +98,7 @@ public:
     // is taken whole, without walking its bytes again.
     void append(const Measure& measured, std::string_view text)
     {
-        if(measured.m_done != INT_MIN) {
+        if(measured.m_done != INT64_MIN) {
             add(text);
         } else if(!measured.m_empty) {
             m_line += measured.m_line;
@@ -99,17 +106,18 @@ public:
             m_empty = false;
         }
     }
-    int width() const { return std::max(m_done, lineWidth()); }
+    // Held to int as measureText gives it, so that wrapping decides as measuring does.
+    int width() const { return toInt(std::max(m_done, lineWidth())); }
 
 private:
     // No spacing after the last glyph of the text or of a line.
-    int lineWidth() const { return m_line - (m_endsInGlyph ? m_spacing : 0); }
+    int64_t lineWidth() const { return m_line - (m_endsInGlyph ? m_spacing : 0); }
 
     const std::array<Size, 256>* m_sizes;
-    int m_spacing;
+    int64_t m_spacing;
     // The widest line closed by a line feed, if any.
-    int m_done = INT_MIN;
-    int m_line = 0;
+    int64_t m_done = INT64_MIN;
+    int64_t m_line = 0;
     bool m_endsInGlyph = false;
     bool m_empty = true;
 };
@@ -143,6 +151,8 @@ void BitmapFont::load(const QVMLNodePtr& fontNode)
     const int cellsPerRow = texture->getWidth() / glyphSize.width();
     if(cellsPerRow <= 0)
         stdext::throw_exception(stdext::format("font texture '%s' is narrower than one glyph", textureFile));
+    if(glyphSize.height() > texture->getHeight())
+        stdext::throw_exception(stdext::format("font texture '%s' is shorter than one glyph", textureFile));
 
     std::array<Size, 256> sizes = m_glyphsSize;
     if(fixedWidthNode) {
@@ -152,8 +162,13 @@ void BitmapFont::load(const QVMLNodePtr& fontNode)
         const int imageCells = image->getWidth() / glyphSize.width();
         for(int c = firstGlyph; imageCells > 0 && c < 256; ++c) {
             const int r = c - firstGlyph;
-            const int x0 = (r % imageCells) * glyphSize.width(), y0 = (r / imageCells) * glyphSize.height();
-            sizes[c] = Size(measureGlyphWidth(*image, x0, y0, glyphSize.width(), glyphHeight), glyphHeight);
+            const int x0 = (r % imageCells) * glyphSize.width();
+            const int64_t y0 = int64_t(r / imageCells) * glyphSize.height();
+            // A cell below the picture is blank.
+            const int width = y0 < image->getHeight()
+                                  ? measureGlyphWidth(*image, x0, int(y0), glyphSize.width(), glyphHeight)
+                                  : glyphSize.width();
+            sizes[c] = Size(width, glyphHeight);
         }
     }
     sizes[32].setWidth(spaceWidth);
@@ -164,8 +179,14 @@ void BitmapFont::load(const QVMLNodePtr& fontNode)
     std::array<Rect, 256> textureCoords = m_glyphsTextureCoords;
     for(int c = firstGlyph; c < 256; ++c) {
         const int r = c - firstGlyph;
-        textureCoords[c] = Rect((r % cellsPerRow) * glyphSize.width(), (r / cellsPerRow) * glyphSize.height(),
-                                sizes[c].width(), glyphHeight);
+        const int64_t left = int64_t(r % cellsPerRow) * glyphSize.width();
+        const int64_t top = int64_t(r / cellsPerRow) * glyphSize.height();
+        const int64_t right = left + sizes[c].width() - 1, bottom = top + glyphHeight - 1;
+        // A glyph height or width of any int may reach past the coordinates a rectangle can hold.
+        if(right > INT_MAX || bottom > INT_MAX)
+            stdext::throw_exception(
+                stdext::format("the glyph grid of font texture '%s' does not fit in int coordinates", textureFile));
+        textureCoords[c] = Rect(Point(int(left), int(top)), Point(int(right), int(bottom)));
     }
 
     m_glyphHeight = glyphHeight;
@@ -189,10 +210,10 @@ const std::vector<Point>& BitmapFont::computeGlyphPositions(const std::string& t
     if(positions.size() < text.size())
         positions.resize(text.size());
 
-    std::vector<int>& widths = lineWidths();
+    std::vector<int64_t>& widths = lineWidths();
     widths.clear();
-    const int spacing = m_glyphSpacing.width();
-    int line = 0;
+    const int64_t spacing = m_glyphSpacing.width();
+    int64_t line = 0;
     bool endsInGlyph = false;
     for(char byte : text) {
         const uint8_t c = static_cast<uint8_t>(byte);
@@ -208,31 +229,32 @@ const std::vector<Point>& BitmapFont::computeGlyphPositions(const std::string& t
         }
     }
     widths.push_back(line - (endsInGlyph ? spacing : 0));
-    const int boxWidth = *std::max_element(widths.begin(), widths.end());
+    const int64_t boxWidth = *std::max_element(widths.begin(), widths.end());
 
-    auto lineStart = [&](int width) {
+    auto lineStart = [&](int64_t width) -> int64_t {
         if(align & Fw::AlignRight)
             return boxWidth - width;
         if(align & Fw::AlignHorizontalCenter)
             return (boxWidth - width) / 2;
         return 0;
     };
-    int x = 0, y = m_yOffset;
+    const int64_t lineStep = int64_t(m_glyphSpacing.height()) + m_glyphHeight;
+    int64_t x = 0, y = m_yOffset;
     size_t lineIndex = 0;
     for(size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(text[i]);
         if(c == '\n') {
-            y += m_glyphSpacing.height() + m_glyphHeight;
+            y += lineStep;
             ++lineIndex;
         }
         if(i == 0 || c == '\n')
             x = lineStart(widths[lineIndex]);
-        positions[i] = Point(x, y);
+        positions[i] = Point(toInt(x), toInt(y));
         if(c > 31)
             x += m_glyphsSize[c].width() + spacing;
     }
     if(textBoxSize)
-        *textBoxSize = Size(boxWidth, y + m_glyphHeight);
+        *textBoxSize = Size(toInt(boxWidth), toInt(y + m_glyphHeight));
     return positions;
 }
 
@@ -242,8 +264,9 @@ Size BitmapFont::measureText(const std::string& text) const
         return Size(0, m_glyphHeight);
     Measure measure(*this);
     measure.add(text);
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return Size(measure.width(), m_yOffset + lines * (m_glyphSpacing.height() + m_glyphHeight) + m_glyphHeight);
+    const int64_t lines = std::count(text.begin(), text.end(), '\n');
+    const int64_t lineStep = int64_t(m_glyphSpacing.height()) + m_glyphHeight;
+    return Size(toInt(measure.width()), toInt(m_yOffset + lines * lineStep + m_glyphHeight));
 }
 
 void BitmapFont::layoutTextInRect(CoordinateBuffer& buffer, const std::string& text, const Rect& screenRect,
@@ -255,49 +278,62 @@ void BitmapFont::layoutTextInRect(CoordinateBuffer& buffer, const std::string& t
     Size box;
     const std::vector<Point>& positions = computeGlyphPositions(text, align, &box);
 
-    int dx = 0, dy = 0;
+    // Edges in 64 bits: a glyph far off the rectangle, or a rectangle spanning the whole int range, cannot wrap.
+    const int64_t screenLeft = screenRect.left(), screenTop = screenRect.top();
+    const int64_t screenRight = screenRect.right(), screenBottom = screenRect.bottom();
+    int64_t dx = 0, dy = 0;
     if(align & Fw::AlignBottom)
-        dy = screenRect.height() - box.height();
+        dy = (screenBottom - screenTop + 1) - box.height();
     else if(align & Fw::AlignVerticalCenter)
-        dy = (screenRect.height() - box.height()) / 2;
+        dy = ((screenBottom - screenTop + 1) - box.height()) / 2;
     if(align & Fw::AlignRight)
-        dx = screenRect.width() - box.width();
+        dx = (screenRight - screenLeft + 1) - box.width();
     else if(align & Fw::AlignHorizontalCenter)
-        dx = (screenRect.width() - box.width()) / 2;
+        dx = ((screenRight - screenLeft + 1) - box.width()) / 2;
 
     for(size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(text[i]);
         if(c <= 31)
             continue;
 
-        Rect glyph(positions[i], m_glyphsSize[c]);
-        Rect source = m_glyphsTextureCoords[c];
-        glyph.translate(dx, dy);
+        const Size& size = m_glyphsSize[c];
+        int64_t left = positions[i].x + dx, top = positions[i].y + dy;
+        int64_t right = left + size.width() - 1, bottom = top + size.height() - 1;
+        const Rect& source = m_glyphsTextureCoords[c];
+        int64_t sourceLeft = source.left(), sourceTop = source.top();
+        int64_t sourceRight = source.right(), sourceBottom = source.bottom();
 
-        if(glyph.bottom() < 0 || glyph.right() < 0)
+        if(bottom < 0 || right < 0)
             continue;
-        if(glyph.top() < 0) {
-            source.setTop(source.top() - glyph.top());
-            glyph.setTop(0);
+        if(top < 0) {
+            sourceTop -= top;
+            top = 0;
         }
-        if(glyph.left() < 0) {
-            source.setLeft(source.left() - glyph.left());
-            glyph.setLeft(0);
+        if(left < 0) {
+            sourceLeft -= left;
+            left = 0;
         }
 
-        glyph.translate(screenRect.topLeft());
+        left += screenLeft;
+        right += screenLeft;
+        top += screenTop;
+        bottom += screenTop;
         // A glyph absent from the font has a negative size and no pixel to draw.
-        if(!glyph.isValid() || !screenRect.intersects(glyph))
+        if(left > right || top > bottom)
             continue;
-        if(glyph.bottom() > screenRect.bottom()) {
-            source.setBottom(source.bottom() - (glyph.bottom() - screenRect.bottom()));
-            glyph.setBottom(screenRect.bottom());
+        if(left > screenRight || right < screenLeft || top > screenBottom || bottom < screenTop)
+            continue;
+        if(bottom > screenBottom) {
+            sourceBottom -= bottom - screenBottom;
+            bottom = screenBottom;
         }
-        if(glyph.right() > screenRect.right()) {
-            source.setRight(source.right() - (glyph.right() - screenRect.right()));
-            glyph.setRight(screenRect.right());
+        if(right > screenRight) {
+            sourceRight -= right - screenRight;
+            right = screenRight;
         }
-        buffer.addRect(glyph, source);
+        buffer.addRect(
+            Rect(Point(int(left), int(top)), Point(int(right), int(bottom))),
+            Rect(Point(toInt(sourceLeft), toInt(sourceTop)), Point(toInt(sourceRight), toInt(sourceBottom))));
     }
 }
 
@@ -321,31 +357,31 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth) const
     // written.
     std::string output(text);
     const size_t size = text.size();
-    const int spacing = m_glyphSpacing.width();
-    const int blankAdvance = m_glyphsSize[' '].width() + spacing;
+    const int64_t spacing = m_glyphSpacing.width();
+    const int64_t blankAdvance = m_glyphsSize[' '].width() + spacing;
 
     // Words of one line that fit: one walk with no branch on where a word ends, so its cost does not hang on
     // how well the word lengths can be predicted. The line always ends in a blank, a glyph, once it has a word.
-    int lineAdvances = 0, wordAdvances = 0;
+    int64_t lineAdvances = 0, wordAdvances = 0;
     bool lineEmpty = true, wordEmpty = true, wordEndsInGlyph = false;
     size_t wordStart = 0, resume = std::string::npos;
     for(size_t i = 0; i <= size; ++i) {
         const uint8_t c = i < size ? static_cast<uint8_t>(text[i]) : ' ';
         const bool blank = c == ' ';
-        const int wordWidth = wordAdvances - (wordEndsInGlyph ? spacing : 0);
+        const int64_t wordWidth = wordAdvances - (wordEndsInGlyph ? spacing : 0);
         if((blank && wordWidth > maxWidth) || c == '\n') {
             resume = wordStart;
             break;
         }
         const bool endsInGlyph = wordEmpty || wordEndsInGlyph;
-        const int candidate = lineAdvances + wordAdvances - (endsInGlyph ? spacing : 0);
+        const int64_t candidate = lineAdvances + wordAdvances - (endsInGlyph ? spacing : 0);
         const bool lineBreak = blank && !lineEmpty && candidate > maxWidth;
         if(lineBreak)
             output[wordStart - 1] = '\n';
-        const int closedLine = (lineBreak ? 0 : lineAdvances) + wordAdvances + blankAdvance;
+        const int64_t closedLine = (lineBreak ? 0 : lineAdvances) + wordAdvances + blankAdvance;
         lineAdvances = blank ? closedLine : lineAdvances;
         lineEmpty = lineEmpty && !blank;
-        const int advance = c > 31 ? m_glyphsSize[c].width() + spacing : 0;
+        const int64_t advance = c > 31 ? m_glyphsSize[c].width() + spacing : 0;
         wordAdvances = blank ? 0 : wordAdvances + advance;
         wordEndsInGlyph = !blank && c > 31;
         wordEmpty = blank;

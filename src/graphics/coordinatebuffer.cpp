@@ -2,39 +2,48 @@
 #include "graphics/coordinatebuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "graphics/graphics.h"
 
+// Sizes and offsets in 64 bits, so that a rectangle spanning most of the int range cannot wrap; every edge
+// written lies inside the rectangle.
 void CoordinateBuffer::addRectOutline(const Rect& rect, int innerLineWidth)
 {
     if(!rect.isValid() || innerLineWidth <= 0)
         return;
-    const int left = rect.left(), right = rect.right(), top = rect.top(), bottom = rect.bottom();
+    const int64_t left = rect.left(), right = rect.right(), top = rect.top(), bottom = rect.bottom();
+    const int64_t w = innerLineWidth;
     // Bands wider than half the rectangle would cross each other: such an outline is the whole rectangle.
-    if(2 * innerLineWidth >= std::min(rect.width(), rect.height())) {
+    if(2 * w >= std::min(right - left + 1, bottom - top + 1)) {
         addRect(rect);
         return;
     }
-    const int w = innerLineWidth;
-    addRect(Rect(Point(left, top), Point(right - w, top + w - 1)));
-    addRect(Rect(Point(right - w + 1, top), Point(right, bottom - w)));
-    addRect(Rect(Point(left + w, bottom - w + 1), Point(right, bottom)));
-    addRect(Rect(Point(left, top + w), Point(left + w - 1, bottom)));
+    auto band = [this](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        addRect(Rect(Point(int(x1), int(y1)), Point(int(x2), int(y2))));
+    };
+    band(left, top, right - w, top + w - 1);
+    band(right - w + 1, top, right, bottom - w);
+    band(left + w, bottom - w + 1, right, bottom);
+    band(left, top + w, left + w - 1, bottom);
 }
 
 void CoordinateBuffer::addRepeatedRects(const Rect& dest, const Rect& src)
 {
     if(!dest.isValid() || !src.isValid())
         return;
-    const int W = dest.width(), H = dest.height(), w = src.width(), h = src.height();
+    const int64_t W = int64_t(dest.right()) - dest.left() + 1, H = int64_t(dest.bottom()) - dest.top() + 1;
+    const int64_t w = int64_t(src.right()) - src.left() + 1, h = int64_t(src.bottom()) - src.top() + 1;
     int tiles = 0;
-    for(int oy = 0; oy < H; oy += h) {
-        for(int ox = 0; ox < W; ox += w) {
+    for(int64_t oy = 0; oy < H; oy += h) {
+        for(int64_t ox = 0; ox < W; ox += w) {
             if(tiles++ == kMaxRepeatedTiles)
                 return;
-            const int tileWidth = std::min(w, W - ox), tileHeight = std::min(h, H - oy);
-            m_vertexArray.addRect(Rect(dest.left() + ox, dest.top() + oy, tileWidth, tileHeight));
-            m_textureCoordArray.addRect(Rect(src.left(), src.top(), tileWidth, tileHeight));
+            const int64_t tileWidth = std::min(w, W - ox), tileHeight = std::min(h, H - oy);
+            const int64_t x = dest.left() + ox, y = dest.top() + oy;
+            m_vertexArray.addRect(Rect(Point(int(x), int(y)), Point(int(x + tileWidth - 1), int(y + tileHeight - 1))));
+            m_textureCoordArray.addRect(
+                Rect(src.topLeft(), Point(int(src.left() + tileWidth - 1), int(src.top() + tileHeight - 1))));
         }
     }
     m_hardwareCached = false;

@@ -9,6 +9,22 @@
 #include "graphics/paintershadersources.h"
 #include "graphics/texture.h"
 
+namespace {
+
+// The solid program's pixel is its colour uniform alone, the opacity already in its alpha. Mesa's llvmpipe
+// (22.x, the software renderer of machines without a GPU driver) runs such small shaders on its linear
+// rasteriser, which gets the product of two uniforms (colour alpha times opacity) wrong: the channels come
+// out swizzled and blended onto the wrong ones, so backgrounds vanish or change colour. One uniform passed
+// through, as textured pixels are, it draws right.
+constexpr const char* solidColorFragmentSource = R"(
+uniform lowp vec4 u_Color;
+void main() {
+    gl_FragColor = u_Color;
+}
+)";
+
+} // namespace
+
 PainterOGL2::PainterOGL2()
 {
     resetState();
@@ -23,8 +39,7 @@ PainterOGL2::PainterOGL2()
     m_drawSolidColorProgram = new PainterShaderProgram;
     m_drawSolidColorProgram->addShaderFromSourceCode(Shader::Vertex,
                                                      std::string(vertexMainSource) + positionFunctionSource);
-    m_drawSolidColorProgram->addShaderFromSourceCode(Shader::Fragment,
-                                                     std::string(fragmentMainSource) + solidColorFunctionSource);
+    m_drawSolidColorProgram->addShaderFromSourceCode(Shader::Fragment, solidColorFragmentSource);
     m_drawSolidColorProgram->link();
 
     ShaderProgram::release();
@@ -74,8 +89,12 @@ void PainterOGL2::drawCoordinates(CoordinateBuffer& coordinateBuffer, DrawMode d
         program.setTextureMatrix(m_textureMatrix);
         program.bindMultiTextures();
     }
-    program.setOpacity(m_opacity);
-    program.setColor(m_color);
+    if(&program == m_drawSolidColorProgram.get()) {
+        program.setColor(Color(m_color.r(), m_color.g(), m_color.b(), m_color.a() * m_opacity));
+    } else {
+        program.setOpacity(m_opacity);
+        program.setColor(m_color);
+    }
     program.setResolution(m_resolution);
     program.updateTime();
 

@@ -4,28 +4,33 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/particletype.h"
 #include "graphics/texture.h"
 
 namespace {
 
-// Toward zero, held inside int: a particle that never ends must not overflow its size.
-int truncated(float value)
+// Toward zero into 64 bits, far past any int a size can reach; NaN gives 0.
+int64_t truncated64(float value)
 {
-    if(!(value > float(INT_MIN)))
-        return value != value ? 0 : INT_MIN;
-    if(value >= float(INT_MAX))
-        return INT_MAX;
-    return int(value);
+    constexpr float kLimit = 4e18f;
+    if(value != value)
+        return 0;
+    return int64_t(std::clamp(value, -kLimit, kLimit));
 }
 
-// start + truncate(rate x elapsed), the rate already in whole pixels per second.
+int held(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// start + truncate(rate x elapsed), the rate already in whole pixels per second. The span of two ints, the rate
+// and the growth take 64 bits, so that a size on its way from one end of the int range to the other gets there.
 int grown(int start, int end, float duration, float elapsed)
 {
-    const float rate = float(truncated(float(end - start) / duration));
-    const long long size = (long long)start + truncated(rate * elapsed);
-    return int(std::clamp<long long>(size, INT_MIN, INT_MAX));
+    const float rate = float(truncated64(float(int64_t(end) - start) / duration));
+    return held(int64_t(start) + truncated64(rate * elapsed));
 }
 
 } // namespace
@@ -40,6 +45,15 @@ Particle::Particle(const ParticleTypePtr& type, const PointF& position, const Po
 }
 
 Particle::~Particle() = default;
+
+int Particle::truncate(float value)
+{
+    if(!(value > float(INT_MIN)))
+        return value != value ? 0 : INT_MIN;
+    if(value >= float(INT_MAX))
+        return INT_MAX;
+    return int(value);
+}
 
 void Particle::update(float elapsedTime)
 {
@@ -59,8 +73,11 @@ void Particle::update(float elapsedTime)
         m_velocity += m_acceleration * elapsedTime;
     }
 
-    m_rect = Rect(truncated(m_position.x) - m_size.width() / 2, truncated(m_position.y) - m_size.height() / 2,
-                  m_size.width(), m_size.height());
+    // Edges in 64 bits and held to int: a particle far away or of any size keeps a rectangle that does not wrap.
+    const int64_t left = int64_t(truncate(m_position.x)) - m_size.width() / 2;
+    const int64_t top = int64_t(truncate(m_position.y)) - m_size.height() / 2;
+    m_rect =
+        Rect(Point(held(left), held(top)), Point(held(left + m_size.width() - 1), held(top + m_size.height() - 1)));
     m_elapsedTime += elapsedTime;
 }
 

@@ -19,6 +19,10 @@ public:
 
     void update(float elapsedTime);
 
+    // Toward zero, held inside int (NaN gives 0): positions and sizes of particles that fly far or never end
+    // must not overflow.
+    static int truncate(float value);
+
     bool hasFinished() const { return m_finished; }
     const Color& getColor() const { return m_color; }
     const Size& getSize() const { return m_size; }

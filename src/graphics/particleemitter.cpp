@@ -2,7 +2,9 @@
 #include "graphics/particleemitter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/particle.h"
 #include "graphics/particlemanager.h"
@@ -71,8 +73,11 @@ void ParticleEmitter::burst(ParticleSystem& system)
     const ParticleType& type = *m_particleType;
     const float radius = stdext::random_range(type.getMinPositionRadius(), type.getMaxPositionRadius());
     const float angle = stdext::random_range(type.getMinPositionAngle(), type.getMaxPositionAngle());
-    const PointF spawn(float(m_position.x + int(std::cos(angle) * radius)),
-                       float(m_position.y + int(std::sin(angle) * radius)));
+    // A radius of any float: the offset is held to int, and so is the point it gives.
+    auto offset = [](int from, float by) {
+        return float(std::clamp<int64_t>(int64_t(from) + Particle::truncate(by), INT_MIN, INT_MAX));
+    };
+    const PointF spawn(offset(m_position.x, std::cos(angle) * radius), offset(m_position.y, std::sin(angle) * radius));
 
     for(int i = 0; i < m_burstCount; ++i) {
         if(!system.hasRoom()) {

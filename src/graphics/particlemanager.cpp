@@ -61,6 +61,16 @@ void ParticleManager::terminate()
     m_effects.clear();
     m_effectsTypes.clear();
     m_particleTypes.clear();
+    m_refusedBursts = false;
+}
+
+void ParticleManager::refuseBursts()
+{
+    if(m_refusedBursts)
+        return;
+    m_refusedBursts = true;
+    g_logger.warning("particle effects hold their most of %d particles together, further bursts are dropped",
+                     int(kMaxParticles));
 }
 
 void ParticleManager::poll()

@@ -1,6 +1,8 @@
 // A system's descriptor, its catch-up in fixed steps, and its drawing in runs of alike particles.
 #include "graphics/particlesystem.h"
 
+#include <algorithm>
+
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/attractionaffector.h"
@@ -8,6 +10,7 @@
 #include "graphics/painter.h"
 #include "graphics/particle.h"
 #include "graphics/particleemitter.h"
+#include "graphics/particlemanager.h"
 #include "graphics/texture.h"
 #include "markup/qvmlnode.h"
 
@@ -32,7 +35,11 @@ void walk(std::vector<T>& items, F&& update)
 } // namespace
 
 ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.micros()) {}
-ParticleSystem::~ParticleSystem() = default;
+
+ParticleSystem::~ParticleSystem()
+{
+    g_particles.countParticles(-int64_t(m_particles.size()));
+}
 
 void ParticleSystem::load(const QVMLNodePtr& node)
 {
@@ -68,7 +75,7 @@ void ParticleSystem::update()
         return;
     }
     m_lastUpdateTime = now - delay % kStepMicros;
-    const int64_t steps = delay / kStepMicros;
+    const int64_t steps = std::min(delay / kStepMicros, kMaxCatchUpSteps);
 
     ParticleSystemPtr self(this);
     for(int64_t i = 0; i < steps; ++i)
@@ -79,23 +86,36 @@ void ParticleSystem::step()
 {
     walk(m_emitters, [this](ParticleEmitter& emitter) { emitter.update(kStepSeconds, *this); });
     walk(m_affectors, [](ParticleAffector& affector) { affector.update(kStepSeconds); });
+    const std::size_t before = m_particles.size();
     walk(m_particles, [this](Particle& particle) {
         for(const ParticleAffectorPtr& affector : m_affectors)
             affector->updateParticle(particle, kStepSeconds);
         particle.update(kStepSeconds);
     });
+    g_particles.countParticles(-int64_t(before - m_particles.size()));
+}
+
+bool ParticleSystem::hasRoom() const
+{
+    return m_particles.size() < kMaxParticles && g_particles.hasRoom();
 }
 
 void ParticleSystem::addParticle(const ParticlePtr& particle)
 {
-    if(hasRoom())
-        m_particles.push_back(particle);
-    else
+    if(!hasRoom()) {
         refuseBursts();
+        return;
+    }
+    m_particles.push_back(particle);
+    g_particles.countParticles(1);
 }
 
 void ParticleSystem::refuseBursts()
 {
+    if(m_particles.size() < kMaxParticles) {
+        g_particles.refuseBursts();
+        return;
+    }
     if(m_refusedBursts)
         return;
     m_refusedBursts = true;

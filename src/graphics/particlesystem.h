@@ -17,6 +17,9 @@ public:
     static constexpr float kStepSeconds = 0.0166f;
     // Most particles one system holds: bursts beyond it are dropped.
     static constexpr std::size_t kMaxParticles = 100000;
+    // Most steps one update catches up (a tenth of a second); an older backlog is dropped, so that a frame
+    // that ran long cannot make the next one longer still.
+    static constexpr int64_t kMaxCatchUpSteps = 6;
 
     // Its steps count from the clock's snapshot at construction.
     ParticleSystem();
@@ -28,8 +31,10 @@ public:
     void render();
 
     void addParticle(const ParticlePtr& particle);
-    bool hasRoom() const { return m_particles.size() < kMaxParticles; }
-    // An emitter had no room for its bursts: said once per system.
+    // Room in this system and among all the manager's particles.
+    bool hasRoom() const;
+    // An emitter had no room for its bursts: said once per system, or once by the manager when all its
+    // particles together are at their most.
     void refuseBursts();
 
     bool hasFinished() const { return m_finished; }

@@ -23,7 +23,7 @@ public:
     void addRect(const Rect& rect)
     {
         const float x1 = float(rect.left()), y1 = float(rect.top());
-        const float x2 = float(rect.right() + 1), y2 = float(rect.bottom() + 1);
+        const float x2 = float(rect.right()) + 1.0f, y2 = float(rect.bottom()) + 1.0f;
         float* out = grow(12);
         const float v[12] = {x1, y1, x2, y1, x1, y2, x1, y2, x2, y1, x2, y2};
         std::memcpy(out, v, sizeof(v));
@@ -32,7 +32,7 @@ public:
     void addQuad(const Rect& rect)
     {
         const float x1 = float(rect.left()), y1 = float(rect.top());
-        const float x2 = float(rect.right() + 1), y2 = float(rect.bottom() + 1);
+        const float x2 = float(rect.right()) + 1.0f, y2 = float(rect.bottom()) + 1.0f;
         float* out = grow(8);
         const float v[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
         std::memcpy(out, v, sizeof(v));
@@ -41,7 +41,7 @@ public:
     void addUpsideDownQuad(const Rect& rect)
     {
         const float x1 = float(rect.left()), y1 = float(rect.top());
-        const float x2 = float(rect.right() + 1), y2 = float(rect.bottom() + 1);
+        const float x2 = float(rect.right()) + 1.0f, y2 = float(rect.bottom()) + 1.0f;
         float* out = grow(8);
         const float v[8] = {x1, y2, x2, y2, x1, y1, x2, y1};
         std::memcpy(out, v, sizeof(v));

@@ -24,14 +24,19 @@ Image::Image(const Size& size, int bpp, const uint8_t* pixels)
 ImagePtr Image::load(std::string file)
 {
     file = g_resources.guessFilePath(file, "png");
+    std::stringstream fin;
     try {
-        std::stringstream fin;
         g_resources.readFileStream(file, fin);
+    } catch(const std::exception& e) {
+        g_logger.error("unable to load image '%s': %s", file, std::string(e.what()));
+        return nullptr;
+    }
+    // A file that does not decode is the caller's to report, with its own words.
+    try {
         ApngImageData apng;
         decodeApng(fin, apng);
         return ImagePtr(new Image(Size(int(apng.width), int(apng.height)), 4, apng.stillImage.data()));
-    } catch(const std::exception& e) {
-        g_logger.error("unable to load image '%s': %s", file, std::string(e.what()));
+    } catch(const std::exception&) {
         return nullptr;
     }
 }

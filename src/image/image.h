@@ -15,7 +15,8 @@ public:
     // Zero bytes, or a copy of as many bytes of pixels as the image holds.
     explicit Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
 
-    // Null when the file cannot be read or decoded; the reason is logged.
+    // Null when the file cannot be read (logged with the reason) or does not decode (not logged: the caller says
+    // what the picture was for).
     static ImagePtr load(std::string file);
     void savePng(const std::string& fileName);
 

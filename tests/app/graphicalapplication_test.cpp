@@ -37,8 +37,6 @@ class FrameTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Mesa 22's llvmpipe drops solid-colour draws that follow a read-back on its linear rasteriser path.
-        setenv("LP_PERF", "no_rast_linear", 0);
         std::vector<std::string> args{"/proc/self/exe"};
         g_app.start(args);
     }

@@ -1,6 +1,7 @@
 // Bitmap fonts on Mesa under Xvfb: glyph widths from alpha, positions, alignment, clipped layout, wrapping, drawing.
 #include "graphics/bitmapfont.h"
 
+#include <climits>
 #include <random>
 
 #include "graphics/coordinatebuffer.h"
@@ -345,6 +346,49 @@ TEST_F(FontFilesTest, WrappingBreaksAtBlanksAndHyphenatesWordsTooWideForALine)
         const int width = int(random() % 60);
         SCOPED_TRACE(testing::Message() << "text '" << text << "' in " << width);
         ASSERT_EQ(font->wrapText(text, width), plainWrap(*font, text, width));
+    }
+}
+
+TEST_F(FontFilesTest, SpacingsAndHeightsAtTheEndsOfTheIntRangeMeasureWithoutWrapping)
+{
+    // One row of 1 x 1 cells, so that a glyph height of any int still fits the texture's coordinates.
+    const GlyphSheet sheet(Size(1, 1), 224, 1);
+    const std::string kText = "a   b\ncd";
+    struct Case {
+        const char* lines;
+        Size measured;
+    };
+    const Case cases[] = {
+        {"glyph-size: 1 1\nheight: 2147483647\nspacing: 2147483647 2147483647", Size(INT_MAX, INT_MAX)},
+        {"glyph-size: 1 1\nheight: 5\nspacing: 2147483647 2147483647\ny-offset: 2147483647", Size(INT_MAX, INT_MAX)},
+        {"glyph-size: 1 1\nheight: 5\nspacing: -2147483648 -2147483648\ny-offset: -2147483648",
+         Size(INT_MIN + 2, INT_MIN)},
+        {"glyph-size: 1 1\nheight: 5\nspace-width: 1000000000\nspacing: 1 0", Size(INT_MAX, 10)},
+    };
+    // The quads' corners are floats, exact only in the small rectangle; the others must lay out without wrapping.
+    const Rect screens[] = {Rect(0, 0, 100, 100), Rect(Point(INT_MIN, INT_MIN), Point(INT_MAX, INT_MAX)),
+                            Rect(Point(INT_MAX - 10, INT_MAX - 10), Point(INT_MAX, INT_MAX))};
+    const Fw::AlignmentFlag aligns[] = {Fw::AlignTopLeft, Fw::AlignCenter, Fw::AlignBottomRight};
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const BitmapFontPtr font = importFont("extreme", sheet, c.lines);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->measureText(kText), c.measured);
+        for(Fw::AlignmentFlag align : aligns) {
+            Size box;
+            font->computeGlyphPositions(kText, align, &box);
+            EXPECT_EQ(box, c.measured);
+            for(const Rect& screen : screens) {
+                CoordinateBuffer buffer;
+                font->layoutTextInRect(buffer, kText, screen, align);
+                if(screen == screens[0]) {
+                    for(const Quad& q : quads(buffer))
+                        EXPECT_TRUE(screen.contains(q.dest)) << q.dest;
+                }
+            }
+        }
+        for(int width : {100, INT_MAX})
+            EXPECT_EQ(font->wrapText("ab cd", width), plainWrap(*font, "ab cd", width)) << "in " << width;
     }
 }
 

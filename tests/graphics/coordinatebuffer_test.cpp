@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -94,6 +96,50 @@ TEST(CoordinateBuffer, RepeatedTilesGoRowByRowAndClipAtTheEdges)
     CoordinateBuffer huge;
     huge.addRepeatedRects(Rect(0, 0, 4096, 4096), Rect(0, 0, 1, 1));
     EXPECT_EQ(huge.getVertexCount(), CoordinateBuffer::kMaxRepeatedTiles * 6);
+}
+
+TEST(CoordinateBuffer, RectanglesAtTheEndsOfTheIntRangeDoNotWrap)
+{
+    // Every corner written lies within the rectangle: far edges one past INT_MAX, never past INT_MIN.
+    auto within = [](const VertexArray& array, float low, float high) {
+        for(float f : floats(array)) {
+            if(f < low || f > high)
+                return false;
+        }
+        return true;
+    };
+    const float kLow = float(INT_MIN), kHigh = float(INT_MAX) + 1.0f;
+    const Rect whole(Point(INT_MIN, INT_MIN), Point(INT_MAX, INT_MAX));
+    const struct {
+        const char* what;
+        std::function<void(CoordinateBuffer&)> add;
+        int vertices;
+    } cases[] = {
+        {"the far corner",
+         [](CoordinateBuffer& b) { b.addRect(Rect(Point(INT_MAX, INT_MAX), Point(INT_MAX, INT_MAX))); }, 6},
+        {"a quad to the far corner",
+         [](CoordinateBuffer& b) { b.addQuad(Rect(0, 0, 5, 5), Rect(Point(0, 0), Point(INT_MAX, INT_MAX))); }, 4},
+        {"an outline of the whole range", [&](CoordinateBuffer& b) { b.addRectOutline(whole, 1000); }, 24},
+        {"bands of the largest width", [&](CoordinateBuffer& b) { b.addRectOutline(whole, INT_MAX); }, 24},
+        {"bands of the largest width in a small rectangle",
+         [](CoordinateBuffer& b) { b.addRectOutline(Rect(0, 0, 10, 10), INT_MAX); }, 6},
+        {"tiles whose next column lies past the int range",
+         [](CoordinateBuffer& b) { b.addRepeatedRects(Rect(0, 0, 2100000000, 30), Rect(0, 0, 2000000000, 30)); }, 12},
+        {"tiles over the whole range",
+         [&](CoordinateBuffer& b) { b.addRepeatedRects(whole, Rect(0, 0, 1500000000, 1500000000)); }, 6 * 9},
+    };
+    for(const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoordinateBuffer buffer;
+        c.add(buffer);
+        EXPECT_EQ(buffer.getVertexCount(), c.vertices);
+        EXPECT_TRUE(within(buffer.getVertexArray(), kLow, kHigh));
+        EXPECT_TRUE(within(buffer.getTextureCoordArray(), kLow, kHigh));
+    }
+    CoordinateBuffer tiles;
+    tiles.addRepeatedRects(Rect(0, 0, 2100000000, 30), Rect(0, 0, 2000000000, 30));
+    EXPECT_EQ(tiles.getVertexArray().vertices()[12], 2000000000.0f) << "the second tile starts where the first ends";
+    EXPECT_EQ(tiles.getVertexArray().vertices()[22], 2100000000.0f);
 }
 
 TEST(CoordinateBuffer, ArraysDoubleAndKeepTheirCapacityWhenCleared)

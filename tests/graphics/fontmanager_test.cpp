@@ -122,6 +122,13 @@ TEST_F(FontFilesTest, ADescriptorThatCannotMakeAUsableFontIsRefusedWithItsReason
         {"glyph-size: 8 10\nheight: 8\nfirst-glyph: -1", "first glyph -1 is not within 0..255"},
         {"glyph-size: 8 10", "height"},
         {"glyph-size: 8 10\nheight: tall", "tall"},
+        // Glyph rectangles past the int range: the rows below the first, and a space beside the first cell.
+        {"glyph-size: 8 10\nheight: 2147483647",
+         "the glyph grid of font texture '/fonts/glyphs.png' does not fit in int coordinates"},
+        {"glyph-size: 8 10\nheight: 8\nspace-width: 2147483647\nfirst-glyph: 31",
+         "the glyph grid of font texture '/fonts/glyphs.png' does not fit in int coordinates"},
+        {"glyph-size: 8 10\nheight: 8\nfixed-glyph-width: 2147483647",
+         "the glyph grid of font texture '/fonts/glyphs.png' does not fit in int coordinates"},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -144,6 +151,12 @@ TEST_F(FontFilesTest, ADescriptorThatCannotMakeAUsableFontIsRefusedWithItsReason
     EXPECT_FALSE(g_fonts.importFont("/fonts/narrow"));
     EXPECT_EQ(qvtest::lastLogged(), "ERROR: Unable to load font from file '/fonts/narrow.qvfont': font texture "
                                     "'/fonts/narrow.png' is narrower than one glyph");
+    // A cell taller than its picture: its rows would lie far below it.
+    files.write("fonts/dot.png", GlyphSheet(Size(1, 1), 1, 1).png());
+    files.write("fonts/tall.qvfont", qvtest::fontDescriptor("tall", "dot.png", "glyph-size: 1 10000000\nheight: 8"));
+    EXPECT_FALSE(g_fonts.importFont("/fonts/tall"));
+    EXPECT_EQ(qvtest::lastLogged(), "ERROR: Unable to load font from file '/fonts/tall.qvfont': font texture "
+                                    "'/fonts/dot.png' is shorter than one glyph");
 
     EXPECT_FALSE(g_fonts.importFont("/fonts/absent"));
     EXPECT_EQ(qvtest::lastLogged().rfind("ERROR: Unable to load font from file '/fonts/absent.qvfont': ", 0), 0u);

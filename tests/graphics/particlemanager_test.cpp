@@ -228,20 +228,66 @@ TEST_F(ParticleManagerTest, AParticleTypeHasATextureOfItsOwnThatItsParticlesKeep
     EXPECT_EQ(pixel(20, 20), kRed);
 }
 
+TEST_F(ParticleManagerTest, DescriptorsAtTheEndsOfTheNumberRangesStepAndDrawWithoutOverflow)
+{
+    // A plain particle spawned at (100, 100), stepped for six seconds and over a stall, then drawn: the point
+    // is covered only when the particle's rectangle, held inside int, holds it.
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool covers;
+    };
+    // Descriptors write numbers without exponents.
+    const std::string e30 = "1" + std::string(30, '0'), e38 = "3" + std::string(38, '0');
+    const Case cases[] = {
+        // Past half its life the width has grown from the lowest int to hundreds of millions.
+        {"sizes from the lowest to the highest int",
+         "  start-size: -2147483648 -2147483648\n  final-size: 2147483647 2147483647\n  duration: 10\n", true},
+        {"the highest size", "  size: 2147483647 2147483647\n", true},
+        {"a position radius of 1e30", "  position-radius: " + e30 + "\n", false},
+        {"a position radius of 1e30 and the highest size",
+         "  position-radius: " + e30 + "\n  size: 2147483647 2147483647\n", false},
+        {"no end and a velocity of 1e30", "  duration: -1\n  velocity: " + e30 + "\n  acceleration: " + e30 + "\n",
+         false},
+        {"no end and a velocity that turns infinite",
+         "  duration: -1\n  velocity: " + e38 + "\n  acceleration: " + e38 + "\n", false},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& keys = c.keys;
+        ParticleEffectPtr effect =
+            importAndCreate(particle("edge", keys) + "Effect\n  name: fx\n" + emitterSystem("edge", 100, 100), "fx");
+        ASSERT_TRUE(effect);
+        for(int i = 0; i < 360; ++i)
+            step();
+        time.advanceMicros(10000000);
+        step();
+        const std::vector<ParticlePtr>& particles = effect->getSystems().front()->getParticles();
+        ASSERT_FALSE(particles.empty()) << "a burst a second, the first one oldest";
+        clearTo(kBlack);
+        effect->draw();
+        EXPECT_EQ(pixel(100, 100) != kBlack, c.covers) << particles.front()->getRect() << " " << pixel(100, 100);
+        g_particles.terminate();
+    }
+}
+
 TEST_F(ParticleManagerTest, FailedImportsAndEffectsAreLoggedAndAddNothing)
 {
     files.write("broken.png", "not a picture");
+    // The error lines in all: a picture that cannot be read says why as well, one that does not decode
+    // leaves the saying to the import.
     struct Case {
         const char* descriptor;
         std::string logged;
+        int errors;
     };
     const Case cases[] = {
         {"Particle\n  name: two\n  colors: red blue\n  colors-stops: 0\n",
-         "could not load particles file /bad.qvps: particle colors must be equal to colorstops-1"},
+         "could not load particles file /bad.qvps: particle colors must be equal to colorstops-1", 1},
         {"Particle\n  name: lost\n  texture: /nowhere.png\n",
-         "could not load particles file /bad.qvps: unable to load particle texture '/nowhere.png'"},
+         "could not load particles file /bad.qvps: unable to load particle texture '/nowhere.png'", 2},
         {"Particle\n  name: broken\n  texture: /broken.png\n",
-         "could not load particles file /bad.qvps: unable to load particle texture '/broken.png'"},
+         "could not load particles file /bad.qvps: unable to load particle texture '/broken.png'", 1},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.descriptor);
@@ -249,6 +295,10 @@ TEST_F(ParticleManagerTest, FailedImportsAndEffectsAreLoggedAndAddNothing)
         files.write("bad.qvps", std::string("Particle\n  name: kept\n") + c.descriptor);
         EXPECT_FALSE(g_particles.importParticle("/bad.qvps"));
         EXPECT_TRUE(logged(c.logged));
+        int errors = 0;
+        for(const qvtest::LoggedLine& line : qvtest::logHistory())
+            errors += line.level == Fw::LogError;
+        EXPECT_EQ(errors, c.errors);
         EXPECT_TRUE(g_particles.getParticleType("kept")) << "types stored before the failure stay";
         EXPECT_FALSE(g_particles.getParticleType("two") || g_particles.getParticleType("lost") ||
                      g_particles.getParticleType("broken"));

@@ -216,6 +216,46 @@ TEST_F(ParticleSystemTest, BurstsBeyondTheSystemsRoomAreDroppedWithOneWarning)
     }
 }
 
+TEST_F(ParticleSystemTest, AnUpdateAfterAStallCatchesUpAtMostTheCappedSteps)
+{
+    ParticleEffectPtr effect = effectOf("    Emitter\n      particle-type: still\n      burst-count: 1\n");
+    const ParticleEmitterPtr emitter = effect->getSystems().front()->getEmitters().front();
+    frame(10000000);
+    const float capped = float(ParticleSystem::kMaxCatchUpSteps) * kStep;
+    EXPECT_NEAR(emitter->getElapsedTime(), capped, 1e-4);
+    // The rest of the backlog is gone: the next frame runs its own step only.
+    frame(ParticleSystem::kStepMicros);
+    EXPECT_NEAR(emitter->getElapsedTime(), capped + kStep, 1e-4);
+}
+
+TEST_F(ParticleSystemTest, TenSystemsThatNeverLoseAParticleHoldAtMostTheManagersCap)
+{
+    std::string systems;
+    for(int i = 0; i < 10; ++i)
+        systems += "  System\n    Emitter\n      particle-type: still\n      burst-count: 100000\n"
+                   "      burst-rate: 1000\n";
+    files.write("fx.qvps", std::string(kStill) + "Effect\n  name: ten\n" + systems);
+    ASSERT_TRUE(g_particles.importParticle("/fx"));
+    ParticleEffectPtr effect = g_particles.createEffect("ten");
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(effect->getSystems().size(), 10u);
+    for(int64_t micros : {ParticleSystem::kStepMicros, int64_t(10000000), ParticleSystem::kStepMicros}) {
+        frame(micros);
+        std::size_t held = 0;
+        for(const ParticleSystemPtr& system : effect->getSystems())
+            held += system->getParticles().size();
+        EXPECT_EQ(held, ParticleManager::kMaxParticles);
+        EXPECT_EQ(g_particles.getParticleCount(), ParticleManager::kMaxParticles);
+    }
+    EXPECT_EQ(logged("particle effects hold their most of 100000 particles together, further bursts are dropped"), 1);
+    EXPECT_EQ(logged("particle system holds its most"), 1) << "the first system filled itself";
+
+    // Particles given up make room again.
+    effect = nullptr;
+    g_particles.terminate();
+    EXPECT_EQ(g_particles.getParticleCount(), 0u);
+}
+
 TEST_F(ParticleSystemTest, EmittersHoldTheirParticleTypes)
 {
     ParticleEffectPtr effect = effectOf("    Emitter\n      particle-type: still\n      burst-count: 1\n");

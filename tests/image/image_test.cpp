@@ -1,6 +1,7 @@
 // Images: loading and saving through the file system, blits and pastes, recolouring and mipmap levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -191,25 +192,33 @@ TEST_F(ImageFiles, LoadReadsTheStillImageOfAFile)
     EXPECT_EQ(hidden->getPixels(), white);
 }
 
-TEST_F(ImageFiles, LoadLogsWhyAFileGivesNoImage)
+TEST_F(ImageFiles, LoadLogsOnlyAFileItCannotRead)
 {
     write("text.png", "not an image at all");
     write("cut.png", makePng(Raster{4, 4, 8, 0, std::vector<uint16_t>(16, 3)}, [](int) { return 0; }).substr(0, 50));
+    write("empty.png", "");
+    // A file that does not decode is left to the caller to report, so that it is said once.
     struct Case {
         const char* name;
         const char* logged;
     };
     const Case cases[] = {
         {"/missing", "ERROR: unable to load image '/missing.png': "},
-        {"/text.png", "ERROR: unable to load image '/text.png': not a PNG file\n"},
-        {"/cut.png", "ERROR: unable to load image '/cut.png': IDAT chunk runs past the end of the file\n"},
+        {"/text.png", ""},
+        {"/cut.png", ""},
+        {"/empty.png", ""},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImagePtr image;
         const std::string out = capturedStdout([&] { image = Image::load(c.name); });
         EXPECT_FALSE(image);
-        EXPECT_EQ(out.rfind(c.logged, 0), 0u) << out;
+        if(*c.logged) {
+            EXPECT_EQ(out.rfind(c.logged, 0), 0u) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
     }
 }
 

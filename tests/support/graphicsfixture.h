@@ -30,8 +30,6 @@ class WindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        // Mesa 22's llvmpipe drops solid-colour draws that follow a read-back on its linear rasteriser path.
-        setenv("LP_PERF", "no_rast_linear", 0);
         g_clock.update();
         g_window.init("qvtest");
         g_window.show();
