@@ -11,6 +11,7 @@
 #include "core/modulemanager.h"
 #include "core/resourcemanager.h"
 #include "lua/luavaluecasts.h"
+#include "net/connection.h"
 #include "os/crashhandler.h"
 #include "os/platform.h"
 #include "scriptapi/frameworkapi.h"
@@ -87,6 +88,7 @@ void Application::stopScripts()
 
 void Application::release()
 {
+    Connection::terminate();
     g_configs.terminate();
     g_resources.terminate();
     g_lua.terminate();
@@ -97,7 +99,9 @@ void Application::release()
 void Application::poll()
 {
     takeCloseRequest();
+    Connection::poll();
     g_dispatcher.poll();
+    Connection::poll();
 }
 
 void Application::exit()

@@ -39,7 +39,11 @@ TextureManager g_textures;
 // 21: g_mouse
 #include "platform/mouse.h"
 Mouse g_mouse;
-// 22-23: network I/O context, output buffer pool
+// 22: network I/O context (building it initialises the socket library)
+#include "net/connection.h"
+boost::asio::io_context g_ioContext;
+// 23: the connections' pool of output buffers
+std::deque<Connection::OutputBufferPtr> Connection::s_outputPool;
 // 24: g_window
 #include "platform/x11window.h"
 X11Window g_x11Window;
