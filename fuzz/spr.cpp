@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-spr-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
-    g_lua.init();
     return 0;
 }
 
@@ -35,13 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch(const stdext::exception&) {
         return 0;
     }
-    if(!g_sprites.loadSpr("/input.spr"))
-        return 0;
-    const int count = g_sprites.getSpritesCount();
-    for(int id = -1; id <= count + 1; ++id) {
-        ImagePtr image = g_sprites.getSpriteImage(id);
-        if(image && image->getPixels().size() != 4096)
-            std::abort();
+    // The load's callback needs a Lua state; one per input, so that nothing outlives the input.
+    g_lua.init();
+    if(g_sprites.loadSpr("/input.spr")) {
+        const int count = g_sprites.getSpritesCount();
+        for(int id = -1; id <= count + 1; ++id) {
+            ImagePtr image = g_sprites.getSpriteImage(id);
+            if(image && image->getPixels().size() != 4096)
+                std::abort();
+        }
     }
+    g_sprites.unload();
+    g_lua.terminate();
     return 0;
 }
