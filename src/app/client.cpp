@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/spritemanager.h"
 
 // The scripts must find every client table before the singletons start: the singletons'
 // starts (the map, the minimap, the game session, the shaders, the thing types, in that
@@ -13,4 +14,7 @@ void Client::init(const std::vector<std::string>&)
 
 // Releases the creatures, the game session, the map, the minimap, the thing types, the sprites
 // and the shaders, in that order, as each is built.
-void Client::terminate() {}
+void Client::terminate()
+{
+    g_sprites.unload();
+}
