@@ -13,9 +13,11 @@ void UIWidget::parseImageStyle(const QVMLNodePtr& styleNode)
 {
     for(const QVMLNodePtr& node : styleNode->children()) {
         const std::string& tag = node->tag();
-        if(tag == "image-source")
-            setImageSource(stdext::resolve_path(node->value<std::string>(), node->source()));
-        else if(tag == "image-offset-x")
+        if(tag == "image-source") {
+            // An empty path drops the image, as setImageSource("") does, instead of naming a directory.
+            const std::string path = node->value();
+            setImageSource(path.empty() ? path : stdext::resolve_path(path, node->source()));
+        } else if(tag == "image-offset-x")
             setImageOffsetX(node->value<int>());
         else if(tag == "image-offset-y")
             setImageOffsetY(node->value<int>());
