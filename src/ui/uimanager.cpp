@@ -12,6 +12,7 @@
 #include "markup/qvmlnode.h"
 #include "platform/platformwindow.h"
 #include "stdext/string.h"
+#include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
 void UIManager::init()
@@ -395,12 +396,7 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     try {
         widget->callLuaField("onCreate");
         widget->setStyleFromNode(styleNode);
-        for(const QVMLNodePtr& childNode : styleNode->children()) {
-            if(childNode->isUnique())
-                continue;
-            createWidgetFromQVML(childNode, widget, depth + 1);
-            styleNode->removeChild(childNode);
-        }
+        buildChildrenFromQVML(widget, styleNode, depth);
         widget->callLuaField("onSetup");
     } catch(const stdext::exception&) {
         // Nothing half built stays: the children made so far go with it.
@@ -408,4 +404,45 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
         throw;
     }
     return widget;
+}
+
+void UIManager::buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodePtr& styleNode, int depth)
+{
+    // The layout's passes wait until every child is in and anchored: one pass then, not one per child
+    // and per anchor. The first child brings the layout when the style gave none.
+    struct HeldLayout {
+        UILayoutPtr layout;
+        ~HeldLayout()
+        {
+            if(layout)
+                layout->enableUpdates();
+        }
+    } held;
+    bool anyChild = false;
+    for(const QVMLNodePtr& childNode : styleNode->children()) {
+        if(childNode->isUnique())
+            continue;
+        if(!held.layout && (held.layout = widget->getLayout()))
+            held.layout->disableUpdates();
+        createWidgetFromQVML(childNode, widget, depth + 1);
+        anyChild = true;
+    }
+    if(!anyChild)
+        return;
+    // The child nodes go in one step: removing them one at a time searches and shifts the list each time.
+    const QVMLNodePtr properties = QVMLNode::create(styleNode->tag(), styleNode->isUnique());
+    for(const QVMLNodePtr& childNode : styleNode->children()) {
+        if(childNode->isUnique())
+            properties->addChild(childNode);
+    }
+    properties->setValue(styleNode->rawValue());
+    properties->setSource(styleNode->source());
+    properties->setNull(styleNode->isNull());
+    styleNode->copy(properties);
+    if(held.layout) {
+        held.layout->enableUpdates();
+        held.layout = nullptr;
+    }
+    if(const UILayoutPtr layout = widget->getLayout())
+        layout->update();
 }

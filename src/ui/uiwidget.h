@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/timer.h"
 #include "graphics/bitmapfont.h"
@@ -153,10 +155,14 @@ private:
     // raise, lower, lock and unlock: the parent's operation on this widget.
     void forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     void addToLayout(const UIWidgetPtr& child);
+    void adoptChild(const UIWidgetPtr& child);
     void internalDestroy();
     using HitTest = bool (UIWidget::*)(const Point&) const;
     UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
     UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
+    // The id index of the children: keys view each child's own id, so a child leaves it before its id changes.
+    void indexChild(UIWidget* child);
+    void unindexChild(UIWidget* child);
     // Drawn last (on top) or first (below its siblings).
     void restackChild(const UIWidgetPtr& child, bool onTop, const char* location);
     void setMargins(int top, int right, int bottom, int left);
@@ -178,6 +184,7 @@ private:
     bool m_clipping = false;
     UIWidgetPtr m_parent;
     UIWidgetList m_children;
+    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
     UILayoutPtr m_layout;
     bool m_updateEventScheduled = false;
     Sides m_margin;
