@@ -559,18 +559,14 @@ void UIWidget::resize(int width, int height)
 
 Rect UIWidget::getMarginRect() const
 {
-    Rect rect = m_rect;
-    rect.setCoords(m_rect.left() - m_margin.left, m_rect.top() - m_margin.top, m_rect.right() + m_margin.right,
-                   m_rect.bottom() + m_margin.bottom);
-    return rect;
+    return clampedRect(int64_t(m_rect.left()) - m_margin.left, int64_t(m_rect.top()) - m_margin.top,
+                       int64_t(m_rect.right()) + m_margin.right, int64_t(m_rect.bottom()) + m_margin.bottom);
 }
 
 Rect UIWidget::getPaddingRect() const
 {
-    Rect rect = m_rect;
-    rect.setCoords(m_rect.left() + m_padding.left, m_rect.top() + m_padding.top, m_rect.right() - m_padding.right,
-                   m_rect.bottom() - m_padding.bottom);
-    return rect;
+    return clampedRect(int64_t(m_rect.left()) + m_padding.left, int64_t(m_rect.top()) + m_padding.top,
+                       int64_t(m_rect.right()) - m_padding.right, int64_t(m_rect.bottom()) - m_padding.bottom);
 }
 
 Rect UIWidget::getChildrenRect() const
@@ -644,13 +640,13 @@ void UIWidget::setVirtualOffset(const Point& offset)
 
 void UIWidget::setMargins(int top, int right, int bottom, int left)
 {
-    m_margin = {top, right, bottom, left};
+    m_margin = {clampEdge(top), clampEdge(right), clampEdge(bottom), clampEdge(left)};
     updateParentLayout();
 }
 
 void UIWidget::setPaddings(int top, int right, int bottom, int left)
 {
-    m_padding = {top, right, bottom, left};
+    m_padding = {clampEdge(top), clampEdge(right), clampEdge(bottom), clampEdge(left)};
     updateLayout();
 }
 
@@ -660,9 +656,14 @@ void UIWidget::setFixedSize(bool fixed)
     updateParentLayout();
 }
 
+Rect UIWidget::clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom)));
+}
+
 void UIWidget::setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    setRect(Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom))));
+    setRect(clampedRect(left, top, right, bottom));
 }
 
 void UIWidget::moveRectTo(Rect& rect, const Point& topLeft)
