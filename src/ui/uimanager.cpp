@@ -373,8 +373,19 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     if(!originalStyle)
         throw stdext::exception(stdext::format("'%s' is not a defined style", widgetNode->tag()));
 
+    // The node's own values are merged into the copy; its child widget nodes are built from the node
+    // itself, so a file's subtree is never copied into the style only to be taken out again.
     const QVMLNodePtr styleNode = originalStyle->clone();
-    styleNode->merge(widgetNode);
+    const QVMLNodePtr values = QVMLNode::create(widgetNode->tag());
+    values->setSource(widgetNode->source());
+    QVMLNodeList childNodes;
+    for(const QVMLNodePtr& childNode : widgetNode->children()) {
+        if(childNode->isUnique())
+            values->addChild(childNode);
+        else
+            childNodes.push_back(childNode);
+    }
+    styleNode->merge(values);
     const std::string widgetType = styleNode->at("__class")->value<std::string>();
 
     // The widget comes from the class's script constructor.
@@ -396,7 +407,7 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     try {
         widget->callLuaField("onCreate");
         widget->setStyleFromNode(styleNode);
-        buildChildrenFromQVML(widget, styleNode, depth);
+        buildChildrenFromQVML(widget, styleNode, childNodes, depth);
         widget->callLuaField("onSetup");
     } catch(const stdext::exception&) {
         // Nothing half built stays: the children made so far go with it.
@@ -406,7 +417,8 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     return widget;
 }
 
-void UIManager::buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodePtr& styleNode, int depth)
+void UIManager::buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodePtr& styleNode,
+                                      const QVMLNodeList& childNodes, int depth)
 {
     // The layout's passes wait until every child is in and anchored: one pass then, not one per child
     // and per anchor. The first child brings the layout when the style gave none.
@@ -418,31 +430,31 @@ void UIManager::buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodeP
                 layout->enableUpdates();
         }
     } held;
-    bool anyChild = false;
-    for(const QVMLNodePtr& childNode : styleNode->children()) {
-        if(childNode->isUnique())
-            continue;
+    const auto build = [&](const QVMLNodePtr& childNode) {
         if(!held.layout && (held.layout = widget->getLayout()))
             held.layout->disableUpdates();
         createWidgetFromQVML(childNode, widget, depth + 1);
-        anyChild = true;
-    }
-    if(!anyChild)
-        return;
-    // The child nodes go in one step: removing them one at a time searches and shifts the list each time.
-    const QVMLNodePtr properties = QVMLNode::create(styleNode->tag(), styleNode->isUnique());
+    };
+    // The style's own child widgets come first, then the node's; the style node keeps only values.
+    bool styleChildren = false;
     for(const QVMLNodePtr& childNode : styleNode->children()) {
-        if(childNode->isUnique())
-            properties->addChild(childNode);
+        if(!childNode->isUnique()) {
+            build(childNode);
+            styleChildren = true;
+        }
     }
-    properties->setValue(styleNode->rawValue());
-    properties->setSource(styleNode->source());
-    properties->setNull(styleNode->isNull());
-    styleNode->copy(properties);
-    if(held.layout) {
-        held.layout->enableUpdates();
-        held.layout = nullptr;
+    if(styleChildren) {
+        for(const QVMLNodePtr& childNode : styleNode->children()) {
+            if(!childNode->isUnique())
+                styleNode->removeChild(childNode);
+        }
     }
+    for(const QVMLNodePtr& childNode : childNodes)
+        build(childNode);
+    if(!held.layout)
+        return;
+    held.layout->enableUpdates();
+    held.layout = nullptr;
     if(const UILayoutPtr layout = widget->getLayout())
         layout->update();
 }
