@@ -1,11 +1,15 @@
-// State styles rebuilt by toggling a styled panel, beside the same clones and merges done on the nodes alone.
+// State styles rebuilt by toggling a styled panel, beside the same clones and merges done on the nodes alone; and
+// one anchor layout pass over chains of widgets each hung below the one before.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/eventdispatcher.h"
 #include "lua/luainterface.h"
 #include "markup/qvmldocument.h"
+#include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
 // Counts the style applications the state changes cause.
@@ -110,3 +114,60 @@ static void BM_StateRebuild_Raw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StateRebuild_Raw)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// One pass places a chain of length widgets, each found by its id and hung from the bottom of the one before; the
+// parent moves a pixel before each pass, so every widget moves.
+void anchorChainPass(benchmark::State& state, int length)
+{
+    Engine engine;
+    UIWidgetPtr parent(new UIWidget);
+    parent->setRect(Rect(0, 0, 100, 100));
+    for(int i = 0; i < length; ++i) {
+        UIWidgetPtr w(new UIWidget);
+        w->setId("w" + std::to_string(i));
+        parent->addChild(w);
+        w->setRect(Rect(0, 0, 10, 2));
+    }
+    const UILayoutPtr layout = parent->getLayout();
+    layout->disableUpdates();
+    for(int i = 0; i < length; ++i) {
+        const UIWidgetPtr w = parent->getChildByIndex(i + 1);
+        if(i == 0)
+            w->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop);
+        else
+            w->addAnchor(Fw::AnchorTop, "w" + std::to_string(i - 1), Fw::AnchorBottom);
+    }
+    layout->enableUpdates();
+    int top = 0;
+    for(auto _ : state) {
+        top ^= 1;
+        layout->disableUpdates();
+        parent->setRect(Rect(0, top, 100, 100));
+        layout->enableUpdates();
+        layout->update();
+        // The geometry events the pass posted run later, outside the pass.
+        state.PauseTiming();
+        g_dispatcher.poll();
+        state.ResumeTiming();
+    }
+    if(parent->getLastChild()->getRect().top() != top + (length - 1))
+        state.SkipWithError("the chain was not laid out");
+    parent->destroy();
+    g_dispatcher.poll();
+}
+
+} // namespace
+
+static void BM_AnchorChain_500(benchmark::State& state)
+{
+    anchorChainPass(state, 500);
+}
+BENCHMARK(BM_AnchorChain_500)->Unit(benchmark::kMicrosecond);
+
+static void BM_AnchorChain_2000(benchmark::State& state)
+{
+    anchorChainPass(state, 2000);
+}
+BENCHMARK(BM_AnchorChain_2000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 // Resolving an anchor: which widget it hooks and the coordinate of the hooked edge.
 #include "ui/uianchor.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget)
@@ -22,20 +26,31 @@ int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr&
     const bool isParent = hookedWidget == parentWidget;
     const Rect rect = isParent ? parentWidget->getPaddingRect() : hookedWidget->getRect();
     const Point offset = isParent ? parentWidget->getVirtualOffset() : Point();
+    // Worked out in 64 bits: a rect may span most of int, and the offset may be as large.
+    const int64_t left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
+    int64_t point = 0;
     switch(m_hookedEdge) {
     case Fw::AnchorTop:
-        return rect.top() - offset.y;
+        point = top - offset.y;
+        break;
     case Fw::AnchorBottom:
-        return rect.bottom() - offset.y;
+        point = bottom - offset.y;
+        break;
     case Fw::AnchorLeft:
-        return rect.left() - offset.x;
+        point = left - offset.x;
+        break;
     case Fw::AnchorRight:
-        return rect.right() - offset.x;
+        point = right - offset.x;
+        break;
     case Fw::AnchorVerticalCenter:
-        return rect.top() + (rect.bottom() - rect.top()) / 2 - offset.y;
+        point = top + (bottom - top) / 2 - offset.y;
+        break;
     case Fw::AnchorHorizontalCenter:
-        return rect.left() + (rect.right() - rect.left()) / 2 - offset.x;
+        point = left + (right - left) / 2 - offset.x;
+        break;
     default:
-        return 0;
+        break;
     }
+    return static_cast<int>(
+        std::clamp<int64_t>(point, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

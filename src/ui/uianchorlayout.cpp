@@ -53,10 +53,15 @@ bool UIAnchorLayout::internalUpdate()
         entry.second->setInProgress(false);
     }
     bool changed = false;
+    m_metCycle = false;
     for(const auto& [widget, group] : entries) {
         if(!group->isUpdated() && updateWidget(widget, group))
             changed = true;
     }
+    // The cycle's members kept their rects, and what hangs on them was placed after them: another pass
+    // would find the same cycle and nothing new, so the passes asked for meanwhile are dropped.
+    if(m_metCycle)
+        cancelScheduledUpdate();
     return changed;
 }
 
@@ -72,9 +77,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         UIWidgetPtr widget;
         UIAnchorGroupPtr group;
         std::size_t nextAnchor;
+        bool inCycle;
     };
     std::vector<Frame> stack;
-    stack.push_back({widget, anchorGroup, 0});
+    stack.push_back({widget, anchorGroup, 0, false});
     anchorGroup->setInProgress(true);
     bool changed = false;
     while(!stack.empty()) {
@@ -92,19 +98,30 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                 continue;
             const UIAnchorGroupPtr hookedGroup = it->second;
             if(hookedGroup->isInProgress()) {
-                // Met again before it was placed: a cycle. Its members keep the rects they have now.
-                g_logger.error(stdext::format(
-                    "child '%s' of parent widget '%s' is recursively anchored to itself, please fix this",
-                    hooked->getId(), parentWidget->getId()));
+                // Met again before it was placed: a cycle, from the hooked widget's frame to this one. Its
+                // members stay where they are; placing them from each other would move them on every pass.
+                auto member = stack.end();
+                while(member != stack.begin() && (member - 1)->widget != hooked)
+                    --member;
+                bool known = true;
+                for(auto it = member == stack.begin() ? member : member - 1; it != stack.end(); ++it) {
+                    known = known && it->inCycle;
+                    it->inCycle = true;
+                }
+                if(!known)
+                    g_logger.error(stdext::format(
+                        "child '%s' of parent widget '%s' is recursively anchored to itself, please fix this",
+                        hooked->getId(), parentWidget->getId()));
+                m_metCycle = true;
                 continue;
             }
             hookedGroup->setInProgress(true);
-            stack.push_back({hooked, hookedGroup, 0});
+            stack.push_back({hooked, hookedGroup, 0, false});
             continue;
         }
         const Frame done = frame;
         stack.pop_back();
-        const bool moved = applyAnchors(done.widget, done.group);
+        const bool moved = !done.inCycle && applyAnchors(done.widget, done.group);
         done.group->setInProgress(false);
         done.group->setUpdated(true);
         if(stack.empty())
@@ -118,7 +135,11 @@ bool UIAnchorLayout::applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroup
     const UIWidgetPtr parentWidget = getParentWidget();
     if(!parentWidget)
         return false;
-    Rect rect = widget->getRect();
+    // Edges in 64 bits: a hooked point near the end of int plus a margin must not wrap.
+    const Rect current = widget->getRect();
+    int64_t left = current.left(), top = current.top(), right = current.right(), bottom = current.bottom();
+    const int64_t marginTop = widget->getMarginTop(), marginBottom = widget->getMarginBottom();
+    const int64_t marginLeft = widget->getMarginLeft(), marginRight = widget->getMarginRight();
     bool verticalMoved = false;
     bool horizontalMoved = false;
     for(const UIAnchorPtr& anchor : anchorGroup->getAnchors()) {
@@ -127,51 +148,43 @@ bool UIAnchorLayout::applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroup
         const UIWidgetPtr hooked = anchor->getHookedWidget(widget, parentWidget);
         if(!hooked)
             continue;
-        const int point = anchor->getHookedPoint(hooked, parentWidget);
+        const int64_t point = anchor->getHookedPoint(hooked, parentWidget);
         switch(anchor->getAnchoredEdge()) {
         case Fw::AnchorTop:
-            if(!verticalMoved) {
-                rect.moveTop(point + widget->getMarginTop());
-                verticalMoved = true;
-            } else {
-                rect.setTop(point + widget->getMarginTop());
-            }
+            if(!verticalMoved)
+                bottom += point + marginTop - top;
+            top = point + marginTop;
+            verticalMoved = true;
             break;
         case Fw::AnchorBottom:
-            if(!verticalMoved) {
-                rect.moveBottom(point - widget->getMarginBottom());
-                verticalMoved = true;
-            } else {
-                rect.setBottom(point - widget->getMarginBottom());
-            }
+            if(!verticalMoved)
+                top += point - marginBottom - bottom;
+            bottom = point - marginBottom;
+            verticalMoved = true;
             break;
         case Fw::AnchorLeft:
-            if(!horizontalMoved) {
-                rect.moveLeft(point + widget->getMarginLeft());
-                horizontalMoved = true;
-            } else {
-                rect.setLeft(point + widget->getMarginLeft());
-            }
+            if(!horizontalMoved)
+                right += point + marginLeft - left;
+            left = point + marginLeft;
+            horizontalMoved = true;
             break;
         case Fw::AnchorRight:
-            if(!horizontalMoved) {
-                rect.moveRight(point - widget->getMarginRight());
-                horizontalMoved = true;
-            } else {
-                rect.setRight(point - widget->getMarginRight());
-            }
+            if(!horizontalMoved)
+                left += point - marginRight - right;
+            right = point - marginRight;
+            horizontalMoved = true;
             break;
         case Fw::AnchorVerticalCenter: {
-            const int height = rect.bottom() - rect.top();
-            rect.setTop(point + widget->getMarginTop() - widget->getMarginBottom() - height / 2);
-            rect.setBottom(rect.top() + height);
+            const int64_t height = bottom - top;
+            top = point + marginTop - marginBottom - height / 2;
+            bottom = top + height;
             verticalMoved = true;
             break;
         }
         case Fw::AnchorHorizontalCenter: {
-            const int width = rect.right() - rect.left();
-            rect.setLeft(point + widget->getMarginLeft() - widget->getMarginRight() - width / 2);
-            rect.setRight(rect.left() + width);
+            const int64_t width = right - left;
+            left = point + marginLeft - marginRight - width / 2;
+            right = left + width;
             horizontalMoved = true;
             break;
         }
@@ -179,5 +192,6 @@ bool UIAnchorLayout::applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroup
             break;
         }
     }
-    return widget->setRect(rect);
+    return widget->setRect(
+        Rect(Point(clampCoord(left), clampCoord(top)), Point(clampCoord(right), clampCoord(bottom))));
 }

@@ -32,4 +32,5 @@ private:
     bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
 
     std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorsGroups;
+    bool m_metCycle = false;
 };

@@ -39,7 +39,9 @@ struct Span {
 
 Span spanOf(const Rect& rect, bool vertical)
 {
-    return vertical ? Span{rect.top(), rect.bottom(), rect.height()} : Span{rect.left(), rect.right(), rect.width()};
+    // The length in 64 bits: a rect may span more than int holds.
+    return vertical ? Span{rect.top(), rect.bottom(), int64_t(rect.bottom()) - rect.top() + 1}
+                    : Span{rect.left(), rect.right(), int64_t(rect.right()) - rect.left() + 1};
 }
 
 int marginBefore(const UIWidgetPtr& w, bool vertical)
@@ -123,10 +125,10 @@ bool UIBoxLayout::placeAlongAxis(bool vertical, bool alignEnd)
     }
 
     // With nothing placed there is no spacing to take back: the paddings alone.
-    const int paddings = vertical ? parent->getPaddingTop() + parent->getPaddingBottom()
-                                  : parent->getPaddingLeft() + parent->getPaddingRight();
+    const int64_t paddings = vertical ? int64_t(parent->getPaddingTop()) + parent->getPaddingBottom()
+                                      : int64_t(parent->getPaddingLeft()) + parent->getPaddingRight();
     preferred += paddings - (placed ? m_spacing : 0);
-    const int current = vertical ? parent->getRect().height() : parent->getRect().width();
+    const int64_t current = spanOf(parent->getRect(), vertical).length;
     if(m_fitChildren && preferred != current) {
         if(vertical)
             requestParentHeight(preferred);

@@ -40,15 +40,14 @@ bool UIGridLayout::internalUpdate()
     const UIWidgetList widgets = parent->getChildren();
     const Rect padding = parent->getPaddingRect();
     const Point offset = parent->getVirtualOffset();
+    const int64_t paddingWidth = int64_t(padding.right()) - padding.left() + 1;
     const int64_t cellWidth = m_cellSize.width();
     const int64_t cellHeight = m_cellSize.height();
 
     int64_t columns = m_numColumns;
     // A cell plus its spacing of no width cannot divide the row: one column then.
     if(m_flow && cellWidth > 0) {
-        columns = cellWidth + m_cellSpacing == 0
-                      ? 1
-                      : (int64_t(padding.width()) + m_cellSpacing) / (cellWidth + m_cellSpacing);
+        columns = cellWidth + m_cellSpacing == 0 ? 1 : (paddingWidth + m_cellSpacing) / (cellWidth + m_cellSpacing);
         if(columns >= 1) {
             m_numColumns = clampCoord(columns);
             m_numLines = static_cast<int>(std::ceil(static_cast<float>(widgets.size()) / static_cast<float>(columns)));
@@ -59,7 +58,7 @@ bool UIGridLayout::internalUpdate()
 
     int64_t spacing = m_cellSpacing;
     if(m_autoSpacing && columns > 1)
-        spacing = (int64_t(padding.width()) - columns * cellWidth) / (columns - 1);
+        spacing = (paddingWidth - columns * cellWidth) / (columns - 1);
 
     int64_t index = 0;
     int64_t preferredHeight = 0;
@@ -84,8 +83,8 @@ bool UIGridLayout::internalUpdate()
             break;
     }
 
-    preferredHeight += parent->getPaddingTop() + parent->getPaddingBottom();
-    if(m_fitChildren && preferredHeight != parent->getRect().height())
+    preferredHeight += int64_t(parent->getPaddingTop()) + parent->getPaddingBottom();
+    if(m_fitChildren && preferredHeight != int64_t(parent->getRect().bottom()) - parent->getRect().top() + 1)
         requestParentHeight(preferredHeight);
     return changed;
 }

@@ -45,11 +45,22 @@ void UILayout::updateLater()
 void UILayout::scheduleUpdate()
 {
     const UILayoutPtr self(this);
-    g_dispatcher.addEvent([self] {
+    const uint32_t generation = m_updateGeneration;
+    g_dispatcher.addEvent([self, generation] {
+        if(generation != self->m_updateGeneration)
+            return;
         self->m_updateScheduled = false;
         self->update();
     });
     m_updateScheduled = true;
+}
+
+void UILayout::cancelScheduledUpdate()
+{
+    if(!m_updateScheduled)
+        return;
+    m_updateScheduled = false;
+    ++m_updateGeneration;
 }
 
 int UILayout::clampCoord(int64_t value)

@@ -38,6 +38,8 @@ protected:
     static int clampCoord(int64_t value);
     // A fit-children resize of the parent waits for the dispatcher, never inside a pass; many requests
     // before it runs make one event, which applies the latest size.
+    // A pass asked for and not run yet is not run.
+    void cancelScheduledUpdate();
     void requestParentWidth(int64_t width) { requestParentSize(true, width); }
     void requestParentHeight(int64_t height) { requestParentSize(false, height); }
 
@@ -48,6 +50,7 @@ private:
     int32_t m_updateDisabled = 0;
     bool m_updating = false;
     bool m_updateScheduled = false;
+    uint32_t m_updateGeneration = 0;
     bool m_fitScheduled = false;
     bool m_fitHorizontal = false;
     int m_fitSize = 0;

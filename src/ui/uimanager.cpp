@@ -12,6 +12,7 @@
 #include "markup/qvmlnode.h"
 #include "platform/platformwindow.h"
 #include "stdext/string.h"
+#include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
 void UIManager::init()
@@ -372,8 +373,19 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     if(!originalStyle)
         throw stdext::exception(stdext::format("'%s' is not a defined style", widgetNode->tag()));
 
+    // The node's own values are merged into the copy; its child widget nodes are built from the node
+    // itself, so a file's subtree is never copied into the style only to be taken out again.
     const QVMLNodePtr styleNode = originalStyle->clone();
-    styleNode->merge(widgetNode);
+    const QVMLNodePtr values = QVMLNode::create(widgetNode->tag());
+    values->setSource(widgetNode->source());
+    QVMLNodeList childNodes;
+    for(const QVMLNodePtr& childNode : widgetNode->children()) {
+        if(childNode->isUnique())
+            values->addChild(childNode);
+        else
+            childNodes.push_back(childNode);
+    }
+    styleNode->merge(values);
     const std::string widgetType = styleNode->at("__class")->value<std::string>();
 
     // The widget comes from the class's script constructor.
@@ -395,12 +407,7 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
     try {
         widget->callLuaField("onCreate");
         widget->setStyleFromNode(styleNode);
-        for(const QVMLNodePtr& childNode : styleNode->children()) {
-            if(childNode->isUnique())
-                continue;
-            createWidgetFromQVML(childNode, widget, depth + 1);
-            styleNode->removeChild(childNode);
-        }
+        buildChildrenFromQVML(widget, styleNode, childNodes, depth);
         widget->callLuaField("onSetup");
     } catch(const stdext::exception&) {
         // Nothing half built stays: the children made so far go with it.
@@ -408,4 +415,46 @@ UIWidgetPtr UIManager::createWidgetFromQVML(const QVMLNodePtr& widgetNode, const
         throw;
     }
     return widget;
+}
+
+void UIManager::buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodePtr& styleNode,
+                                      const QVMLNodeList& childNodes, int depth)
+{
+    // The layout's passes wait until every child is in and anchored: one pass then, not one per child
+    // and per anchor. The first child brings the layout when the style gave none.
+    struct HeldLayout {
+        UILayoutPtr layout;
+        ~HeldLayout()
+        {
+            if(layout)
+                layout->enableUpdates();
+        }
+    } held;
+    const auto build = [&](const QVMLNodePtr& childNode) {
+        if(!held.layout && (held.layout = widget->getLayout()))
+            held.layout->disableUpdates();
+        createWidgetFromQVML(childNode, widget, depth + 1);
+    };
+    // The style's own child widgets come first, then the node's; the style node keeps only values.
+    bool styleChildren = false;
+    for(const QVMLNodePtr& childNode : styleNode->children()) {
+        if(!childNode->isUnique()) {
+            build(childNode);
+            styleChildren = true;
+        }
+    }
+    if(styleChildren) {
+        for(const QVMLNodePtr& childNode : styleNode->children()) {
+            if(!childNode->isUnique())
+                styleNode->removeChild(childNode);
+        }
+    }
+    for(const QVMLNodePtr& childNode : childNodes)
+        build(childNode);
+    if(!held.layout)
+        return;
+    held.layout->enableUpdates();
+    held.layout = nullptr;
+    if(const UILayoutPtr layout = widget->getLayout())
+        layout->update();
 }

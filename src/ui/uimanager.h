@@ -72,6 +72,8 @@ public:
 
 private:
     UIWidgetPtr createWidgetFromQVML(const QVMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
+    void buildChildrenFromQVML(const UIWidgetPtr& widget, const QVMLNodePtr& styleNode, const QVMLNodeList& childNodes,
+                               int depth);
 
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseReceiver;

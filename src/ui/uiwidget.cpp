@@ -87,7 +87,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr keep = self();
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
-    child->setParent(keep);
+    adoptChild(child);
     addToLayout(child);
     child->updateStates();
     if(oldLastChild) {
@@ -106,12 +106,11 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
                                  __PRETTY_FUNCTION__);
         return;
     }
-    const UIWidgetPtr keep = self();
     const int count = getChildCount();
     int pos = index > 0 ? index - 1 : count + index;
     pos = std::clamp(pos, 0, count);
     m_children.insert(m_children.begin() + pos, child);
-    child->setParent(keep);
+    adoptChild(child);
     addToLayout(child);
     child->updateStates();
     updatePositionStates();
@@ -135,15 +134,19 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     if(isChildLocked(removed))
         unlockChild(removed);
 
+    // The handlers above may have moved it already; whoever did kept the books.
+    if(removed->m_parent.get() != this)
+        return;
     auto it = std::find(m_children.begin(), m_children.end(), removed);
     if(it != m_children.end())
         m_children.erase(it);
+    unindexChild(removed.get());
     // Leaving a locked parent gives the child back the flag it had before the lock.
     if(removed->m_enabledBeforeLock) {
         removed->m_enabled = *removed->m_enabledBeforeLock;
         removed->m_enabledBeforeLock.reset();
     }
-    removed->setParent(nullptr);
+    removed->m_parent = nullptr;
     if(const UILayoutPtr layout = m_layout)
         layout->removeWidget(removed);
     removed->updateStates();
@@ -245,14 +248,35 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
     if(parent && !mayAdopt(parent.get(), self(), "add", __PRETTY_FUNCTION__))
         return;
     const UIWidgetPtr keep = self();
-    const UIWidgetPtr oldParent = m_parent;
-    if(oldParent && oldParent->hasChild(keep))
+    if(const UIWidgetPtr oldParent = m_parent)
         oldParent->removeChild(keep);
     m_parent = nullptr;
-    if(parent) {
-        m_parent = parent;
-        if(!parent->hasChild(keep))
-            parent->addChild(keep);
+    if(parent)
+        parent->addChild(keep);
+}
+
+// The child is already in this list: it leaves its old parent's and names this widget as its parent.
+void UIWidget::adoptChild(const UIWidgetPtr& child)
+{
+    indexChild(child.get());
+    if(const UIWidgetPtr oldParent = child->m_parent)
+        oldParent->removeChild(child);
+    child->m_parent = self();
+}
+
+void UIWidget::indexChild(UIWidget* child)
+{
+    m_childrenById.emplace(child->m_id, child);
+}
+
+void UIWidget::unindexChild(UIWidget* child)
+{
+    auto [it, end] = m_childrenById.equal_range(child->m_id);
+    for(; it != end; ++it) {
+        if(it->second == child) {
+            m_childrenById.erase(it);
+            return;
+        }
     }
 }
 
@@ -287,6 +311,7 @@ void UIWidget::internalDestroy()
     // Taken out first: an "onDestroy" below may edit this list.
     UIWidgetList children;
     children.swap(m_children);
+    m_childrenById.clear();
     for(const UIWidgetPtr& child : children)
         child->internalDestroy();
     children.clear();
@@ -307,8 +332,9 @@ void UIWidget::destroyChildren()
     while(!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
+        unindexChild(child.get());
         child->m_enabledBeforeLock.reset();
-        child->setParent(nullptr);
+        child->m_parent = nullptr;
         if(layout)
             layout->removeWidget(child);
         child->destroy();
@@ -327,6 +353,8 @@ UIWidgetPtr UIWidget::getRootParent()
 
 UIWidgetPtr UIWidget::getChildAfter(const UIWidgetPtr& relativeChild) const
 {
+    if(!hasChild(relativeChild))
+        return nullptr;
     auto it = std::find(m_children.begin(), m_children.end(), relativeChild);
     if(it == m_children.end() || ++it == m_children.end())
         return nullptr;
@@ -335,6 +363,11 @@ UIWidgetPtr UIWidget::getChildAfter(const UIWidgetPtr& relativeChild) const
 
 UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relativeChild) const
 {
+    if(!hasChild(relativeChild))
+        return nullptr;
+    // The last child is the usual one asked about while a list is being built.
+    if(m_children.back() == relativeChild)
+        return m_children.size() > 1 ? m_children[m_children.size() - 2] : nullptr;
     auto it = std::find(m_children.begin(), m_children.end(), relativeChild);
     if(it == m_children.end() || it == m_children.begin())
         return nullptr;
@@ -343,13 +376,18 @@ UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relativeChild) const
 
 int UIWidget::getChildIndex(const UIWidgetPtr& child) const
 {
+    if(!hasChild(child))
+        return -1;
+    if(m_children.back() == child)
+        return getChildCount();
     auto it = std::find(m_children.begin(), m_children.end(), child);
     return it == m_children.end() ? -1 : static_cast<int>(it - m_children.begin()) + 1;
 }
 
+// A child names its parent, and the list and the parent pointers change together.
 bool UIWidget::hasChild(const UIWidgetPtr& child) const
 {
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    return child && child->m_parent.get() == this;
 }
 
 UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
@@ -362,6 +400,12 @@ UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
 
 UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
 {
+    const auto [first, last] = m_childrenById.equal_range(childId);
+    if(first == last)
+        return nullptr;
+    if(std::next(first) == last)
+        return UIWidgetPtr(first->second);
+    // Children sharing the id: the first of them in list order.
     for(const UIWidgetPtr& child : m_children) {
         if(child->getId() == childId)
             return child;
@@ -515,18 +559,14 @@ void UIWidget::resize(int width, int height)
 
 Rect UIWidget::getMarginRect() const
 {
-    Rect rect = m_rect;
-    rect.setCoords(m_rect.left() - m_margin.left, m_rect.top() - m_margin.top, m_rect.right() + m_margin.right,
-                   m_rect.bottom() + m_margin.bottom);
-    return rect;
+    return clampedRect(int64_t(m_rect.left()) - m_margin.left, int64_t(m_rect.top()) - m_margin.top,
+                       int64_t(m_rect.right()) + m_margin.right, int64_t(m_rect.bottom()) + m_margin.bottom);
 }
 
 Rect UIWidget::getPaddingRect() const
 {
-    Rect rect = m_rect;
-    rect.setCoords(m_rect.left() + m_padding.left, m_rect.top() + m_padding.top, m_rect.right() - m_padding.right,
-                   m_rect.bottom() - m_padding.bottom);
-    return rect;
+    return clampedRect(int64_t(m_rect.left()) + m_padding.left, int64_t(m_rect.top()) + m_padding.top,
+                       int64_t(m_rect.right()) - m_padding.right, int64_t(m_rect.bottom()) - m_padding.bottom);
 }
 
 Rect UIWidget::getChildrenRect() const
@@ -582,7 +622,12 @@ void UIWidget::setId(const std::string& id)
 {
     if(id == m_id)
         return;
+    const UIWidgetPtr parent = m_parent;
+    if(parent)
+        parent->unindexChild(this);
     m_id = id;
+    if(parent)
+        parent->indexChild(this);
     callLuaField("onIdChange", id);
 }
 
@@ -595,13 +640,13 @@ void UIWidget::setVirtualOffset(const Point& offset)
 
 void UIWidget::setMargins(int top, int right, int bottom, int left)
 {
-    m_margin = {top, right, bottom, left};
+    m_margin = {clampEdge(top), clampEdge(right), clampEdge(bottom), clampEdge(left)};
     updateParentLayout();
 }
 
 void UIWidget::setPaddings(int top, int right, int bottom, int left)
 {
-    m_padding = {top, right, bottom, left};
+    m_padding = {clampEdge(top), clampEdge(right), clampEdge(bottom), clampEdge(left)};
     updateLayout();
 }
 
@@ -611,9 +656,14 @@ void UIWidget::setFixedSize(bool fixed)
     updateParentLayout();
 }
 
+Rect UIWidget::clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom)));
+}
+
 void UIWidget::setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    setRect(Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom))));
+    setRect(clampedRect(left, top, right, bottom));
 }
 
 void UIWidget::moveRectTo(Rect& rect, const Point& topLeft)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/timer.h"
 #include "graphics/bitmapfont.h"
@@ -146,6 +148,22 @@ private:
         int left = 0;
     };
 
+public:
+    // Margins, paddings, borders and clip coordinates are kept within this many pixels either way, so that
+    // sums of a few of them, and with a rect's extent, stay far inside int.
+    static constexpr int maxEdge = 1 << 24;
+    static int clampEdge(int value) { return value < -maxEdge ? -maxEdge : value > maxEdge ? maxEdge : value; }
+    // What is drawn keeps its coordinates within this, so the painter's and the tiles' sums cannot wrap;
+    // the screen lies far inside it.
+    static constexpr int maxDrawCoord = 1 << 29;
+    static Rect drawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    static Rect clampClip(const Rect& rect)
+    {
+        return Rect(Point(clampEdge(rect.left()), clampEdge(rect.top())),
+                    Point(clampEdge(rect.right()), clampEdge(rect.bottom())));
+    }
+
+private:
     UIWidgetPtr self() { return UIWidgetPtr(this); }
     // The refusals shared by every way a child comes under a parent; true when it may.
     static bool mayAdopt(UIWidget* parent, const UIWidgetPtr& child, const char* verb, const char* location);
@@ -153,16 +171,21 @@ private:
     // raise, lower, lock and unlock: the parent's operation on this widget.
     void forwardToParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     void addToLayout(const UIWidgetPtr& child);
+    void adoptChild(const UIWidgetPtr& child);
     void internalDestroy();
     using HitTest = bool (UIWidget::*)(const Point&) const;
     UIWidgetList recursiveGetChildrenAt(const Point& childPos, HitTest hits) const;
     UIWidgetPtr takeChildOut(const UIWidgetPtr& child, const char* location);
+    // The id index of the children: keys view each child's own id, so a child leaves it before its id changes.
+    void indexChild(UIWidget* child);
+    void unindexChild(UIWidget* child);
     // Drawn last (on top) or first (below its siblings).
     void restackChild(const UIWidgetPtr& child, bool onTop, const char* location);
     void setMargins(int top, int right, int bottom, int left);
     void setPaddings(int top, int right, int bottom, int left);
     // Edges are worked out in 64 bits and clamped to int when stored, so no size or position overflows.
     void setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    static Rect clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
     static void moveRectTo(Rect& rect, const Point& topLeft);
     static void setRectWidth(Rect& rect, int64_t width);
     static void setRectHeight(Rect& rect, int64_t height);
@@ -178,6 +201,7 @@ private:
     bool m_clipping = false;
     UIWidgetPtr m_parent;
     UIWidgetList m_children;
+    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
     UILayoutPtr m_layout;
     bool m_updateEventScheduled = false;
     Sides m_margin;
@@ -410,7 +434,7 @@ public:
     void setIconHeight(int height) { setRectHeight(m_iconRect, height); }
     void setIconSize(const Size& size) { setRectSize(m_iconRect, size); }
     void setIconRect(const Rect& rect) { m_iconRect = rect; }
-    void setIconClip(const Rect& rect) { m_iconClipRect = rect; }
+    void setIconClip(const Rect& rect) { m_iconClipRect = clampClip(rect); }
     void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
     const Color& getIconColor() const { return m_iconColor; }
     // These read the icon rect's corner; the offset added when drawing is getIconDrawOffset.
@@ -426,10 +450,10 @@ public:
     Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
 
     void setBorderWidth(int width);
-    void setBorderWidthTop(int width) { m_borderWidth.top = width; }
-    void setBorderWidthRight(int width) { m_borderWidth.right = width; }
-    void setBorderWidthBottom(int width) { m_borderWidth.bottom = width; }
-    void setBorderWidthLeft(int width) { m_borderWidth.left = width; }
+    void setBorderWidthTop(int width) { m_borderWidth.top = clampEdge(width); }
+    void setBorderWidthRight(int width) { m_borderWidth.right = clampEdge(width); }
+    void setBorderWidthBottom(int width) { m_borderWidth.bottom = clampEdge(width); }
+    void setBorderWidthLeft(int width) { m_borderWidth.left = clampEdge(width); }
     void setBorderColor(const Color& color);
     void setBorderColorTop(const Color& color) { m_borderColor[0] = color; }
     void setBorderColorRight(const Color& color) { m_borderColor[1] = color; }
@@ -468,7 +492,7 @@ private:
     // ---- Image: a texture clipped, tinted, cropped to its ratio, tiled or nine-sliced (uiwidgetimage.cpp) ----
 public:
     void setImageSource(const std::string& source);
-    void setImageClip(const Rect& clipRect) { m_imageClipRect = clipRect, m_imageMustUpdate = true; }
+    void setImageClip(const Rect& clipRect) { m_imageClipRect = clampClip(clipRect), m_imageMustUpdate = true; }
     void setImageOffsetX(int x) { m_imageRect.setLeft(x), m_imageMustUpdate = true; }
     void setImageOffsetY(int y) { m_imageRect.setTop(y), m_imageMustUpdate = true; }
     void setImageOffset(const Point& offset) { m_imageRect.moveTopLeft(offset), m_imageMustUpdate = true; }
@@ -481,11 +505,15 @@ public:
     void setImageRepeated(bool repeated) { m_imageRepeated = repeated, m_imageMustUpdate = true; }
     void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
     void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
-    void setImageBorderTop(int border) { m_imageBorder.top = border, markImageBordered(); }
-    void setImageBorderRight(int border) { m_imageBorder.right = border, markImageBordered(); }
-    void setImageBorderBottom(int border) { m_imageBorder.bottom = border, markImageBordered(); }
-    void setImageBorderLeft(int border) { m_imageBorder.left = border, markImageBordered(); }
-    void setImageBorder(int border) { m_imageBorder = {border, border, border, border}, markImageBordered(); }
+    void setImageBorderTop(int border) { m_imageBorder.top = clampEdge(border), markImageBordered(); }
+    void setImageBorderRight(int border) { m_imageBorder.right = clampEdge(border), markImageBordered(); }
+    void setImageBorderBottom(int border) { m_imageBorder.bottom = clampEdge(border), markImageBordered(); }
+    void setImageBorderLeft(int border) { m_imageBorder.left = clampEdge(border), markImageBordered(); }
+    void setImageBorder(int border)
+    {
+        border = clampEdge(border);
+        m_imageBorder = {border, border, border, border}, markImageBordered();
+    }
     const TexturePtr& getImageTexture() const { return m_imageTexture; }
     const Rect& getImageClip() const { return m_imageClipRect; }
     const Rect& getImageRect() const { return m_imageRect; }

@@ -38,6 +38,7 @@ void UIWidget::setIcon(const std::string& iconFile)
 
 void UIWidget::setBorderWidth(int width)
 {
+    width = clampEdge(width);
     m_borderWidth = {width, width, width, width};
     updateLayout();
 }

@@ -1,6 +1,8 @@
 // Widget drawing: clip and rotation, the widget itself, then its children; background, border and icon.
 #include "ui/uiwidget.h"
 
+#include <algorithm>
+
 #include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "ui/uimanager.h"
@@ -80,39 +82,46 @@ void UIWidget::drawSelf(Fw::DrawPane drawPane)
     drawBorder(m_rect);
 }
 
+Rect UIWidget::drawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    const auto bound = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -maxDrawCoord, maxDrawCoord)); };
+    return Rect(Point(bound(left), bound(top)), Point(bound(right), bound(bottom)));
+}
+
 void UIWidget::drawBackground(const Rect& screenCoords)
 {
     if(m_backgroundColor.a() <= 0.0f)
         return;
-    Rect drawRect = screenCoords;
-    drawRect.translate(m_backgroundRect.left(), m_backgroundRect.top());
-    if(m_backgroundRect.isValid())
-        drawRect.setSize(m_backgroundRect.size());
+    const int64_t left = int64_t(screenCoords.left()) + m_backgroundRect.left();
+    const int64_t top = int64_t(screenCoords.top()) + m_backgroundRect.top();
+    const bool sized = m_backgroundRect.isValid();
+    const Rect& size = sized ? m_backgroundRect : screenCoords;
+    const int64_t width = int64_t(size.right()) - size.left(), height = int64_t(size.bottom()) - size.top();
     g_painter->setColor(m_backgroundColor);
-    g_painter->fillRect(drawRect);
+    g_painter->fillRect(drawableRect(left, top, left + width, top + height));
 }
 
 void UIWidget::drawBorder(const Rect& screenCoords)
 {
-    const int left = screenCoords.left();
-    const int top = screenCoords.top();
-    const int right = screenCoords.right();
-    const int bottom = screenCoords.bottom();
+    const int64_t left = screenCoords.left();
+    const int64_t top = screenCoords.top();
+    const int64_t right = screenCoords.right();
+    const int64_t bottom = screenCoords.bottom();
     if(m_borderWidth.top > 0) {
         g_painter->setColor(m_borderColor[0]);
-        g_painter->fillRect(Rect(Point(left, top), Point(right, top + m_borderWidth.top - 1)));
+        g_painter->fillRect(drawableRect(left, top, right, top + m_borderWidth.top - 1));
     }
     if(m_borderWidth.right > 0) {
         g_painter->setColor(m_borderColor[1]);
-        g_painter->fillRect(Rect(Point(right - m_borderWidth.right + 1, top), Point(right, bottom)));
+        g_painter->fillRect(drawableRect(right - m_borderWidth.right + 1, top, right, bottom));
     }
     if(m_borderWidth.bottom > 0) {
         g_painter->setColor(m_borderColor[2]);
-        g_painter->fillRect(Rect(Point(left, bottom - m_borderWidth.bottom + 1), Point(right, bottom)));
+        g_painter->fillRect(drawableRect(left, bottom - m_borderWidth.bottom + 1, right, bottom));
     }
     if(m_borderWidth.left > 0) {
         g_painter->setColor(m_borderColor[3]);
-        g_painter->fillRect(Rect(Point(left, top), Point(left + m_borderWidth.left - 1, bottom)));
+        g_painter->fillRect(drawableRect(left, top, left + m_borderWidth.left - 1, bottom));
     }
 }
 

@@ -13,9 +13,11 @@ void UIWidget::parseImageStyle(const QVMLNodePtr& styleNode)
 {
     for(const QVMLNodePtr& node : styleNode->children()) {
         const std::string& tag = node->tag();
-        if(tag == "image-source")
-            setImageSource(stdext::resolve_path(node->value<std::string>(), node->source()));
-        else if(tag == "image-offset-x")
+        if(tag == "image-source") {
+            // An empty path drops the image, as setImageSource("") does, instead of naming a directory.
+            const std::string path = node->value();
+            setImageSource(path.empty() ? path : stdext::resolve_path(path, node->source()));
+        } else if(tag == "image-offset-x")
             setImageOffsetX(node->value<int>());
         else if(tag == "image-offset-y")
             setImageOffsetY(node->value<int>());
@@ -99,10 +101,12 @@ void UIWidget::buildImageCoordinates(const Rect& screenCoords)
     m_imageCachedTextureSize = m_imageTexture->getSize();
     m_imageMustUpdate = false;
 
-    Rect drawRect = screenCoords;
-    drawRect.translate(m_imageRect.left(), m_imageRect.top());
-    if(m_imageRect.isValid())
-        drawRect.setSize(m_imageRect.size());
+    const int64_t left = int64_t(screenCoords.left()) + m_imageRect.left();
+    const int64_t top = int64_t(screenCoords.top()) + m_imageRect.top();
+    const Rect& size = m_imageRect.isValid() ? m_imageRect : screenCoords;
+    const int64_t right = left + (int64_t(size.right()) - size.left());
+    const int64_t bottom = top + (int64_t(size.bottom()) - size.top());
+    const Rect drawRect = drawableRect(left, top, right, bottom);
     const Size textureSize = m_imageTexture->getSize();
     const Rect clipRect = m_imageClipRect.isValid() ? m_imageClipRect : Rect(Point(0, 0), textureSize);
 

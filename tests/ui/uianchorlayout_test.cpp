@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/eventdispatcher.h"
 #include "support/widgetfixture.h"
 #include "ui/uilayout.h"
 
@@ -146,6 +147,31 @@ TEST_F(AnchorLayoutTest, CyclesAreReportedOncePerPassAndStillPlaced)
     EXPECT_EQ(count(lines, cycleText), 1);
     layout->update();
     EXPECT_EQ(count(logged(), cycleText), 1) << "once more for the next pass";
+}
+
+TEST_F(AnchorLayoutTest, AThreeWidgetCycleIsReportedOnceAndStaysPut)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 300, 100));
+    const UIWidgetPtr a = make("a", parent), b = make("b", parent), c = make("c", parent);
+    a->setRect(Rect(0, 0, 20, 10));
+    b->setRect(Rect(40, 0, 20, 10));
+    c->setRect(Rect(80, 0, 20, 10));
+    g_dispatcher.poll();
+    logged();
+    a->addAnchor(Fw::AnchorLeft, "c", Fw::AnchorRight);
+    b->addAnchor(Fw::AnchorLeft, "a", Fw::AnchorRight);
+    c->addAnchor(Fw::AnchorLeft, "b", Fw::AnchorRight);
+    g_dispatcher.poll();
+    const Rect settled[] = {a->getRect(), b->getRect(), c->getRect()};
+    for(int i = 0; i < 5; ++i) {
+        g_dispatcher.poll();
+        EXPECT_EQ(a->getRect(), settled[0]);
+        EXPECT_EQ(b->getRect(), settled[1]);
+        EXPECT_EQ(c->getRect(), settled[2]);
+    }
+    EXPECT_EQ(count(logged(), cycleText), 1);
+    EXPECT_EQ(c->getRect(), Rect(80, 0, 20, 10)) << "the cycle's members stay where the cycle found them";
 }
 
 TEST_F(AnchorLayoutTest, LongChainsNeedNoDeepRecursion)

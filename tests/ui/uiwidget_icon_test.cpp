@@ -1,9 +1,11 @@
 // The widget's icon: textures found from style paths, and the clip rect that a new icon fills in.
 #include <sstream>
 
+#include "core/logger.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "markup/qvmldocument.h"
 #include "markup/qvmlnode.h"
 #include "support/graphicsfixture.h"
@@ -68,4 +70,34 @@ TEST_F(WidgetIconTest, StylePathsAreTakenFromTheStyleFileAndTheClipCoversTheText
     widget->setIconClip(Rect(0, 0, 0, 5));
     widget->setIcon("/icons/star.png");
     EXPECT_EQ(str(widget->getIconClip()), "0 0 7 5") << "a clip of no width is invalid too";
+}
+
+// The image takes an empty path as the icon does: from a file and from a script table (a node without a source)
+// alike, the image goes, nothing is logged, and the style goes on after it.
+TEST_F(WidgetIconTest, AnEmptyImageSourceDropsTheImageAndTheStyleGoesOn)
+{
+    const auto styleFromTable = [] {
+        g_lua.evaluateExpression("{ ['image-source'] = '' }");
+        QVMLNodePtr node;
+        EXPECT_TRUE(castLuaValue(-1, node));
+        g_lua.pop();
+        node->addChild(QVMLNode::create("image-color", "red"));
+        return node;
+    };
+    const auto styleFromFile = [] {
+        std::istringstream in("Button\n  image-source:\n  image-color: red\n");
+        return QVMLDocument::parse(in, "/icons/button.qvui")->atIndex(0);
+    };
+    for(const auto& makeStyle : {+styleFromFile, +styleFromTable}) {
+        widget->setImageSource("/icons/star.png");
+        widget->setImageColor(Color::white);
+        ASSERT_TRUE(widget->getImageTexture());
+        std::vector<std::string> logged;
+        g_logger.setOnLog([&](Fw::LogLevel, const std::string& message, int64_t) { logged.push_back(message); });
+        widget->applyStyle(makeStyle());
+        g_logger.setOnLog(nullptr);
+        EXPECT_FALSE(widget->getImageTexture());
+        EXPECT_EQ(widget->getImageColor(), Color::red) << "the property after it applies";
+        EXPECT_TRUE(logged.empty()) << logged.front();
+    }
 }

@@ -304,3 +304,64 @@ TEST_F(UIWidgetTest, LockingRestoresEachChildsOwnFlag)
     p->lockChild(make("stranger"));
     EXPECT_TRUE(mentions(logged(), "cannot find child"));
 }
+
+// The id index against a plain search of the list, after every kind of tree and id change.
+TEST_F(UIWidgetTest, IdLookupsFollowEveryTreeAndIdChange)
+{
+    const UIWidgetPtr p = make("p"), q = make("q");
+    const auto firstById = [](const UIWidgetPtr& parent, const std::string& id) -> UIWidgetPtr {
+        for(const UIWidgetPtr& w : parent->getChildren()) {
+            if(w->getId() == id)
+                return w;
+        }
+        return nullptr;
+    };
+    const auto agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for(const UIWidgetPtr& parent : {p, q}) {
+            for(const char* id : {"a", "b", "c", "d", "x", "dup", "gone"})
+                EXPECT_EQ(parent->getChildById(id), firstById(parent, id)) << parent->getId() << " " << id;
+            for(const UIWidgetPtr& w : parent->getChildren()) {
+                EXPECT_TRUE(parent->hasChild(w));
+                EXPECT_EQ(parent->getChildByIndex(parent->getChildIndex(w)), w);
+            }
+        }
+    };
+    const UIWidgetPtr a = make("a", p), b = make("b", p), c = make("c", p), d = make("d", p);
+    agree("added");
+    b->setId("dup");
+    d->setId("dup");
+    agree("two children share an id");
+    EXPECT_EQ(p->getChildById("dup"), b);
+    p->moveChildToIndex(d, 1);
+    agree("the later one moved first");
+    EXPECT_EQ(p->getChildById("dup"), d);
+    p->raiseChild(d);
+    agree("raised");
+    p->lowerChild(c);
+    p->insertChild(2, make("x"));
+    agree("lowered and inserted");
+    b->setParent(q);
+    agree("reparented");
+    EXPECT_EQ(p->getChildById("dup"), d);
+    EXPECT_EQ(q->getChildById("dup"), b);
+    EXPECT_FALSE(p->hasChild(b));
+    EXPECT_EQ(p->getChildIndex(b), -1);
+    q->addChild(d);
+    agree("added under another parent");
+    EXPECT_EQ(q->getChildById("dup"), b) << "b came first";
+    d->setId("gone");
+    agree("renamed");
+    p->removeChild(a);
+    agree("removed");
+    EXPECT_EQ(a->getParent(), nullptr);
+    p->addChild(a);
+    c->destroy();
+    agree("destroyed");
+    EXPECT_EQ(p->getChildById("c"), nullptr);
+    q->destroyChildren();
+    agree("children destroyed");
+    EXPECT_EQ(q->getChildById("dup"), nullptr);
+    b->setId("a");
+    EXPECT_EQ(p->getChildById("a"), a) << "a destroyed widget named after a child is not found";
+}
