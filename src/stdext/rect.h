@@ -1,8 +1,11 @@
 // A rectangle of two inclusive corners; 0,0,-1,-1 is the null rectangle.
 #pragma once
 
+#include <algorithm>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <type_traits>
 
 #include "stdext/point.h"
 #include "stdext/size.h"
@@ -11,13 +14,13 @@ template<class T>
 class TRect {
 public:
     constexpr TRect() : x1(0), y1(0), x2(-1), y2(-1) {}
-    constexpr TRect(T x, T y, T width, T height) : x1(x), y1(y), x2(x + width - 1), y2(y + height - 1) {}
+    constexpr TRect(T x, T y, T width, T height) : x1(x), y1(y), x2(farEdge(x, width)), y2(farEdge(y, height)) {}
     constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
         : x1(topLeft.x), y1(topLeft.y), x2(bottomRight.x), y2(bottomRight.y)
     {
     }
     constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size)
-        : x1(topLeft.x), y1(topLeft.y), x2(topLeft.x + size.width() - 1), y2(topLeft.y + size.height() - 1)
+        : x1(topLeft.x), y1(topLeft.y), x2(farEdge(topLeft.x, size.width())), y2(farEdge(topLeft.y, size.height()))
     {
     }
     template<class U>
@@ -39,8 +42,8 @@ public:
     constexpr T verticalCenter() const { return y1 + (y2 - y1) / 2; }
     constexpr T x() const { return x1; }
     constexpr T y() const { return y1; }
-    constexpr T width() const { return x2 - x1 + 1; }
-    constexpr T height() const { return y2 - y1 + 1; }
+    constexpr T width() const { return extent(x1, x2); }
+    constexpr T height() const { return extent(y1, y2); }
     constexpr TPoint<T> topLeft() const { return TPoint<T>(x1, y1); }
     constexpr TPoint<T> bottomRight() const { return TPoint<T>(x2, y2); }
     constexpr TPoint<T> topRight() const { return TPoint<T>(x2, y1); }
@@ -75,8 +78,8 @@ public:
         x1 = p.x;
         y2 = p.y;
     }
-    constexpr void setWidth(T width) { x2 = x1 + width - 1; }
-    constexpr void setHeight(T height) { y2 = y1 + height - 1; }
+    constexpr void setWidth(T width) { x2 = farEdge(x1, width); }
+    constexpr void setHeight(T height) { y2 = farEdge(y1, height); }
     constexpr void setSize(const TSize<T>& size)
     {
         setWidth(size.width());
@@ -86,8 +89,8 @@ public:
     {
         x1 = x;
         y1 = y;
-        x2 = x + width - 1;
-        y2 = y + height - 1;
+        x2 = farEdge(x, width);
+        y2 = farEdge(y, height);
     }
     constexpr void setCoords(T left, T top, T right, T bottom)
     {
@@ -311,6 +314,29 @@ public:
     constexpr bool operator!=(const TRect& o) const { return !(*this == o); }
 
 private:
+    // Integer edges and extents are worked out wide and held to T's range: a width or a position near
+    // the ends of the range (from a data file, say) must not wrap round to the other end.
+    static constexpr bool narrowInteger = std::is_integral_v<T> && sizeof(T) < sizeof(long long);
+    static constexpr T held(long long value)
+    {
+        return static_cast<T>(
+            std::clamp<long long>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    }
+    static constexpr T farEdge(T start, T length)
+    {
+        if constexpr(narrowInteger)
+            return held(static_cast<long long>(start) + length - 1);
+        else
+            return start + length - 1;
+    }
+    static constexpr T extent(T first, T last)
+    {
+        if constexpr(narrowInteger)
+            return held(static_cast<long long>(last) - first + 1);
+        else
+            return last - first + 1;
+    }
+
     T x1, y1, x2, y2;
 };
 

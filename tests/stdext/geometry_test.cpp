@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 
 #include "stdext/matrix.h"
 #include "stdext/rect.h"
@@ -48,6 +49,32 @@ TEST(Geometry, RectCornersAreInclusive)
     EXPECT_EQ(r.width(), 10);
     r.expand(1);
     EXPECT_EQ(r, Rect(-1, -1, 12, 5));
+}
+
+TEST(Geometry, RectEdgesAndExtentsNearTheEndsOfIntAreHeldToIt)
+{
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    struct Case {
+        Rect rect;
+        Point bottomRight;
+        Size size;
+    };
+    const Case cases[] = {
+        {Rect(10, 0, top, 1), Point(top, 0), Size(top - 10 + 1, 1)},
+        {Rect(Point(-5, 3), Size(top, top)), Point(top - 6, top), Size(top, top - 2)},
+        {Rect(bottom, bottom, -5, -5), Point(bottom, bottom), Size(1, 1)},
+        {Rect(Point(bottom, -1), Point(top, 0)), Point(top, 0), Size(top, 2)},
+    };
+    for(const Case& c : cases) {
+        EXPECT_EQ(c.rect.bottomRight(), c.bottomRight) << c.rect;
+        EXPECT_EQ(c.rect.size(), c.size) << c.rect;
+    }
+    Rect parsed;
+    std::istringstream("10 0 2147483647 1") >> parsed;
+    EXPECT_EQ(parsed, Rect(10, 0, top, 1));
+    parsed.setSize(Size(top, top));
+    EXPECT_EQ(parsed.bottomRight(), Point(top, top - 1));
 }
 
 TEST(Geometry, RectContainsEdgesAndSwapsReversedAxes)

@@ -74,6 +74,11 @@ TEST_F(WidgetGeometryTest, EdgeValuesAtTheEndsOfIntAreClampedAndNeverWrap)
              EXPECT_EQ(width(panel->getRect()), 2100000000);
              EXPECT_EQ(panel->getImageClip(), Rect(Point(0, 0), Point(edge, edge)));
          }},
+        {"a large clip that starts inside the texture",
+         "UIWidget\n  size: 40 40\n  image-source: /tex.png\n  image-clip: 10 -5 2147483647 2147483647\n",
+         [](const UIWidgetPtr& panel, const UIWidgetPtr&) {
+             EXPECT_EQ(panel->getImageClip(), Rect(Point(10, -5), Point(edge, edge)));
+         }},
         {"anchored margins",
          "UIWidget\n  size: 100 100\n  UIWidget\n    size: 10 10\n    margin: 2147483647\n"
          "    anchors.top: parent.top\n    anchors.left: parent.left\n",
