@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -258,7 +259,7 @@ private:
     void finishImage();
     void startInflate();
     void inflateInto(uint8_t* out, size_t size);
-    // Rows go to dest, or in order to the end of append, which then holds nothing that is written twice.
+    // Rows go to dest, or in order to the end of append (a whole image), so that nothing is written twice.
     void decodeRegion(uint8_t* dest, const Region& region, std::vector<uint8_t>* append);
     uint64_t rowBytes(uint64_t width) const { return (width * m_bitsPerPixel + 7) / 8; }
     uint64_t canvasBytes() const { return uint64_t(m_out.width) * m_out.height * 4; }
@@ -492,13 +493,8 @@ void ApngReader::finishImage()
         m_frameOpen = false;
     } else {
         m_out.stillImage.clear();
-        if(m_interlaced) {
-            m_out.stillImage.resize(canvasBytes());
-            decodeRegion(m_out.stillImage.data(), m_region, nullptr);
-        } else {
-            m_out.stillImage.reserve(canvasBytes());
-            decodeRegion(nullptr, m_region, &m_out.stillImage);
-        }
+        m_out.stillImage.reserve(canvasBytes());
+        decodeRegion(nullptr, m_region, &m_out.stillImage);
         m_haveDefault = true;
     }
     m_pending.clear();
@@ -564,6 +560,12 @@ void ApngReader::decodeRegion(uint8_t* dest, const Region& region, std::vector<u
     const size_t widest = rowBytes(region.width) + 1;
     m_rows.resize(widest * (1 + std::max<size_t>(1, kInflateBatch / widest)));
     uint8_t* const base = m_rows.data();
+    // Interlaced rows in order: passes 1 to 6 make the even rows, kept aside until pass 7 brings the odd one after each.
+    const size_t rgbaRow = size_t(region.width) * 4;
+    const uint32_t evenRows = (region.height + 1) / 2;
+    std::unique_ptr<uint8_t[]> even;
+    if(append && m_interlaced)
+        even.reset(new uint8_t[evenRows * rgbaRow]);
     for(int i = 0; i < passCount; ++i) {
         const Adam7Pass& pass = passes[i];
         const uint32_t w = region.width > pass.x0 ? (region.width - pass.x0 + pass.dx - 1) / pass.dx : 0;
@@ -588,17 +590,20 @@ void ApngReader::decodeRegion(uint8_t* dest, const Region& region, std::vector<u
                 unfilter(filter, row, prev, bytes);
                 prev = row;
 
-                if(append) {
+                if(append && pass.dx == 1) {
                     const uint8_t* rgba = row;
                     if(!converter.isIdentity()) {
                         converter.convert(row, m_rgbaRow.data(), w);
                         rgba = m_rgbaRow.data();
                     }
+                    if(even)
+                        append->insert(append->end(), even.get() + y * rgbaRow, even.get() + (y + 1) * rgbaRow);
                     append->insert(append->end(), rgba, rgba + size_t(w) * 4);
                     continue;
                 }
-                uint8_t* out =
-                    dest + (region.y + pass.y0 + size_t(y) * pass.dy) * stride + (region.x + pass.x0) * size_t(4);
+                uint8_t* out = append ? even.get() + (pass.y0 + size_t(y) * pass.dy) / 2 * rgbaRow + pass.x0 * size_t(4)
+                                      : dest + (region.y + pass.y0 + size_t(y) * pass.dy) * stride +
+                                            (region.x + pass.x0) * size_t(4);
                 if(direct) {
                     converter.convert(row, out, w);
                     continue;
@@ -620,6 +625,10 @@ void ApngReader::decodeRegion(uint8_t* dest, const Region& region, std::vector<u
             }
         }
     }
+    // The last even row of an odd height, or the only row, has no odd row after it.
+    if(even)
+        for(uint32_t y = region.height / 2; y < evenRows; ++y)
+            append->insert(append->end(), even.get() + y * rgbaRow, even.get() + (y + 1) * rgbaRow);
 }
 
 } // namespace
