@@ -6,7 +6,7 @@ pkgs="build-essential cmake ninja-build pkg-config git python3 zip clang-format 
 libssl-dev zlib1g-dev libglew-dev libopenal-dev libphysfs-dev libvorbis-dev libogg-dev
 libluajit-5.1-dev lua-bit32-dev libboost-system-dev libboost-filesystem-dev libboost-thread-dev
 libtinyxml-dev libx11-dev libxtst-dev libxcursor-dev libxfixes-dev libxrandr-dev libgl-dev libpng-dev
-libgtest-dev libgmock-dev libbenchmark-dev"
+libgtest-dev libgmock-dev libbenchmark-dev libspng-dev libstb-dev"
 # The tests' X server, window manager and X tools, and the independent readers and writers they check against.
 pkgs="$pkgs xvfb xauth openbox x11-utils x11-xkb-utils xclip xdotool mesa-utils libgl1-mesa-dri
 openssl imagemagick apngasm apngdis pngcheck vorbis-tools sox"

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "image/pngformat.h"
+#include "image/pngrowconverter.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
 
@@ -27,6 +30,8 @@ constexpr uint32_t kFDAT = chunkType("fdAT");
 
 // Deflate cannot make more than 1032 bytes of one; less data than that cannot fill an image.
 constexpr uint64_t kMaxInflateRatio = 1032;
+// Rows are inflated this many bytes at a time: few calls into zlib, and still in the cache when unfiltered.
+constexpr size_t kInflateBatch = 64 << 10;
 
 enum DisposeOp : uint8_t {
     DisposeNone = 0,
@@ -100,12 +105,36 @@ bool validDepth(uint8_t colorType, uint8_t depth)
     }
 }
 
-// Unfiltering, with the bytes of one whole pixel (at least one) as the distance to the left neighbour.
+// Calls f with each lane index 0 .. B-1 as a constant, so that arrays indexed by it stay in registers.
+template<int B, class F>
+inline void forLanes(F&& f)
+{
+    [&]<size_t... K>(std::index_sequence<K...>)
+    {
+        (f(std::integral_constant<size_t, K>{}), ...);
+    }
+    (std::make_index_sequence<B>{});
+}
+
+// Paeth without branches: its choice follows the pixels, which no predictor guesses.
+inline uint8_t paethOf(int a, int b, int c)
+{
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int nearer = pb < pa ? b : a;
+    const int distance = pb < pa ? pb : pa;
+    return static_cast<uint8_t>(pc < distance ? c : nearer);
+}
+
+// Unfiltering, with the bytes of one whole pixel (at least one) as the distance to the left neighbour; n is a
+// multiple of it. The left pixel lives in locals: read back from the row it would wait on each store.
 template<int B>
 void unfilterSub(uint8_t* r, size_t n)
 {
-    for(size_t i = B; i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + r[i - B]);
+    uint8_t left[B] = {};
+    for(size_t i = 0; i < n; i += B)
+        forLanes<B>([&](auto k) { r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + left[k]); });
 }
 
 void unfilterUp(uint8_t* r, const uint8_t* p, size_t n)
@@ -117,27 +146,31 @@ void unfilterUp(uint8_t* r, const uint8_t* p, size_t n)
 template<int B>
 void unfilterAverage(uint8_t* r, const uint8_t* p, size_t n)
 {
-    for(size_t i = 0; i < B && i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + (p[i] >> 1));
-    for(size_t i = B; i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + ((r[i - B] + p[i]) >> 1));
+    uint8_t left[B] = {};
+    for(size_t i = 0; i < n; i += B)
+        forLanes<B>([&](auto k) { r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + ((left[k] + p[i + k]) >> 1)); });
 }
 
 // The first row of an image has a row of zeros above it.
 template<int B>
 void unfilterAverageFirst(uint8_t* r, size_t n)
 {
-    for(size_t i = B; i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + (r[i - B] >> 1));
+    uint8_t left[B] = {};
+    for(size_t i = 0; i < n; i += B)
+        forLanes<B>([&](auto k) { r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + (left[k] >> 1)); });
 }
 
 template<int B>
 void unfilterPaeth(uint8_t* r, const uint8_t* p, size_t n)
 {
-    for(size_t i = 0; i < B && i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + p[i]);
-    for(size_t i = B; i < n; ++i)
-        r[i] = static_cast<uint8_t>(r[i] + paeth(r[i - B], p[i], p[i - B]));
+    uint8_t left[B] = {};
+    uint8_t upLeft[B] = {};
+    for(size_t i = 0; i < n; i += B)
+        forLanes<B>([&](auto k) {
+            const uint8_t up = p[i + k];
+            r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + paethOf(left[k], up, upLeft[k]));
+            upLeft[k] = up;
+        });
 }
 
 template<int B>
@@ -226,9 +259,8 @@ private:
     void finishImage();
     void startInflate();
     void inflateInto(uint8_t* out, size_t size);
-    void decodeRegion(uint8_t* dest, const Region& region);
-    void convertRow(const uint8_t* src, uint8_t* dst, uint32_t count) const;
-    void buildPalette();
+    // Rows go to dest, or in order to the end of append (a whole image), so that nothing is written twice.
+    void decodeRegion(uint8_t* dest, const Region& region, std::vector<uint8_t>* append);
     uint64_t rowBytes(uint64_t width) const { return (width * m_bitsPerPixel + 7) / 8; }
     uint64_t canvasBytes() const { return uint64_t(m_out.width) * m_out.height * 4; }
 
@@ -244,10 +276,9 @@ private:
 
     uint8_t m_palette[256][3];
     uint8_t m_alpha[256];
-    uint8_t m_paletteRgba[256][4];
     bool m_transparency = false;
-    uint16_t m_transparentGrey = 0;
-    uint16_t m_transparentRgb[3] = {0, 0, 0};
+    // The transparent grey, or red, green and blue.
+    uint16_t m_transparentKey[3] = {0, 0, 0};
 
     std::vector<Span> m_pending;
     uint64_t m_pendingSize = 0;
@@ -372,12 +403,12 @@ void ApngReader::readTransparency(const uint8_t* p, uint32_t n)
     if(m_colorType == 0) {
         if(n < 2)
             refuse("tRNS chunk too short");
-        m_transparentGrey = readU16(p);
+        m_transparentKey[0] = readU16(p);
     } else if(m_colorType == 2) {
         if(n < 6)
             refuse("tRNS chunk too short");
         for(int i = 0; i < 3; ++i)
-            m_transparentRgb[i] = readU16(p + 2 * i);
+            m_transparentKey[i] = readU16(p + 2 * i);
     }
     m_transparency = true;
     std::memcpy(m_alpha, p, std::min<uint32_t>(n, 256));
@@ -449,7 +480,7 @@ void ApngReader::finishImage()
             for(uint32_t y = 0; y < m_region.height; ++y)
                 std::memcpy(m_saved.data() + y * regionRow, origin + size_t(y) * stride, regionRow);
         }
-        decodeRegion(m_canvas.data(), m_region);
+        decodeRegion(m_canvas.data(), m_region, nullptr);
         m_out.frames.push_back(m_canvas);
         m_out.delays.push_back(m_region.delay);
         for(uint32_t y = 0; y < m_region.height; ++y) {
@@ -461,8 +492,9 @@ void ApngReader::finishImage()
         }
         m_frameOpen = false;
     } else {
-        m_out.stillImage.resize(canvasBytes());
-        decodeRegion(m_out.stillImage.data(), m_region);
+        m_out.stillImage.clear();
+        m_out.stillImage.reserve(canvasBytes());
+        decodeRegion(nullptr, m_region, &m_out.stillImage);
         m_haveDefault = true;
     }
     m_pending.clear();
@@ -504,7 +536,7 @@ void ApngReader::inflateInto(uint8_t* out, size_t size)
     }
 }
 
-void ApngReader::decodeRegion(uint8_t* dest, const Region& region)
+void ApngReader::decodeRegion(uint8_t* dest, const Region& region, std::vector<uint8_t>* append)
 {
     const Adam7Pass* passes = m_interlaced ? kAdam7 : kWholeImage;
     const int passCount = m_interlaced ? 7 : 1;
@@ -520,13 +552,20 @@ void ApngReader::decodeRegion(uint8_t* dest, const Region& region)
         refuse("image data too short");
     startInflate();
 
-    if(m_colorType == 3)
-        buildPalette();
+    const PngRowConverter converter(m_colorType, m_depth, m_transparency, m_transparentKey, m_palette, m_alpha);
     m_rgbaRow.resize(size_t(region.width) * 4);
     const UnfilterFn unfilter = unfilterFor(std::max<uint32_t>(1, m_bitsPerPixel / 8));
     const size_t stride = size_t(m_out.width) * 4;
-    // Rows are inflated one at a time, beside the row above them, while they are in the cache.
-    m_rows.resize(2 * (rowBytes(region.width) + 1));
+    // A batch of rows after one slot that keeps the last row of the batch before.
+    const size_t widest = rowBytes(region.width) + 1;
+    m_rows.resize(widest * (1 + std::max<size_t>(1, kInflateBatch / widest)));
+    uint8_t* const base = m_rows.data();
+    // Interlaced rows in order: passes 1 to 6 make the even rows, kept aside until pass 7 brings the odd one after each.
+    const size_t rgbaRow = size_t(region.width) * 4;
+    const uint32_t evenRows = (region.height + 1) / 2;
+    std::unique_ptr<uint8_t[]> even;
+    if(append && m_interlaced)
+        even.reset(new uint8_t[evenRows * rgbaRow]);
     for(int i = 0; i < passCount; ++i) {
         const Adam7Pass& pass = passes[i];
         const uint32_t w = region.width > pass.x0 ? (region.width - pass.x0 + pass.dx - 1) / pass.dx : 0;
@@ -534,117 +573,62 @@ void ApngReader::decodeRegion(uint8_t* dest, const Region& region)
         if(w == 0 || h == 0)
             continue;
         const size_t bytes = rowBytes(w);
+        const size_t slot = bytes + 1;
+        const uint32_t batch = static_cast<uint32_t>(std::min<size_t>(h, m_rows.size() / slot - 1));
         // Straight into place when nothing is spread out or blended.
         const bool direct = pass.dx == 1 && region.blend == BlendSource;
         const uint8_t* prev = nullptr;
-        for(uint32_t y = 0; y < h; ++y) {
-            uint8_t* p = m_rows.data() + (y & 1) * (bytes + 1);
-            inflateInto(p, bytes + 1);
-            const uint8_t filter = p[0];
-            uint8_t* row = p + 1;
-            if(filter > FilterPaeth)
-                refuse(stdext::format("bad filter type %d", int(filter)));
-            unfilter(filter, row, prev, bytes);
-            prev = row;
+        for(uint32_t y = 0; y < h;) {
+            const uint32_t count = std::min(batch, h - y);
+            inflateInto(base + slot, count * slot);
+            for(uint32_t k = 1; k <= count; ++k, ++y) {
+                uint8_t* p = base + k * slot;
+                const uint8_t filter = p[0];
+                uint8_t* row = p + 1;
+                if(filter > FilterPaeth)
+                    refuse(stdext::format("bad filter type %d", int(filter)));
+                unfilter(filter, row, prev, bytes);
+                prev = row;
 
-            uint8_t* out =
-                dest + (region.y + pass.y0 + size_t(y) * pass.dy) * stride + (region.x + pass.x0) * size_t(4);
-            if(direct) {
-                convertRow(row, out, w);
-                continue;
+                if(append && pass.dx == 1) {
+                    const uint8_t* rgba = row;
+                    if(!converter.isIdentity()) {
+                        converter.convert(row, m_rgbaRow.data(), w);
+                        rgba = m_rgbaRow.data();
+                    }
+                    if(even)
+                        append->insert(append->end(), even.get() + y * rgbaRow, even.get() + (y + 1) * rgbaRow);
+                    append->insert(append->end(), rgba, rgba + size_t(w) * 4);
+                    continue;
+                }
+                uint8_t* out = append ? even.get() + (pass.y0 + size_t(y) * pass.dy) / 2 * rgbaRow + pass.x0 * size_t(4)
+                                      : dest + (region.y + pass.y0 + size_t(y) * pass.dy) * stride +
+                                            (region.x + pass.x0) * size_t(4);
+                if(direct) {
+                    converter.convert(row, out, w);
+                    continue;
+                }
+                converter.convert(row, m_rgbaRow.data(), w);
+                const size_t step = size_t(pass.dx) * 4;
+                const uint8_t* s = m_rgbaRow.data();
+                if(region.blend == BlendOver) {
+                    for(uint32_t x = 0; x < w; ++x, s += 4, out += step)
+                        blendOver(s, out);
+                } else {
+                    for(uint32_t x = 0; x < w; ++x, s += 4, out += step)
+                        std::memcpy(out, s, 4);
+                }
             }
-            convertRow(row, m_rgbaRow.data(), w);
-            const size_t step = size_t(pass.dx) * 4;
-            const uint8_t* s = m_rgbaRow.data();
-            if(region.blend == BlendOver) {
-                for(uint32_t x = 0; x < w; ++x, s += 4, out += step)
-                    blendOver(s, out);
-            } else {
-                for(uint32_t x = 0; x < w; ++x, s += 4, out += step)
-                    std::memcpy(out, s, 4);
+            if(y < h) {
+                std::memcpy(base, base + count * slot, slot);
+                prev = base + 1;
             }
         }
     }
-}
-
-void ApngReader::buildPalette()
-{
-    for(int i = 0; i < 256; ++i) {
-        std::memcpy(m_paletteRgba[i], m_palette[i], 3);
-        m_paletteRgba[i][3] = m_alpha[i];
-    }
-}
-
-void ApngReader::convertRow(const uint8_t* src, uint8_t* dst, uint32_t count) const
-{
-    const bool sixteen = m_depth == 16;
-    switch(m_colorType) {
-    case 6:
-        if(!sixteen) {
-            std::memcpy(dst, src, size_t(count) * 4);
-        } else {
-            for(uint32_t x = 0; x < count; ++x, src += 8, dst += 4) {
-                dst[0] = src[0];
-                dst[1] = src[2];
-                dst[2] = src[4];
-                dst[3] = src[6];
-            }
-        }
-        break;
-    case 4: {
-        const int step = sixteen ? 2 : 1;
-        for(uint32_t x = 0; x < count; ++x, src += 2 * step, dst += 4) {
-            dst[0] = dst[1] = dst[2] = src[0];
-            dst[3] = src[step];
-        }
-        break;
-    }
-    case 2:
-        for(uint32_t x = 0; x < count; ++x, dst += 4) {
-            uint16_t sample[3];
-            for(int c = 0; c < 3; ++c) {
-                sample[c] = sixteen ? readU16(src) : src[0];
-                dst[c] = src[0];
-                src += sixteen ? 2 : 1;
-            }
-            const bool clear = m_transparency && sample[0] == m_transparentRgb[0] && sample[1] == m_transparentRgb[1] &&
-                               sample[2] == m_transparentRgb[2];
-            dst[3] = clear ? 0 : 255;
-        }
-        break;
-    case 0:
-        if(m_depth >= 8) {
-            for(uint32_t x = 0; x < count; ++x, dst += 4) {
-                const uint16_t sample = sixteen ? readU16(src) : src[0];
-                dst[0] = dst[1] = dst[2] = src[0];
-                dst[3] = m_transparency && sample == m_transparentGrey ? 0 : 255;
-                src += sixteen ? 2 : 1;
-            }
-        } else {
-            const uint32_t depth = m_depth;
-            const uint32_t mask = (1u << depth) - 1;
-            const uint32_t scale = 255 / mask;
-            for(uint32_t x = 0; x < count; ++x, dst += 4) {
-                const uint32_t bit = x * depth;
-                const uint32_t sample = (src[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
-                dst[0] = dst[1] = dst[2] = static_cast<uint8_t>(sample * scale);
-                dst[3] = m_transparency && sample == m_transparentGrey ? 0 : 255;
-            }
-        }
-        break;
-    case 3: {
-        const uint32_t depth = m_depth;
-        const uint32_t mask = (1u << depth) - 1;
-        for(uint32_t x = 0; x < count; ++x, dst += 4) {
-            const uint32_t bit = x * depth;
-            const uint32_t index = depth == 8 ? src[x] : (src[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
-            std::memcpy(dst, m_paletteRgba[index], 4);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    // The last even row of an odd height, or the only row, has no odd row after it.
+    if(even)
+        for(uint32_t y = region.height / 2; y < evenRows; ++y)
+            append->insert(append->end(), even.get() + y * rgbaRow, even.get() + (y + 1) * rgbaRow);
 }
 
 } // namespace

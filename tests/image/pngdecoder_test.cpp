@@ -221,6 +221,90 @@ TEST(PngDecoder, SixteenBitSamplesGiveTheirHighByte)
               std::string("\x12\x12\x12\xff\xff\xff\xff\xff", 8));
 }
 
+// A transparent key is compared at the samples' own depth: 8-bit samples never match a key above 255.
+TEST(PngDecoder, TransparentKeysMatchWholeSamples)
+{
+    struct Case {
+        const char* name;
+        Raster raster;
+        std::string key;
+        std::string rgba;
+    };
+    const Case cases[] = {
+        {"grey, key 1", {2, 1, 8, 0, {0, 1}}, be16(1), std::string("\0\0\0\xff\1\1\1\0", 8)},
+        {"grey, key 256", {2, 1, 8, 0, {0, 1}}, be16(256), std::string("\0\0\0\xff\1\1\1\xff", 8)},
+        {"grey, key 257", {2, 1, 8, 0, {0, 1}}, be16(257), std::string("\0\0\0\xff\1\1\1\xff", 8)},
+        {"RGB, key 1 2 3",
+         {2, 1, 8, 2, {1, 2, 3, 4, 5, 6}},
+         be16(1) + be16(2) + be16(3),
+         std::string("\1\2\3\0\4\5\6\xff", 8)},
+        {"RGB, key 257 2 3", {2, 1, 8, 2, {1, 2, 3, 4, 5, 6}}, be16(257) + be16(2) + be16(3), "\1\2\3\xff\4\5\6\xff"},
+        {"RGB, key 4 5 262", {2, 1, 8, 2, {1, 2, 3, 4, 5, 6}}, be16(4) + be16(5) + be16(262), "\1\2\3\xff\4\5\6\xff"},
+        {"RGB, last pixel",
+         {3, 1, 8, 2, {1, 2, 3, 4, 5, 6, 4, 5, 6}},
+         be16(4) + be16(5) + be16(6),
+         std::string("\1\2\3\xff\4\5\6\0\4\5\6\0", 12)},
+        {"grey of 4 bits, key 17", {2, 1, 4, 0, {1, 15}}, be16(17), std::string("\x11\x11\x11\xff\xff\xff\xff\xff", 8)},
+        {"16-bit grey, low byte differs",
+         {2, 1, 16, 0, {0x1234, 0x1235}},
+         be16(0x1235),
+         std::string("\x12\x12\x12\xff\x12\x12\x12\0", 8)},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = makePng(
+            c.raster, [](int) { return 0; }, pngChunk("tRNS", c.key));
+        EXPECT_EQ(asText(decodeBytes(file).stillImage), c.rgba);
+    }
+}
+
+// Images of many rows and wide ones, plain and interlaced, decode whole, past every batch the reader inflates.
+TEST(PngDecoder, DecodesLargeImagesAsImageMagickReadsThem)
+{
+    TempDir dir;
+    const std::string d = dir.path.string() + "/";
+    runCommand("/usr/bin/convert -seed 5 -size 300x203 plasma: -depth 8 " + d + "big.png");
+    runCommand("/usr/bin/convert " + d + "big.png '(' -size 300x203 gradient:white-black ')' -alpha off " +
+               "-compose CopyOpacity -composite -depth 8 " + d + "bigrgba.png");
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* options;
+        int colorType;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"rgb8", "big", "-define png:color-type=2 -define png:compression-filter=5", 2, false},
+        {"rgb8trns", "big",
+         "-fill white -draw 'rectangle 10,10 80,60' -transparent white -define png:color-type=2 -define "
+         "png:bit-depth=8",
+         2, false},
+        {"rgb8adam7", "big", "-define png:color-type=2 -interlace PNG", 2, true},
+        {"rgba8", "bigrgba", "-define png:color-type=6 -define png:compression-filter=5", 6, false},
+        {"rgba8adam7", "bigrgba", "-define png:color-type=6 -interlace PNG", 6, true},
+        {"rgba16", "bigrgba", "-depth 16 -define png:color-type=6 -define png:bit-depth=16", 6, false},
+        {"grey8", "big", "-colorspace gray -define png:color-type=0 -define png:bit-depth=8", 0, false},
+        {"greyalpha8adam7", "bigrgba", "-colorspace gray -define png:color-type=4 -interlace PNG", 4, true},
+        {"palette8trns", "bigrgba", "-colors 200 -type PaletteAlpha", 3, false},
+        {"palette4adam7", "big", "-colors 16 -type Palette -interlace PNG", 3, true},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = d + c.name + ".png";
+        runCommand(std::string("/usr/bin/convert ") + d + c.source + ".png " + c.options + " " + kPlainChunks + " " +
+                   path);
+        const std::string file = dir.read(std::string(c.name) + ".png");
+        const PngFacts facts = inspectPng(file);
+        ASSERT_EQ(facts.colorType, c.colorType);
+        ASSERT_EQ(facts.interlace, c.interlaced ? 1 : 0);
+
+        const ApngImageData image = decodeBytes(file);
+        ASSERT_EQ(image.width, 300u);
+        ASSERT_EQ(image.height, 203u);
+        EXPECT_EQ(rgbaDifference(asText(image.stillImage), imageMagickRgba(path), image.width), "");
+    }
+}
+
 std::vector<uint8_t> solid(uint32_t width, uint32_t height, std::vector<uint8_t> rgba)
 {
     std::vector<uint8_t> out;
