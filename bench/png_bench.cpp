@@ -279,6 +279,9 @@ const bool kRegistered = [] {
         for(const auto& [who, run] : decoders)
             benchmark::RegisterBenchmark((std::string("BM_PngDecode_") + file.name + "_" + who).c_str(), run, file)
                 ->Unit(benchmark::kMillisecond);
+    // The first pair's names from before there were four files: the plasma against libpng.
+    benchmark::RegisterBenchmark("BM_PngDecode_Ours", ours, kFiles[0])->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PngDecode_Libpng", libpng, kFiles[0])->Unit(benchmark::kMillisecond);
     return true;
 }();
 
