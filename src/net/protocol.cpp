@@ -115,6 +115,11 @@ bool Protocol::isConnecting()
     return m_connection && m_connection->isConnecting();
 }
 
+ConnectionPtr Protocol::getConnection()
+{
+    return m_connection;
+}
+
 void Protocol::setConnection(const ConnectionPtr& connection)
 {
     if(m_connection && m_connection != connection)

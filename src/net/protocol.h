@@ -43,7 +43,7 @@ public:
     void disconnect();
     bool isConnected();
     bool isConnecting();
-    ConnectionPtr getConnection() { return m_connection; }
+    ConnectionPtr getConnection();
     void setConnection(const ConnectionPtr& connection);
 
     void generateXteaKey();
