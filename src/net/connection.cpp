@@ -458,15 +458,37 @@ int Connection::getElapsedMillis() const
     return static_cast<int>((stdext::micros() - m_lastActivity) / 1000);
 }
 
+tcp::socket& Connection::beginAccept()
+{
+    m_error.clear();
+    m_connecting = true;
+    m_connected = false;
+    return m_socket;
+}
+
+void Connection::endAccept(bool accepted)
+{
+    m_connecting = false;
+    m_connected = accepted;
+    m_lastActivity = stdext::micros();
+    if(accepted) {
+        error_code ignored;
+        m_socket.set_option(tcp::no_delay(true), ignored);
+    }
+}
+
 uint32_t Connection::getIp()
 {
     error_code error;
     const tcp::endpoint endpoint = m_socket.remote_endpoint(error);
-    if(error) {
+    asio::ip::address address = endpoint.address();
+    if(!error && address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    if(error || !address.is_v4()) {
         g_logger.error("Getting remote ip");
         return 0;
     }
     // The first octet of the dotted form is the lowest byte.
-    const auto bytes = endpoint.address().to_v4().to_bytes();
+    const auto bytes = address.to_v4().to_bytes();
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }

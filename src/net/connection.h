@@ -53,6 +53,10 @@ public:
 
     void setErrorCallback(const ErrorCallback& callback) { m_errorCallback = callback; }
 
+    // A server accepting into this connection: connecting until the accept ends, connected if it succeeded.
+    boost::asio::ip::tcp::socket& beginAccept();
+    void endAccept(bool accepted);
+
     uint32_t getIp();
     const boost::system::error_code& getError() const { return m_error; }
     bool isConnected() const { return m_connected; }

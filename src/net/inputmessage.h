@@ -51,6 +51,9 @@ public:
     bool eof() const { return getReadSize() >= static_cast<int>(m_messageSize); }
 
 private:
+    // The framing opens and seals frames in place.
+    friend class Protocol;
+
     // The byte order of the wire is the machine's: both are little-endian on the platforms we build for.
     template<typename T>
     T get()

@@ -47,6 +47,9 @@ public:
     void setWritePos(uint16_t pos) { m_writePos = pos; }
 
 private:
+    // The framing opens and seals frames in place.
+    friend class Protocol;
+
     template<typename T>
     void add(T value)
     {

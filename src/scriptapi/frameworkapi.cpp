@@ -11,6 +11,7 @@
 #include "scriptapi/layoutsapi.h"
 #include "scriptapi/loggerapi.h"
 #include "scriptapi/modulesapi.h"
+#include "scriptapi/networkapi.h"
 #include "scriptapi/particlesapi.h"
 #include "scriptapi/platformapi.h"
 #include "scriptapi/resourcesapi.h"
@@ -54,6 +55,6 @@ void registerFrameworkLuaApi(const AppLuaApi& app)
     registerUITextEditClass();
     registerShaderProgramClasses();
     registerParticleClasses();
-    // To come here: the network classes.
+    registerNetworkClasses();
     registerSoundsApi();
 }

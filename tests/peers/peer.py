@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The test server: plays the scripted steps of STEPS.json on 127.0.0.1 and records what the client sent.
 
-STEPS.json: {"seed": 1, "connect": {"port": P, "source": "127.0.0.2"} (optional: connect instead of
-listening), "steps": [...]}, each step an object with one of these keys:
+STEPS.json: {"seed": 1, "connect": {"port": P, "source": "127.0.0.2", "host": "127.0.0.1"} (optional:
+connect from source to host instead of listening), "steps": [...]}, each step an object with one of these keys:
   send HEX                     raw bytes
   frame HEX                    one frame carrying the payload, under the current framing
   checksum true|false          frames carry an Adler-32
@@ -11,6 +11,10 @@ listening), "steps": [...]}, each step an object with one of these keys:
   recv N                       prints "bytes HEX" of exactly N bytes
   until HEX                    prints "bytes HEX" up to and with the delimiter
   recv_frame true              prints "frame HEX" of one frame's payload
+ recv_sized true              prints "sized N HEX": the frame's length field and its payload
+  echo true                    prints "frame HEX" of one frame's payload and sends it back in a frame
+  block HEX                    a frame whose body is these bytes XTEA-encrypted as they are (no inner
+                               length added), after the checksum when it is on
   login true                   one frame whose last key-size bytes are the RSA block: prints
                                "login PLAIN BLOCK" with the block decrypted, and adopts its XTEA key
   stall MS                     sleeps
@@ -115,6 +119,23 @@ class Peer:
             say('bytes ' + self.until(bytes.fromhex(value)).hex())
         elif kind == 'recv_frame':
             say('frame ' + self.frame().hex())
+        elif kind == 'recv_sized':
+            (length,) = struct.unpack('<H', self.take(2))
+            try:
+                payload = self.framing.unframe(self.take(length))
+            except wire.FrameError as e:
+                say('fail ' + str(e))
+                raise Stop
+            say('sized %d %s' % (length, payload.hex()))
+        elif kind == 'echo':
+            payload = self.frame()
+            say('frame ' + payload.hex())
+            self.conn.sendall(self.framing.frame(payload))
+        elif kind == 'block':
+            if self.framing.xtea_key is None:
+                say('fail no XTEA key for a block')
+                raise Stop
+            self.conn.sendall(self.framing.frame_block(bytes.fromhex(value)))
         elif kind == 'login':
             payload = self.frame()
             if len(payload) < self.key.size:
@@ -164,7 +185,7 @@ def main():
         say('rsa %d %d' % (key.n, key.e))
         say('private %d %d %d' % (key.p, key.q, key.d))
         conn.settimeout(WAIT)
-        conn.connect(('127.0.0.1', int(target['port'])))
+        conn.connect((target.get('host', '127.0.0.1'), int(target['port'])))
     else:
         server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         server.bind(('127.0.0.1', 0))

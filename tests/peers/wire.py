@@ -65,11 +65,17 @@ class Framing:
         if self.prefix:
             payload = struct.pack('<H', len(payload)) + payload
             self.prefix = False
-        body = payload
-        if self.xtea_key is not None:
-            block = struct.pack('<H', len(payload)) + payload
-            block += bytes(-len(block) % 8)
-            body = xtea_encrypt(self.xtea_key, block)
+        if self.xtea_key is None:
+            return self._seal(payload)
+        block = struct.pack('<H', len(payload)) + payload
+        block += bytes(-len(block) % 8)
+        return self.frame_block(block)
+
+    def frame_block(self, block):
+        """A frame whose body is the block encrypted as it is, whatever its inner length says."""
+        return self._seal(xtea_encrypt(self.xtea_key, block))
+
+    def _seal(self, body):
         if self.checksum:
             body = struct.pack('<I', adler32(body)) + body
         return struct.pack('<H', len(body)) + body
