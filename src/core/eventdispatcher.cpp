@@ -121,8 +121,13 @@ void EventDispatcher::poll()
             break;
         ScheduledEventPtr event = popScheduled();
         execute(*event);
-        if(event->nextCycle())
+        if(event->nextCycle()) {
+            // A cycle that fell behind (a callback slower than its delay, a stalled frame) runs
+            // once per poll and drops the runs it missed: caught up one run at a time, its backlog
+            // would only grow and the timers behind it would wait for it.
+            event->skipMissedCycles(g_clock.millis());
             pushScheduled(std::move(event));
+        }
     }
 
     if(m_hasPosted.load(std::memory_order_acquire))
