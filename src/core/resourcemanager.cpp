@@ -258,9 +258,9 @@ void ResourceManager::restoreWriteDir()
         PHYSFS_setWriteDir(nullptr);
 }
 
+// PhysFS answers this one without its state (an empty text once it is gone).
 std::string ResourceManager::getUserDir()
 {
-    requireFileSystem();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const char* dir = PHYSFS_getUserDir();

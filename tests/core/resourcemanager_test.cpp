@@ -234,7 +234,6 @@ TEST_F(ResourceManagerTest, CallsAfterTerminateFailWithOneError)
         {"searchAndAddPackages", [] { g_resources.searchAndAddPackages("/", ".zip"); }},
         {"setWriteDir", [&] { g_resources.setWriteDir(m_root, false); }},
         {"setupUserWriteDir", [] { g_resources.setupUserWriteDir("app"); }},
-        {"getUserDir", [] { g_resources.getUserDir(); }},
         {"fileExists", [] { g_resources.fileExists("/f.txt"); }},
         {"directoryExists", [] { g_resources.directoryExists("/"); }},
         {"getRealDir", [] { g_resources.getRealDir("/f.txt"); }},
@@ -252,7 +251,8 @@ TEST_F(ResourceManagerTest, CallsAfterTerminateFailWithOneError)
     };
     for(const auto& [name, call] : calls)
         EXPECT_EQ(failure(call), "the file system is not running") << name;
-    // Path arithmetic needs no file system.
+    // Path arithmetic needs no file system, and PhysFS answers the user directory without one.
+    EXPECT_EQ(failure([] { g_resources.getUserDir(); }), "no exception");
     EXPECT_EQ(g_resources.resolvePath("/a//b"), "/a/b");
     EXPECT_EQ(g_resources.guessFilePath("window", "qvui"), "window.qvui");
 
