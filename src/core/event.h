@@ -1,12 +1,19 @@
 // A callable that runs once unless it is cancelled.
 #pragma once
 
+#include <cstddef>
+
 #include "core/declarations.h"
 #include "lua/luaobject.h"
 
 class Event : public LuaObject {
 public:
     explicit Event(EventCallback callback) : m_callback(std::move(callback)) {}
+
+    // Events come and go by the thousand per second: a freed block is kept for the next event of
+    // its size, so the memory held is that of the most events alive at once.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void execute();
     void cancel();

@@ -29,7 +29,11 @@ struct LaterDue {
 // Built during static initialisation, so on the main thread.
 EventDispatcher::EventDispatcher() : m_mainThread(std::this_thread::get_id()) {}
 
-EventDispatcher::~EventDispatcher() = default;
+EventDispatcher::~EventDispatcher()
+{
+    while(!m_scheduledEvents.empty())
+        popScheduled();
+}
 
 EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 {
@@ -65,15 +69,18 @@ ScheduledEventPtr EventDispatcher::cycleEvent(EventCallback callback, int32_t de
 void EventDispatcher::pushScheduled(ScheduledEventPtr event)
 {
     const int32_t ticks = event->ticks();
-    m_scheduledEvents.push_back(Scheduled{ticks, std::move(event)});
+    m_scheduledEvents.push_back(Scheduled{ticks, event.detach()});
     std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
 }
 
 ScheduledEventPtr EventDispatcher::popScheduled()
 {
     std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-    ScheduledEventPtr event = std::move(m_scheduledEvents.back().event);
+    ScheduledEvent* raw = m_scheduledEvents.back().event;
     m_scheduledEvents.pop_back();
+    // The heap's own reference passes to the pointer handed back.
+    ScheduledEventPtr event(raw);
+    raw->dec_ref();
     return event;
 }
 
@@ -121,8 +128,13 @@ void EventDispatcher::poll()
             break;
         ScheduledEventPtr event = popScheduled();
         execute(*event);
-        if(event->nextCycle())
+        if(event->nextCycle()) {
+            // A cycle that fell behind (a callback slower than its delay, a stalled frame) runs
+            // once per poll and drops the runs it missed: caught up one run at a time, its backlog
+            // would only grow and the timers behind it would wait for it.
+            event->skipMissedCycles(g_clock.millis());
             pushScheduled(std::move(event));
+        }
     }
 
     if(m_hasPosted.load(std::memory_order_acquire))

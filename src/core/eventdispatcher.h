@@ -53,10 +53,12 @@ private:
     // The pass of the list event running now; -1 outside a poll's list passes.
     int32_t m_runningPass = -1;
     std::atomic<bool> m_disabled{false};
-    // The due time sits beside the pointer so that heap moves never touch the events.
+    // The due time sits beside the pointer so that heap moves never touch the events; the
+    // pointer holds one reference of its own, taken on push and handed back on pop, so that the
+    // entries move as plain words.
     struct Scheduled {
         int32_t ticks;
-        ScheduledEventPtr event;
+        ScheduledEvent* event;
     };
     void pushScheduled(ScheduledEventPtr event);
     ScheduledEventPtr popScheduled();

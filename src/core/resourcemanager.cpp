@@ -94,6 +94,14 @@ void listRealDirectory(ResourceManager& resources, const std::string& path, bool
 
 } // namespace
 
+// Before init and after terminate PhysFS has no state, and a call into it crashes where no
+// handler can catch it; a finaliser that runs while the Lua state closes still calls in.
+void ResourceManager::requireFileSystem()
+{
+    if(!PHYSFS_isInit())
+        stdext::throw_exception("the file system is not running");
+}
+
 std::string ResourceManager::lastError()
 {
     const char* error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
@@ -125,6 +133,7 @@ void ResourceManager::terminate()
 
 bool ResourceManager::discoverWorkDir(const std::string& markerFile, const std::string& compactName)
 {
+    requireFileSystem();
     const std::string baseDir = PHYSFS_getBaseDir();
     const std::string candidates[] = {
         g_platform.getCurrentDir(),
@@ -147,6 +156,7 @@ bool ResourceManager::discoverWorkDir(const std::string& markerFile, const std::
 
 bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
 {
+    requireFileSystem();
     std::string mounted = path;
     if(!PHYSFS_mount(path.c_str(), nullptr, pushFront ? 0 : 1)) {
         bool found = false;
@@ -170,6 +180,7 @@ bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
 
 bool ResourceManager::removeSearchPath(const std::string& path)
 {
+    requireFileSystem();
     if(!PHYSFS_unmount(path.c_str()))
         return false;
     for(auto it = m_searchPaths.begin(); it != m_searchPaths.end(); ++it) {
@@ -183,6 +194,7 @@ bool ResourceManager::removeSearchPath(const std::string& path)
 
 void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const std::string& packageSuffix)
 {
+    requireFileSystem();
     std::string dir = resolvePath(packagesDir);
     if(dir.back() != '/')
         dir += '/';
@@ -200,6 +212,7 @@ void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const
 
 bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
 {
+    requireFileSystem();
     std::string error;
     if(!physfsSetWriteDir(writeDir, error)) {
         // PhysFS drops its old write directory before trying the new one; keep the old one working.
@@ -217,6 +230,7 @@ bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
 
 bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
 {
+    requireFileSystem();
     std::string userDir = getUserDir();
     std::string dir = userDir + appWriteDirName;
     std::string error;
@@ -244,6 +258,7 @@ void ResourceManager::restoreWriteDir()
         PHYSFS_setWriteDir(nullptr);
 }
 
+// PhysFS answers this one without its state (an empty text once it is gone).
 std::string ResourceManager::getUserDir()
 {
 #pragma GCC diagnostic push
@@ -255,24 +270,28 @@ std::string ResourceManager::getUserDir()
 
 bool ResourceManager::fileExists(const std::string& fileName)
 {
+    requireFileSystem();
     PHYSFS_Stat stat;
     return statFile(resolvePath(fileName), stat) && stat.filetype != PHYSFS_FILETYPE_DIRECTORY;
 }
 
 bool ResourceManager::directoryExists(const std::string& directoryName)
 {
+    requireFileSystem();
     PHYSFS_Stat stat;
     return statFile(resolvePath(directoryName), stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
 
 std::string ResourceManager::getRealDir(const std::string& path)
 {
+    requireFileSystem();
     const char* dir = PHYSFS_getRealDir(resolvePath(path).c_str());
     return dir ? dir : "";
 }
 
 std::string ResourceManager::getRealPath(const std::string& path)
 {
+    requireFileSystem();
     // The resolved path, not the one given: a script's relative name lies below the script's directory.
     std::string resolved = resolvePath(path);
     return getRealDir(resolved) + resolved;
@@ -280,11 +299,13 @@ std::string ResourceManager::getRealPath(const std::string& path)
 
 int64_t ResourceManager::getFileTime(const std::string& fileName)
 {
+    requireFileSystem();
     return static_cast<int64_t>(g_platform.getFileModificationTime(getRealPath(fileName)));
 }
 
 std::list<std::string> ResourceManager::listDirectoryFiles(const std::string& directoryPath)
 {
+    requireFileSystem();
     std::list<std::string> files;
     PhysFSList list(PHYSFS_enumerateFiles(resolvePath(directoryPath).c_str()));
     if(list.get()) {
@@ -296,6 +317,7 @@ std::list<std::string> ResourceManager::listDirectoryFiles(const std::string& di
 
 std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly, bool recursive)
 {
+    requireFileSystem();
     std::vector<std::string> files;
     std::error_code ec;
     if(!std::filesystem::exists(path, ec) || ec)
@@ -335,12 +357,14 @@ std::string ResourceManager::resolvePath(const std::string& path)
 
 FileStreamPtr ResourceManager::openFile(const std::string& fileName)
 {
+    requireFileSystem();
     std::string path = resolvePath(fileName);
     return FileStreamPtr(new FileStream(path, openForReading(path), false));
 }
 
 FileStreamPtr ResourceManager::createFile(const std::string& fileName)
 {
+    requireFileSystem();
     PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
     if(!file)
         stdext::throw_exception(stdext::format("failed to create file '%s': %s", fileName, lastError()));
@@ -349,6 +373,7 @@ FileStreamPtr ResourceManager::createFile(const std::string& fileName)
 
 std::string ResourceManager::readFileContents(const std::string& fileName)
 {
+    requireFileSystem();
     std::string path = resolvePath(fileName);
     PHYSFS_File* file = openForReading(path);
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
@@ -364,6 +389,7 @@ std::string ResourceManager::readFileContents(const std::string& fileName)
 
 void ResourceManager::readFileStream(const std::string& fileName, std::iostream& out)
 {
+    requireFileSystem();
     std::string contents = readFileContents(fileName);
     if(contents.empty()) {
         out.clear(std::ios::eofbit);
@@ -381,6 +407,7 @@ bool ResourceManager::writeFileContents(const std::string& fileName, const std::
 
 bool ResourceManager::writeFileContents(const std::string& fileName, const void* data, uint32_t size)
 {
+    requireFileSystem();
     PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
     if(!file) {
         g_logger.error(lastError());
@@ -402,10 +429,12 @@ bool ResourceManager::writeFileContents(const std::string& fileName, const void*
 
 bool ResourceManager::makeDir(const std::string& directory)
 {
+    requireFileSystem();
     return PHYSFS_mkdir(directory.c_str()) != 0;
 }
 
 bool ResourceManager::deleteFile(const std::string& fileName)
 {
+    requireFileSystem();
     return PHYSFS_delete(resolvePath(fileName).c_str()) != 0;
 }

@@ -57,6 +57,9 @@ public:
 
     void setScriptDirSource(ScriptDirSource source) { m_scriptDirSource = source; }
 
+    // Every call that reaches the file system throws this between terminate and the next init.
+    static void requireFileSystem();
+
     // PhysFS's text for its last error on this thread.
     static std::string lastError();
 

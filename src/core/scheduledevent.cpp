@@ -67,6 +67,12 @@ bool ScheduledEvent::nextCycle()
     return false;
 }
 
+void ScheduledEvent::skipMissedCycles(int64_t now)
+{
+    if(m_ticks <= now && m_delay > 0)
+        m_ticks += ((now - m_ticks) / m_delay + 1) * m_delay;
+}
+
 int32_t ScheduledEvent::remainingTicks() const
 {
     return static_cast<int32_t>(static_cast<uint32_t>(m_ticks - g_clock.millis()));

@@ -13,6 +13,8 @@ public:
     void execute() override;
     // Moves the due time on by one delay; false when no cycle is left.
     bool nextCycle();
+    // A due time not after now moves to the first one on its grid after now.
+    void skipMissedCycles(int64_t now);
 
     // Due times are compared through their low 32 bits.
     int32_t ticks() const { return static_cast<int32_t>(static_cast<uint32_t>(m_ticks)); }

@@ -151,6 +151,34 @@ QVMLNodePtr QVMLNode::create(const std::string& tag, const std::string& value)
     return node;
 }
 
+const std::string& QVMLNode::source() const
+{
+    static const std::string noSource;
+    if(m_sourceFile) {
+        m_source = std::make_unique<std::string>(m_sourceFile->path + ":" + std::to_string(m_sourceLine));
+        m_sourceFile = nullptr;
+    }
+    return m_source ? *m_source : noSource;
+}
+
+void QVMLNode::setSource(const std::string& source)
+{
+    m_sourceFile = nullptr;
+    if(source.empty())
+        m_source.reset();
+    else
+        m_source = std::make_unique<std::string>(source);
+}
+
+void QVMLNode::takeSource(const QVMLNode& other)
+{
+    if(this == &other)
+        return;
+    m_sourceFile = other.m_sourceFile;
+    m_sourceLine = other.m_sourceLine;
+    m_source = other.m_source ? std::make_unique<std::string>(*other.m_source) : nullptr;
+}
+
 void QVMLNode::indexedNodeChanged()
 {
     g_indexEpoch.fetch_add(1, std::memory_order_relaxed);
@@ -205,7 +233,7 @@ QVMLNodePtr QVMLNode::clone() const
     QVMLNodePtr node(new QVMLNode);
     node->m_tag = m_tag;
     node->m_value = m_value;
-    node->m_source = m_source;
+    node->takeSource(*this);
     node->m_unique = m_unique;
     node->m_null = m_null;
     node->m_children.reserve(size());
@@ -237,7 +265,7 @@ void QVMLNode::copy(const QVMLNodePtr& other)
     QVMLNodeList clones = cloneChildren(keep);
     setTag(keep->m_tag);
     m_value = keep->m_value;
-    m_source = keep->m_source;
+    takeSource(*keep);
     setUnique(keep->m_unique);
     setNull(keep->m_null);
     m_children.clear();
@@ -254,7 +282,7 @@ void QVMLNode::merge(const QVMLNodePtr& other)
     for(const QVMLNodePtr& child : cloneChildren(keep))
         addChild(child);
     setTag(keep->m_tag);
-    m_source = keep->m_source;
+    takeSource(*keep);
 }
 
 void QVMLNode::addChild(const QVMLNodePtr& newNode)

@@ -39,7 +39,7 @@ public:
     const std::string& tag() const { return m_tag; }
     // The value as written, quotes and escapes included; value<std::string>() interprets them.
     const std::string& rawValue() const { return m_value; }
-    const std::string& source() const { return m_source; }
+    const std::string& source() const;
     bool isUnique() const { return m_unique; }
     bool isNull() const { return m_null; }
     bool hasTag() const { return !m_tag.empty(); }
@@ -47,7 +47,7 @@ public:
 
     void setTag(const std::string& tag);
     void setValue(const std::string& value) { m_value = value; }
-    void setSource(const std::string& source) { m_source = source; }
+    void setSource(const std::string& source);
     void setUnique(bool unique);
     void setNull(bool null);
 
@@ -77,10 +77,25 @@ private:
 
     TagIndex* tagIndex() const;
     void replaceChild(std::size_t found, const QVMLNodePtr& node);
+    void takeSource(const QVMLNode& other);
     // Closes the slots that replacements emptied; every positional read goes through it.
     const QVMLNodeList& list() const;
     void indexedNodeChanged();
 
+    // The file that parsed nodes come from, shared by all of them: a node's source text is made
+    // from it and the node's line only when asked for, so loading allocates nothing for it.
+    struct SourceFile : stdext::shared_object {
+        explicit SourceFile(const std::string& file) : path(file) {}
+        std::string path;
+    };
+
+    // The flags first, where they fill the padding of the base.
+    bool m_unique = false;
+    bool m_null = false;
+    // Some parent's tag index has seen this node, so changes to its tag or flags must reach it.
+    bool m_indexed = false;
+    int m_sourceLine = 0;
+    mutable stdext::shared_object_ptr<SourceFile> m_sourceFile;
     // Large nodes empty the slots of replaced children and close them on the next read, so
     // that a run of replacements does not shift the list each time: hence mutable.
     mutable QVMLNodeList m_children;
@@ -88,11 +103,8 @@ private:
     std::unique_ptr<TagIndex> m_index;
     std::string m_tag;
     std::string m_value;
-    std::string m_source;
-    bool m_unique = false;
-    bool m_null = false;
-    // Some parent's tag index has seen this node, so changes to its tag or flags must reach it.
-    bool m_indexed = false;
+    // Made on the first read of a parsed node's source, or set; most nodes never need one.
+    mutable std::unique_ptr<std::string> m_source;
 };
 
 template<typename T>

@@ -21,7 +21,7 @@ std::string_view trimmed(std::string_view s)
 QVMLParser::QVMLParser(const QVMLDocumentPtr& doc, std::istream& in) : m_doc(doc), m_in(in)
 {
     m_parents.push_back(QVMLNodePtr(doc.get()));
-    m_sourcePrefix = doc->source() + ":";
+    m_sourceFile = new QVMLNode::SourceFile(doc->source());
 }
 
 void QVMLParser::fail(const std::string& text, int line)
@@ -34,9 +34,24 @@ void QVMLParser::parse()
     if(!m_in.good())
         fail("cannot read from input stream", -1);
 
-    std::ostringstream buffer;
-    buffer << m_in.rdbuf();
-    m_text = std::move(buffer).str();
+    // Documents come from string streams: reading one in place saves a copy of the whole text
+    // and the allocation of a buffer that grows with it.
+    bool inPlace = false;
+    if(auto* buffer = dynamic_cast<std::stringbuf*>(m_in.rdbuf())) {
+        const std::streamoff start = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+        const std::string_view all = buffer->view();
+        if(start >= 0 && static_cast<std::size_t>(start) <= all.size()) {
+            m_text = all.substr(static_cast<std::size_t>(start));
+            buffer->pubseekoff(0, std::ios::end, std::ios::in);
+            inPlace = true;
+        }
+    }
+    if(!inPlace) {
+        std::ostringstream copy;
+        copy << m_in.rdbuf();
+        m_copy = std::move(copy).str();
+        m_text = m_copy;
+    }
     m_pos = 0;
 
     // A final line feed ends the last line; it does not start an empty one.
@@ -51,10 +66,10 @@ std::string_view QVMLParser::getNextLine()
     const std::size_t lf = m_text.find('\n', start);
     if(lf == std::string::npos) {
         m_pos = m_text.size();
-        return std::string_view(m_text).substr(start);
+        return m_text.substr(start);
     }
     m_pos = lf + 1;
-    return std::string_view(m_text).substr(start, lf - start);
+    return m_text.substr(start, lf - start);
 }
 
 int QVMLParser::getLineDepth(std::string_view line, bool multiline)
@@ -115,9 +130,8 @@ void QVMLParser::parseNode(std::string_view line)
     QVMLNodePtr node(new QVMLNode);
     node->m_tag = tag;
     node->m_unique = colon != std::string_view::npos;
-    node->m_source.reserve(m_sourcePrefix.size() + 8);
-    node->m_source = m_sourcePrefix;
-    node->m_source += std::to_string(nodeLine);
+    node->m_sourceFile = m_sourceFile;
+    node->m_sourceLine = nodeLine;
 
     std::string block;
     if(value == "|" || value == "|-" || value == "|+") {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "markup/declarations.h"
+#include "markup/qvmlnode.h"
 
 #include <istream>
 #include <string>
@@ -34,7 +35,9 @@ private:
     std::vector<QVMLNodePtr> m_parents;
     QVMLNodePtr m_previousNode;
     std::istream& m_in;
-    std::string m_text;
+    // The text being read: the stream's own buffer when it is a string stream, else a copy.
+    std::string_view m_text;
+    std::string m_copy;
     std::size_t m_pos = 0;
-    std::string m_sourcePrefix;
+    stdext::shared_object_ptr<QVMLNode::SourceFile> m_sourceFile;
 };

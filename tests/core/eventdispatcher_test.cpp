@@ -137,17 +137,17 @@ TEST_F(DispatcherTest, CycleShorterThanOneMillisecondRepeatsEveryMillisecondAndS
         EXPECT_EQ(runs, 10);
         EXPECT_EQ(timerRuns, 1) << "a cycle that never moves on would keep the timer from the front";
 
-        // Fallen behind: at most one pop per heap entry on entry, all of them the cycle here.
+        // Fallen behind: one run, however many heap entries there were on entry.
         fresh.scheduleEvent([] {}, 100000);
         fresh.scheduleEvent([] {}, 100000);
         advance(5);
         fresh.poll();
-        EXPECT_EQ(runs, 13);
+        EXPECT_EQ(runs, 11);
 
         cycle->cancel();
         advance(1);
         fresh.poll();
-        EXPECT_EQ(runs, 13);
+        EXPECT_EQ(runs, 11);
         EXPECT_EQ(fresh.scheduledEvents(), 2u);
     }
 }
@@ -158,15 +158,45 @@ TEST_F(DispatcherTest, CycleEventKeepsItsCadence)
     auto cycle = dispatcher.cycleEvent([&] { ++runs; }, 10);
     const int64_t firstDue = cycle->dueTicks();
     advance(35);
-    // Fallen behind (due at +10, +20 and +30 by +35): due at every poll until it has caught
-    // up, one run per poll.
-    const int behind = 3;
+    // Fallen behind (due at +10, +20 and +30 by +35): one run, and the missed ones are dropped;
+    // the next due time is the first one on its own grid after now.
     dispatcher.poll();
     EXPECT_EQ(runs, 1);
-    for(int i = 0; i < behind; ++i)
+    EXPECT_EQ(cycle->dueTicks(), firstDue + 30);
+    for(int i = 0; i < 3; ++i)
         dispatcher.poll();
-    EXPECT_EQ(runs, behind);
-    EXPECT_EQ(cycle->dueTicks(), firstDue + 10 * behind);
+    EXPECT_EQ(runs, 1);
+    advance(5);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(cycle->dueTicks(), firstDue + 40);
+    cycle->cancel();
+}
+
+// A cycle whose callback takes longer than its delay falls further behind at every run; it still
+// runs once per poll, and a timer due meanwhile runs in the first poll that sees its time.
+TEST_F(DispatcherTest, SlowCycleRunsOncePerPollAndLaterTimersRunOnTime)
+{
+    int cycleRuns = 0;
+    auto cycle = dispatcher.cycleEvent(
+        [&] {
+            ++cycleRuns;
+            time.advanceMillis(4);
+        },
+        1);
+    const int64_t start = g_clock.millis();
+    int64_t timerRanAt = -1;
+    dispatcher.scheduleEvent([&] { timerRanAt = g_clock.millis() - start; }, 2000);
+    int polls = 0;
+    while(timerRanAt < 0 && polls < 10000) {
+        // Each iteration takes a millisecond of its own.
+        advance(1);
+        dispatcher.poll();
+        ++polls;
+    }
+    EXPECT_GE(timerRanAt, 2000);
+    EXPECT_LT(timerRanAt, 2005) << "the snapshot moves 5 ms per poll";
+    EXPECT_EQ(cycleRuns, polls) << "once in every poll";
     cycle->cancel();
 }
 

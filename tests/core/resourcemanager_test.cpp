@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <physfs.h>
@@ -214,6 +216,49 @@ TEST_F(ResourceManagerTest, OpenAndCreateErrorsCarryPhysFSText)
 
     EXPECT_EQ(capturedStdout([] { EXPECT_FALSE(g_resources.writeFileContents("x.txt", "data")); }),
               std::string("ERROR: ") + PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR) + "\n");
+}
+
+// Once terminated (a Lua finaliser runs after the file system at shutdown), every call that would
+// reach PhysFS fails with one error instead of crashing inside it; init brings it back.
+TEST_F(ResourceManagerTest, CallsAfterTerminateFailWithOneError)
+{
+    qvtest::writeFile(m_root + "/a/f.txt", "f");
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/a", false));
+    g_resources.terminate();
+
+    std::stringstream stream;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"discoverWorkDir", [] { g_resources.discoverWorkDir("init.lua", "qvclient"); }},
+        {"addSearchPath", [&] { g_resources.addSearchPath(m_root + "/a", false); }},
+        {"removeSearchPath", [&] { g_resources.removeSearchPath(m_root + "/a"); }},
+        {"searchAndAddPackages", [] { g_resources.searchAndAddPackages("/", ".zip"); }},
+        {"setWriteDir", [&] { g_resources.setWriteDir(m_root, false); }},
+        {"setupUserWriteDir", [] { g_resources.setupUserWriteDir("app"); }},
+        {"fileExists", [] { g_resources.fileExists("/f.txt"); }},
+        {"directoryExists", [] { g_resources.directoryExists("/"); }},
+        {"getRealDir", [] { g_resources.getRealDir("/f.txt"); }},
+        {"getRealPath", [] { g_resources.getRealPath("/f.txt"); }},
+        {"getFileTime", [] { g_resources.getFileTime("/f.txt"); }},
+        {"listDirectoryFiles", [] { g_resources.listDirectoryFiles("/"); }},
+        {"getDirectoryFiles", [&] { g_resources.getDirectoryFiles(m_root + "/a", true, false); }},
+        {"openFile", [] { g_resources.openFile("/f.txt"); }},
+        {"createFile", [] { g_resources.createFile("x.txt"); }},
+        {"readFileContents", [] { g_resources.readFileContents("/f.txt"); }},
+        {"readFileStream", [&] { g_resources.readFileStream("/f.txt", stream); }},
+        {"writeFileContents", [] { g_resources.writeFileContents("x.txt", "x"); }},
+        {"makeDir", [] { g_resources.makeDir("d"); }},
+        {"deleteFile", [] { g_resources.deleteFile("/f.txt"); }},
+    };
+    for(const auto& [name, call] : calls)
+        EXPECT_EQ(failure(call), "the file system is not running") << name;
+    // Path arithmetic needs no file system, and PhysFS answers the user directory without one.
+    EXPECT_EQ(failure([] { g_resources.getUserDir(); }), "no exception");
+    EXPECT_EQ(g_resources.resolvePath("/a//b"), "/a/b");
+    EXPECT_EQ(g_resources.guessFilePath("window", "qvui"), "window.qvui");
+
+    g_resources.init(nullptr);
+    ASSERT_TRUE(g_resources.addSearchPath(m_root + "/a", false));
+    EXPECT_EQ(g_resources.readFileContents("/f.txt"), "f");
 }
 
 TEST_F(ResourceManagerTest, WriteDirectory)
