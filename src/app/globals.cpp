@@ -3,6 +3,12 @@
 
 // 1-9: world and protocol objects (houses, map, null tile, minimap, message modes, shaders,
 //      sprites, thing types, towns)
+// 5: message modes
+#include "game/messagemodetable.h"
+MessageModeTable g_messageModes;
+// 7: g_sprites
+#include "world/spritemanager.h"
+SpriteManager g_sprites;
 // 10: worker-thread dispatcher
 #include "core/asyncdispatcher.h"
 AsyncDispatcher g_asyncDispatcher;
@@ -57,6 +63,11 @@ UIManager g_ui;
 #include "core/crypt.h"
 Crypt g_crypt;
 // after 28: the game session (its start time comes from slot 26), the creature manager
+// The versions and features the session forwards to, named after the OS of g_app (slot 13).
+#include "world/gamefeatures.h"
+GameFeatures g_features(g_app.getOs());
+#include "game/game.h"
+Game g_game;
 // zero-initialised: g_clock, g_lua
 #include "core/clock.h"
 Clock g_clock;
