@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/thingtypemanager.h"
 
 // The scripts must find every client table before the singletons start: the singletons'
 // starts (the map, the minimap, the game session, the shaders, the thing types, in that
@@ -9,8 +10,12 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_things.init();
 }
 
 // Releases the creatures, the game session, the map, the minimap, the thing types, the sprites
 // and the shaders, in that order, as each is built.
-void Client::terminate() {}
+void Client::terminate()
+{
+    g_things.terminate();
+}

@@ -39,5 +39,3 @@ private:
     bool m_isComplete = false;
     int m_phase = 0;
 };
-
-

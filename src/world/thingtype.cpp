@@ -36,19 +36,32 @@ int keyOfCode(int code, int version, bool& chargeable)
             return key == 6 ? 7 : key == 7 ? 6 : key;
         }
         switch(code) {
-        case 16: return ThingAttrLight;
-        case 17: return ThingAttrFloorChange;
-        case 18: return ThingAttrFullGround;
-        case 19: return ThingAttrElevation;
-        case 20: return ThingAttrDisplacement;
-        case 22: return ThingAttrMinimapColor;
-        case 23: return ThingAttrRotateable;
-        case 24: return ThingAttrLyingCorpse;
-        case 25: return ThingAttrHangable;
-        case 26: return ThingAttrHookSouth;
-        case 27: return ThingAttrHookEast;
-        case 28: return ThingAttrAnimateAlways;
-        default: return code;
+        case 16:
+            return ThingAttrLight;
+        case 17:
+            return ThingAttrFloorChange;
+        case 18:
+            return ThingAttrFullGround;
+        case 19:
+            return ThingAttrElevation;
+        case 20:
+            return ThingAttrDisplacement;
+        case 22:
+            return ThingAttrMinimapColor;
+        case 23:
+            return ThingAttrRotateable;
+        case 24:
+            return ThingAttrLyingCorpse;
+        case 25:
+            return ThingAttrHangable;
+        case 26:
+            return ThingAttrHookSouth;
+        case 27:
+            return ThingAttrHookEast;
+        case 28:
+            return ThingAttrAnimateAlways;
+        default:
+            return code;
         }
     }
     return code;
@@ -376,11 +389,11 @@ void ThingType::setPathable(bool pathable)
 int ThingType::getSpriteIndex(int w, int h, int l, int x, int y, int z, int a) const
 {
     const int phase = m_animationPhases > 0 ? a % m_animationPhases : 0;
-    return ((((((phase * m_numPatternZ + z) * m_numPatternY + y) * m_numPatternX + x) * m_layers + l) *
-                 m_size.height() +
-             h) *
-                m_size.width() +
-            w);
+    return (
+        (((((phase * m_numPatternZ + z) * m_numPatternY + y) * m_numPatternX + x) * m_layers + l) * m_size.height() +
+         h) *
+            m_size.width() +
+        w);
 }
 
 int ThingType::getTextureIndex(int l, int x, int y, int z) const

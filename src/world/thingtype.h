@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/filestream.h"
-#include "graphics/declarations.h"
-#include "image/declarations.h"
+#include "graphics/texture.h"
+#include "image/image.h"
 #include "lua/luaobject.h"
 #include "markup/declarations.h"
 #include "stdext/dynamicattributemap.h"

@@ -141,8 +141,7 @@ ThingType::PhasePicture ThingType::composePhase(int animationPhase) const
                                 ImagePtr sprite = g_sprites.getSpriteImage(m_spritesIndex[index]);
                                 if(!sprite || sprite->getBpp() != 4)
                                     continue;
-                                const Point dest =
-                                    origin + Point((width - w - 1) * 32, (height - h - 1) * 32);
+                                const Point dest = origin + Point((width - w - 1) * 32, (height - h - 1) * 32);
                                 copySprite(*picture, *sprite, dest, mask ? l : 0);
                             }
                         }
@@ -232,8 +231,10 @@ void ThingType::draw(const Point& dest, float scaleFactor, int layer, int xPatte
         textureRect = m_texturesFramesRects[animationPhase][frameIndex];
     }
 
-    const int left = dest.x + int((textureOffset.x - int((m_size.width() - 1) * 32.0) - m_displacement.x) * scaleFactor);
-    const int top = dest.y + int((textureOffset.y - int((m_size.height() - 1) * 32.0) - m_displacement.y) * scaleFactor);
+    const int left =
+        dest.x + int((textureOffset.x - int((m_size.width() - 1) * 32.0) - m_displacement.x) * scaleFactor);
+    const int top =
+        dest.y + int((textureOffset.y - int((m_size.height() - 1) * 32.0) - m_displacement.y) * scaleFactor);
     const Rect screenRect(left, top, int(textureRect.width() * scaleFactor), int(textureRect.height() * scaleFactor));
 
     if(m_opacity < 1.0f)
@@ -256,8 +257,7 @@ void ThingType::exportImage(const std::string& fileName) const
     const int64_t width = int64_t(m_layers) * m_size.width() * m_numPatternX * 32;
     const int64_t height = int64_t(m_animationPhases) * m_size.height() * m_numPatternY * m_numPatternZ * 32;
     if(width <= 0 || height <= 0 || width > MaxExportSide || height > MaxExportSide)
-        throw stdext::exception(
-            stdext::format("cannot export thingtype of %dx%d pixels", int(width), int(height)));
+        throw stdext::exception(stdext::format("cannot export thingtype of %dx%d pixels", int(width), int(height)));
 
     ImagePtr picture(new Image(Size(int(width), int(height))));
     for(int z = 0; z < m_numPatternZ; ++z)
@@ -273,11 +273,10 @@ void ThingType::exportImage(const std::string& fileName) const
                                 ImagePtr sprite = g_sprites.getSpriteImage(m_spritesIndex[index]);
                                 if(!sprite || sprite->getBpp() != 4)
                                     continue;
-                                const Point at(((m_numPatternX * l + x + 1) * m_size.width() - w - 1) * 32,
-                                               (((m_animationPhases * z + a) * m_numPatternY + y + 1) *
-                                                    m_size.height() -
-                                                h - 1) *
-                                                   32);
+                                const Point at(
+                                    ((m_numPatternX * l + x + 1) * m_size.width() - w - 1) * 32,
+                                    (((m_animationPhases * z + a) * m_numPatternY + y + 1) * m_size.height() - h - 1) *
+                                        32);
                                 picture->blit(at, sprite);
                             }
     picture->savePng(fileName);
