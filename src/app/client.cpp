@@ -2,7 +2,11 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+<<<<<<< HEAD
 #include "world/thingtypemanager.h"
+=======
+#include "world/spritemanager.h"
+>>>>>>> worlda
 
 // The scripts must find every client table before the singletons start: the singletons'
 // starts (the map, the minimap, the game session, the shaders, the thing types, in that
@@ -18,4 +22,5 @@ void Client::init(const std::vector<std::string>&)
 void Client::terminate()
 {
     g_things.terminate();
+    g_sprites.unload();
 }

@@ -1,12 +1,20 @@
 // The client registrar: each world subsystem's group in its fixed place of the order.
 #include "scriptapi/clientapi.h"
 
+#include "scriptapi/gameapi.h"
+#include "scriptapi/spritesapi.h"
+
 // The groups come in this order, each class after its script base, and each is added with
 // the subsystem it binds: g_things, g_houses, g_towns, g_sprites, g_map, g_minimap,
 // g_creatures, g_game, g_shaders; the globals getOutfitColor, getAngleFromPos and
 // getDirectionFromPos; then the classes ProtocolGame, Container, Thing, House, Spawn, Town,
 // CreatureType, Creature, ItemType, ThingType, Item, Effect, Missile, StaticText, AnimatedText,
 // Player, Npc, Monster, LocalPlayer, Tile, UIItem, UISprite, UICreature, UIMap, UIMinimap,
-// UIProgressRect and UIMapAnchorLayout. No world subsystem is built yet, so none is declared:
-// scripts meet nil rather than a table that cannot do its work.
-void registerClientLuaApi() {}
+// UIProgressRect and UIMapAnchorLayout. A subsystem not built yet is not declared: scripts meet
+// nil rather than a table that cannot do its work.
+void registerClientLuaApi()
+{
+    registerSpritesApi();
+
+    registerGameApi();
+}

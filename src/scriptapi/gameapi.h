@@ -1,0 +1,4 @@
+// Script API of the game session: the g_game table.
+#pragma once
+
+void registerGameApi();
