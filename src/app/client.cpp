@@ -2,11 +2,8 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
-<<<<<<< HEAD
-#include "world/thingtypemanager.h"
-=======
 #include "world/spritemanager.h"
->>>>>>> worlda
+#include "world/thingtypemanager.h"
 
 // The scripts must find every client table before the singletons start: the singletons'
 // starts (the map, the minimap, the game session, the shaders, the thing types, in that
