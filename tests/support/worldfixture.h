@@ -8,6 +8,7 @@
 
 #include "core/logger.h"
 #include "core/resourcemanager.h"
+#include "lua/luainterface.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "world/gamefeatures.h"
@@ -42,12 +43,14 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.setWriteDir(dir.path.string()));
         ASSERT_TRUE(g_resources.addSearchPath(dir.path.string()));
+        g_lua.init();
         g_things.init();
         useClientVersion(1098);
     }
     void TearDown() override
     {
         g_things.terminate();
+        g_lua.terminate();
         g_resources.terminate();
     }
 
