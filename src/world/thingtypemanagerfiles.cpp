@@ -72,7 +72,9 @@ void ThingTypeManager::readQvb(const std::string& file)
 
     const BinaryTreeVec children = root->getChildren();
     m_reverseItemTypes.clear();
-    m_itemTypes.resize(children.size() + 1, m_nullItemType);
+    // Grown, never cut: slots this file does not reach keep their types.
+    if(m_itemTypes.size() < children.size() + 1)
+        m_itemTypes.resize(children.size() + 1, m_nullItemType);
     m_reverseItemTypes.resize(children.size() + 1);
 
     // Each file counts its server ids afresh.

@@ -23,7 +23,7 @@ inline void useClientVersion(int version)
     g_features.setClientVersion(version);
 }
 
-// The error lines logged while f runs.
+// The error lines logged while f runs, without their level's prefix.
 template<class F>
 std::vector<std::string> errorsDuring(F&& f)
 {
@@ -32,7 +32,7 @@ std::vector<std::string> errorsDuring(F&& f)
     std::vector<std::string> errors;
     for(const LoggedLine& line : logHistory())
         if(line.level == Fw::LogError)
-            errors.push_back(line.message);
+            errors.push_back(line.message.rfind("ERROR: ", 0) == 0 ? line.message.substr(7) : line.message);
     return errors;
 }
 
