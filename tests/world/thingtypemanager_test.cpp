@@ -381,3 +381,23 @@ effects
     EXPECT_EQ(errors[0].rfind("Failed to read dat qvml 'bad.qvml': ", 0), 0u);
     EXPECT_EQ(errors[0].back(), '\'');
 }
+
+TEST_F(ThingTypeManagerTest, TheScriptSuitesWorldFilesLoad)
+{
+    const std::string world = std::string(QV_SOURCE_DIR) + "/tests/scriptapi/lua/world/";
+    write("world.dat", readFile(world + "world.dat"));
+    write("world.qvb", readFile(world + "world.qvb"));
+    ASSERT_TRUE(g_things.loadDat("world.dat"));
+    EXPECT_EQ(g_things.getContentRevision(), 0x0101);
+    const ThingTypePtr& chest = g_things.getThingType(102, ThingCategoryItem);
+    EXPECT_EQ(chest->getAnimationPhases(), 3);
+    ASSERT_TRUE(chest->getAnimator());
+    EXPECT_EQ(chest->getAnimator()->getLoopCount(), 2);
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryCreature)->getFrameGroups().size(), 2u);
+    g_things.saveDat("copy.dat");
+    EXPECT_EQ(read("copy.dat"), read("world.dat"));
+    g_things.loadQvb("world.qvb");
+    ASSERT_TRUE(g_things.isQvbLoaded());
+    EXPECT_EQ(g_things.getItemType(104)->getName(), "stone");
+    EXPECT_TRUE(g_things.getItemType(103)->isNull());
+}
