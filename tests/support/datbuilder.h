@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bytewriter.h"
+#include "bytewriter.h"
 
 namespace qvtest {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/outputbinarytree.h"
-#include "support/bytewriter.h"
+#include "bytewriter.h"
 
 namespace qvtest {
 
