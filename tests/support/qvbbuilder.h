@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/outputbinarytree.h"
 #include "bytewriter.h"
+#include "core/outputbinarytree.h"
 
 namespace qvtest {
 
