@@ -27,12 +27,6 @@ public:
         return T();
     }
 
-    void remove(uint8_t key)
-    {
-        if(key < m_data.size())
-            m_data[key].reset();
-    }
-
     bool has(uint8_t key) const noexcept { return key < m_data.size() && !m_data[key].empty(); }
     std::size_t size() const noexcept { return m_data.size(); }
 

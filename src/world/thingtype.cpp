@@ -2,8 +2,10 @@
 #include "world/thingtype.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "markup/qvmlnode.h"
+#include "stdext/endian.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
 #include "world/gamefeatures.h"
@@ -85,12 +87,79 @@ int codeOfKey(int key, int version)
     return key >= 8 ? key + 1 : key;
 }
 
-int readSpriteId(const FileStreamPtr& fin, bool large)
+// Ids in one copy out of the memory copy when they are all there; otherwise one by one, so that
+// a short file fails as every other read does.
+void readSpriteIds(const FileStreamPtr& fin, bool large, int* ids, int count)
 {
-    return large ? static_cast<int>(fin->getU32()) : fin->getU16();
+    const uint32_t bytes = static_cast<uint32_t>(count) * (large ? 4 : 2);
+    if(fin->isCaching() && fin->size() - fin->tell() >= bytes) {
+        if(large && std::endian::native == std::endian::little) {
+            fin->read(ids, 4, static_cast<uint32_t>(count));
+            return;
+        }
+        uint8_t raw[ThingType::MaxSprites * 4];
+        fin->read(raw, bytes, 1);
+        for(int i = 0; i < count; ++i)
+            ids[i] = large ? static_cast<int>(stdext::readULE32(raw + i * 4)) : stdext::readULE16(raw + i * 2);
+        return;
+    }
+    for(int i = 0; i < count; ++i)
+        ids[i] = large ? static_cast<int>(fin->getU32()) : fin->getU16();
+}
+
+// Fixed-size cells on a free list; the blocks live as long as the program.
+class TypePool {
+public:
+    void* take()
+    {
+        if(!m_free) {
+            auto* block = static_cast<Cell*>(::operator new(sizeof(Cell) * CellsPerBlock));
+            for(int i = CellsPerBlock - 1; i >= 0; --i) {
+                block[i].next = m_free;
+                m_free = &block[i];
+            }
+        }
+        Cell* cell = m_free;
+        m_free = cell->next;
+        return cell;
+    }
+    void give(void* p) noexcept
+    {
+        Cell* cell = static_cast<Cell*>(p);
+        cell->next = m_free;
+        m_free = cell;
+    }
+
+private:
+    union Cell {
+        Cell* next;
+        alignas(ThingType) unsigned char bytes[sizeof(ThingType)];
+    };
+    static constexpr int CellsPerBlock = 1024;
+    Cell* m_free = nullptr;
+};
+
+TypePool& typePool()
+{
+    static TypePool* pool = new TypePool;
+    return *pool;
 }
 
 } // namespace
+
+void* ThingType::operator new(std::size_t size)
+{
+    // A derived class of another size takes the general heap.
+    return size == sizeof(ThingType) ? typePool().take() : ::operator new(size);
+}
+
+void ThingType::operator delete(void* p, std::size_t size) noexcept
+{
+    if(size == sizeof(ThingType))
+        typePool().give(p);
+    else
+        ::operator delete(p);
+}
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, const FileStreamPtr& fin)
 {
@@ -144,8 +213,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, const Fil
         group.firstSprite = static_cast<int>(m_spritesIndex.size());
         group.spriteCount = static_cast<int>(total) - group.firstSprite;
         m_spritesIndex.resize(static_cast<size_t>(total));
-        for(int i = group.firstSprite; i < total; ++i)
-            m_spritesIndex[i] = readSpriteId(fin, large);
+        readSpriteIds(fin, large, m_spritesIndex.data() + group.firstSprite, group.spriteCount);
 
         m_size = group.size;
         m_realSize = group.realSize;
@@ -153,13 +221,28 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, const Fil
         m_numPatternX = group.patternX;
         m_numPatternY = group.patternY;
         m_numPatternZ = group.patternZ;
-        m_frameGroups.push_back(std::move(group));
+        // A single group is the type's own members; only grouped entries keep their groups.
+        if(grouped)
+            m_frameGroups.push_back(std::move(group));
     }
 
-    m_textures.assign(m_animationPhases, TexturePtr());
-    m_texturesFramesRects.assign(m_animationPhases, {});
-    m_texturesFramesOriginRects.assign(m_animationPhases, {});
-    m_texturesFramesOffsets.assign(m_animationPhases, {});
+    // The per-phase vectors are sized when the first texture is asked for.
+    m_phaseTextures.clear();
+}
+
+ThingType::FrameGroup ThingType::ownFrameGroup() const
+{
+    FrameGroup group;
+    group.size = m_size;
+    group.realSize = m_realSize;
+    group.layers = m_layers;
+    group.patternX = m_numPatternX;
+    group.patternY = m_numPatternY;
+    group.patternZ = m_numPatternZ;
+    group.phases = m_animationPhases;
+    group.animator = m_animator;
+    group.spriteCount = static_cast<int>(m_spritesIndex.size());
+    return group;
 }
 
 void ThingType::readAttributes(const FileStreamPtr& fin)
@@ -177,7 +260,7 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
         bool chargeable = false;
         attr = keyOfCode(code, version, chargeable);
         if(chargeable) {
-            m_attribs.set(ThingAttrChargeable, true);
+            m_attrs.set(ThingAttrChargeable);
             continue;
         }
         switch(attr) {
@@ -187,13 +270,14 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
                 m_displacement.y = fin->getU16();
             } else
                 m_displacement = Point(8, 8);
-            m_attribs.set(attr, true);
+            m_attrs.set(attr);
             break;
         case ThingAttrLight: {
             Light light;
             light.intensity = static_cast<uint8_t>(fin->getU16());
             light.color = static_cast<uint8_t>(fin->getU16());
-            m_attribs.set(attr, light);
+            m_light = light;
+            m_attrs.set(attr);
             break;
         }
         case ThingAttrMarket: {
@@ -204,12 +288,13 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
             market.name = fin->getString();
             market.restrictVocation = fin->getU16();
             market.requiredLevel = fin->getU16();
-            m_attribs.set(attr, market);
+            m_market = std::make_unique<MarketData>(std::move(market));
+            m_attrs.set(attr);
             break;
         }
         case ThingAttrElevation:
             m_elevation = fin->getU16();
-            m_attribs.set(attr, m_elevation);
+            m_attrs.set(attr);
             break;
         case ThingAttrGround:
         case ThingAttrWritable:
@@ -218,10 +303,10 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
         case ThingAttrLensHelp:
         case ThingAttrCloth:
         case ThingAttrUsable:
-            m_attribs.set(attr, fin->getU16());
+            setValue(static_cast<ThingAttr>(attr), fin->getU16());
             break;
         default:
-            m_attribs.set(attr, true);
+            m_attrs.set(attr);
             break;
         }
     }
@@ -233,14 +318,13 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
 void ThingType::serialize(const FileStreamPtr& fin) const
 {
     writeAttributes(fin);
-    // A type never read writes an empty frame; one read with several groups but written
-    // without them writes only the group that acts.
-    static const FrameGroup empty;
+    // A grouped entry written without groups writes only the group that acts; an entry read
+    // without groups written with them is one group of type 0.
     if(m_category == ThingCategoryCreature && g_features.getFeature(Qvc::GameFrameGroups)) {
         if(m_frameGroups.empty()) {
             fin->addU8(1);
             fin->addU8(0);
-            writeFrameGroup(fin, empty);
+            writeFrameGroup(fin, ownFrameGroup());
             return;
         }
         fin->addU8(static_cast<uint8_t>(m_frameGroups.size()));
@@ -250,14 +334,14 @@ void ThingType::serialize(const FileStreamPtr& fin) const
         }
         return;
     }
-    writeFrameGroup(fin, m_frameGroups.empty() ? empty : m_frameGroups.back());
+    writeFrameGroup(fin, m_frameGroups.empty() ? ownFrameGroup() : m_frameGroups.back());
 }
 
 void ThingType::writeAttributes(const FileStreamPtr& fin) const
 {
     const int version = g_features.getClientVersion();
     for(int key = 0; key < ThingLastAttr; ++key) {
-        if(!m_attribs.has(static_cast<uint8_t>(key)) || key == ThingAttrNotPreWalkable)
+        if(!m_attrs.test(key) || key == ThingAttrNotPreWalkable)
             continue;
         const int code = codeOfKey(key, version);
         if(code < 0)
@@ -273,13 +357,12 @@ void ThingType::writeAttributes(const FileStreamPtr& fin) const
             fin->addU16(static_cast<uint16_t>(m_displacement.y));
             break;
         case ThingAttrLight: {
-            const Light light = m_attribs.get<Light>(ThingAttrLight);
-            fin->addU16(light.intensity);
-            fin->addU16(light.color);
+            fin->addU16(m_light.intensity);
+            fin->addU16(m_light.color);
             break;
         }
         case ThingAttrMarket: {
-            const MarketData market = m_attribs.get<MarketData>(ThingAttrMarket);
+            const MarketData market = getMarketData();
             fin->addU16(static_cast<uint16_t>(market.category));
             fin->addU16(market.tradeAs);
             fin->addU16(market.showAs);
@@ -289,7 +372,7 @@ void ThingType::writeAttributes(const FileStreamPtr& fin) const
             break;
         }
         case ThingAttrElevation:
-            fin->addU16(static_cast<uint16_t>(m_attribs.get<int>(ThingAttrElevation)));
+            fin->addU16(static_cast<uint16_t>(m_elevation));
             break;
         case ThingAttrGround:
         case ThingAttrWritable:
@@ -298,7 +381,7 @@ void ThingType::writeAttributes(const FileStreamPtr& fin) const
         case ThingAttrLensHelp:
         case ThingAttrCloth:
         case ThingAttrUsable:
-            fin->addU16(m_attribs.get<uint16_t>(static_cast<uint8_t>(key)));
+            fin->addU16(value(static_cast<ThingAttr>(key)));
             break;
         default:
             break;
@@ -348,15 +431,16 @@ void ThingType::unserializeQvml(const QVMLNodePtr& node)
     for(const QVMLNodePtr& child : node->children()) {
         if(child->tag() == "opacity")
             m_opacity = child->value<float>();
-        else if(child->tag() == "notprewalkable")
-            m_attribs.set(ThingAttrNotPreWalkable, child->value<bool>());
-        else if(child->tag() == "image")
+        else if(child->tag() == "notprewalkable") {
+            m_notPreWalkable = child->value<bool>();
+            m_attrs.set(ThingAttrNotPreWalkable);
+        } else if(child->tag() == "image")
             m_customImage = child->value<std::string>();
         else if(child->tag() == "full-ground") {
             if(child->value<bool>())
-                m_attribs.set(ThingAttrFullGround, true);
+                m_attrs.set(ThingAttrFullGround);
             else
-                m_attribs.remove(ThingAttrFullGround);
+                m_attrs.reset(ThingAttrFullGround);
         }
     }
 }
@@ -364,26 +448,66 @@ void ThingType::unserializeQvml(const QVMLNodePtr& node)
 int ThingType::getMaxTextLength() const
 {
     if(hasAttribute(ThingAttrWritableOnce))
-        return m_attribs.get<uint16_t>(ThingAttrWritableOnce);
-    return m_attribs.get<uint16_t>(ThingAttrWritable);
+        return value(ThingAttrWritableOnce);
+    return value(ThingAttrWritable);
 }
 
 Light ThingType::getLight() const
 {
-    return hasLight() ? m_attribs.get<Light>(ThingAttrLight) : Light();
+    return hasLight() ? m_light : Light();
 }
 
 MarketData ThingType::getMarketData() const
 {
-    return isMarketable() ? m_attribs.get<MarketData>(ThingAttrMarket) : MarketData();
+    return isMarketable() && m_market ? *m_market : MarketData();
 }
 
 void ThingType::setPathable(bool pathable)
 {
     if(pathable)
-        m_attribs.remove(ThingAttrNotPathable);
+        m_attrs.reset(ThingAttrNotPathable);
     else
-        m_attribs.set(ThingAttrNotPathable, true);
+        m_attrs.set(ThingAttrNotPathable);
+}
+
+namespace {
+
+int valueSlot(ThingAttr attr)
+{
+    switch(attr) {
+    case ThingAttrGround:
+        return 0;
+    case ThingAttrWritable:
+        return 1;
+    case ThingAttrWritableOnce:
+        return 2;
+    case ThingAttrMinimapColor:
+        return 3;
+    case ThingAttrLensHelp:
+        return 4;
+    case ThingAttrCloth:
+        return 5;
+    case ThingAttrUsable:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+uint16_t ThingType::value(ThingAttr attr) const
+{
+    const int slot = valueSlot(attr);
+    return slot >= 0 && hasAttribute(attr) ? m_attrValues[slot] : 0;
+}
+
+void ThingType::setValue(ThingAttr attr, uint16_t v)
+{
+    const int slot = valueSlot(attr);
+    if(slot >= 0)
+        m_attrValues[slot] = v;
+    m_attrs.set(attr);
 }
 
 int ThingType::getSpriteIndex(int w, int h, int l, int x, int y, int z, int a) const

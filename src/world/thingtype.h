@@ -1,7 +1,9 @@
 // One entry of the object-type data file: attributes, geometry, patterns, phases, sprite ids and phase textures.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,6 @@
 #include "image/image.h"
 #include "lua/luaobject.h"
 #include "markup/declarations.h"
-#include "stdext/dynamicattributemap.h"
 #include "stdext/point.h"
 #include "stdext/rect.h"
 #include "stdext/size.h"
@@ -28,7 +29,7 @@ public:
     static constexpr int MaxExportSide = 16384;
 
     // One frame group of an entry as read: creatures under the frame-group feature have several,
-    // only the last of which is drawn; all are kept so that the entry is written back as read.
+    // only the last of which is drawn; theirs are all kept, so that the entry is written back as read.
     struct FrameGroup {
         uint8_t type = 0;
         Size size;
@@ -48,6 +49,11 @@ public:
         std::vector<Rect> originRects;
         std::vector<Point> offsets;
     };
+
+    // A data file brings tens of thousands of types and the next file replaces them all: they are
+    // carved from blocks that are kept for the types of the next file.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     void unserialize(uint16_t clientId, ThingCategory category, const FileStreamPtr& fin);
     void serialize(const FileStreamPtr& fin) const;
@@ -70,7 +76,7 @@ public:
     uint16_t getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }
     bool isNull() const { return m_null; }
-    bool hasAttribute(ThingAttr attr) const { return m_attribs.has(attr); }
+    bool hasAttribute(ThingAttr attr) const { return m_attrs.test(attr); }
 
     const Size& getSize() const { return m_size; }
     int getWidth() const { return m_size.width(); }
@@ -90,14 +96,15 @@ public:
     float getOpacity() const { return m_opacity; }
     const std::string& getCustomImage() const { return m_customImage; }
     const std::vector<int>& getSprites() const { return m_spritesIndex; }
+    // Empty unless the entry was read in frame groups.
     const std::vector<FrameGroup>& getFrameGroups() const { return m_frameGroups; }
 
-    int getGroundSpeed() const { return m_attribs.get<uint16_t>(ThingAttrGround); }
+    int getGroundSpeed() const { return value(ThingAttrGround); }
     int getMaxTextLength() const;
     Light getLight() const;
-    int getMinimapColor() const { return m_attribs.get<uint16_t>(ThingAttrMinimapColor); }
-    int getLensHelp() const { return m_attribs.get<uint16_t>(ThingAttrLensHelp); }
-    int getClothSlot() const { return m_attribs.get<uint16_t>(ThingAttrCloth); }
+    int getMinimapColor() const { return value(ThingAttrMinimapColor); }
+    int getLensHelp() const { return value(ThingAttrLensHelp); }
+    int getClothSlot() const { return value(ThingAttrCloth); }
     MarketData getMarketData() const;
 
     bool isGround() const { return hasAttribute(ThingAttrGround); }
@@ -140,20 +147,30 @@ public:
     bool isWrapable() const { return hasAttribute(ThingAttrWrapable); }
     bool isUnwrapable() const { return hasAttribute(ThingAttrUnwrapable); }
     bool isTopEffect() const { return hasAttribute(ThingAttrTopEffect); }
-    bool isNotPreWalkable() const { return m_attribs.get<bool>(ThingAttrNotPreWalkable); }
+    bool isNotPreWalkable() const { return hasAttribute(ThingAttrNotPreWalkable) && m_notPreWalkable; }
 
 private:
     // Whether phase pictures can be laid out: every count positive and the frames within 32 x 32 cells.
     bool fitsTexture(Size& cells) const;
+    // The u16 value of a key that carries one (0 when absent), and its place in m_attrValues.
+    uint16_t value(ThingAttr attr) const;
+    void setValue(ThingAttr attr, uint16_t v);
     bool isValidFrame(int layer, int xPattern, int yPattern, int zPattern, int animationPhase) const;
     void readAttributes(const FileStreamPtr& fin);
     void writeAttributes(const FileStreamPtr& fin) const;
     void writeFrameGroup(const FileStreamPtr& fin, const FrameGroup& group) const;
+    FrameGroup ownFrameGroup() const;
 
     ThingCategory m_category = ThingInvalidCategory;
     uint16_t m_id = 0;
     bool m_null = true;
-    stdext::dynamic_attribute_map m_attribs;
+    // The attributes: which keys the type has, and the values of those that carry one. Kept in
+    // the type itself, since a data file's tens of thousands of types read them all at once.
+    std::bitset<256> m_attrs;
+    uint16_t m_attrValues[7] = {};
+    Light m_light;
+    std::unique_ptr<MarketData> m_market;
+    bool m_notPreWalkable = false;
     Size m_size{-1, -1};
     Point m_displacement;
     AnimatorPtr m_animator;
@@ -167,8 +184,12 @@ private:
     std::string m_customImage;
     std::vector<int> m_spritesIndex;
     std::vector<FrameGroup> m_frameGroups;
-    std::vector<TexturePtr> m_textures;
-    std::vector<std::vector<Rect>> m_texturesFramesRects;
-    std::vector<std::vector<Rect>> m_texturesFramesOriginRects;
-    std::vector<std::vector<Point>> m_texturesFramesOffsets;
+    // One per phase once a texture is first asked for: the data file's types mostly never are.
+    struct PhaseTexture {
+        TexturePtr texture;
+        std::vector<Rect> frameRects;
+        std::vector<Rect> originRects;
+        std::vector<Point> offsets;
+    };
+    std::vector<PhaseTexture> m_phaseTextures;
 };

@@ -180,17 +180,20 @@ ThingType::PhasePicture ThingType::composePhase(int animationPhase) const
 const TexturePtr& ThingType::getTexture(int animationPhase)
 {
     static const TexturePtr none;
-    if(animationPhase < 0 || animationPhase >= m_animationPhases || size_t(animationPhase) >= m_textures.size())
+    if(animationPhase < 0 || animationPhase >= m_animationPhases)
         return none;
-    TexturePtr& texture = m_textures[animationPhase];
+    if(m_phaseTextures.empty())
+        m_phaseTextures.resize(m_animationPhases);
+    PhaseTexture& phase = m_phaseTextures[animationPhase];
+    TexturePtr& texture = phase.texture;
     if(texture)
         return texture;
     PhasePicture picture = composePhase(animationPhase);
     if(!picture.image)
         return none;
-    m_texturesFramesRects[animationPhase] = std::move(picture.frameRects);
-    m_texturesFramesOriginRects[animationPhase] = std::move(picture.originRects);
-    m_texturesFramesOffsets[animationPhase] = std::move(picture.offsets);
+    phase.frameRects = std::move(picture.frameRects);
+    phase.originRects = std::move(picture.originRects);
+    phase.offsets = std::move(picture.offsets);
     texture = TexturePtr(new Texture(picture.image, true, false));
     texture->setSmooth(true);
     return texture;
@@ -203,10 +206,10 @@ int ThingType::getExactSize(int layer, int xPattern, int yPattern, int zPattern,
     if(!getTexture(animationPhase))
         return 0;
     const int frameIndex = getTextureIndex(layer, xPattern, yPattern, zPattern);
-    const std::vector<Rect>& origins = m_texturesFramesOriginRects[animationPhase];
+    const std::vector<Rect>& origins = m_phaseTextures[animationPhase].originRects;
     if(frameIndex < 0 || size_t(frameIndex) >= origins.size())
         return 0;
-    const Point& offset = m_texturesFramesOffsets[animationPhase][frameIndex];
+    const Point& offset = m_phaseTextures[animationPhase].offsets[frameIndex];
     return std::max(origins[frameIndex].width() - offset.x, origins[frameIndex].height() - offset.y);
 }
 
@@ -219,16 +222,16 @@ void ThingType::draw(const Point& dest, float scaleFactor, int layer, int xPatte
     if(!texture)
         return;
     const int frameIndex = getTextureIndex(layer, xPattern, yPattern, zPattern);
-    if(frameIndex < 0 || size_t(frameIndex) >= m_texturesFramesRects[animationPhase].size())
+    if(frameIndex < 0 || size_t(frameIndex) >= m_phaseTextures[animationPhase].frameRects.size())
         return;
 
     Point textureOffset;
     Rect textureRect;
     if(scaleFactor != 1.0f) {
-        textureRect = m_texturesFramesOriginRects[animationPhase][frameIndex];
+        textureRect = m_phaseTextures[animationPhase].originRects[frameIndex];
     } else {
-        textureOffset = m_texturesFramesOffsets[animationPhase][frameIndex];
-        textureRect = m_texturesFramesRects[animationPhase][frameIndex];
+        textureOffset = m_phaseTextures[animationPhase].offsets[frameIndex];
+        textureRect = m_phaseTextures[animationPhase].frameRects[frameIndex];
     }
 
     const int left =
