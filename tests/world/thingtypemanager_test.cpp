@@ -8,6 +8,7 @@
 #include "support/datbuilder.h"
 #include "support/qvbbuilder.h"
 #include "support/worldfixture.h"
+#include "support/worldtextbuilder.h"
 
 using namespace qvtest;
 
@@ -290,16 +291,15 @@ TEST_F(ThingTypeManagerTest, ItemsXmlIdsRangesAndKeys)
     for(unsigned id = 100; id <= 110; ++id)
         qvb.item(id, id);
     loadQvb(qvb);
-    write("items.xml", R"(<?xml version="1.0"?>
-<items>
-  <item id="100-102;105" name="torch"><attribute key="Description" value="bright"/></item>
-  <item fromid="106;108" toid="107" name="never"/>
-  <item fromid="108" toid="109" name="door"><attribute key="type" value="Door"/></item>
-  <item id="110" name="bow"><attribute key="weaponType" value="distance"/><attribute key="" value="x"/></item>
-  <item id="1-4000000000" name="huge"/>
-  <item id="9999" name="unknown"/>
-  <other id="103" name="not an item"/>
-</items>)");
+    write("items.xml", itemsXml({
+                           XmlItem().attr("id", "100-102;105").attr("name", "torch").key("Description", "bright"),
+                           XmlItem().attr("fromid", "106;108").attr("toid", "107").attr("name", "never"),
+                           XmlItem().attr("fromid", "108").attr("toid", "109").attr("name", "door").key("type", "Door"),
+                           XmlItem().attr("id", "110").attr("name", "bow").key("weaponType", "distance").key("", "x"),
+                           XmlItem().attr("id", "1-4000000000").attr("name", "huge"),
+                           XmlItem().attr("id", "9999").attr("name", "unknown"),
+                           XmlItem{"other"}.attr("id", "103").attr("name", "not an item"),
+                       }));
     errors = errorsDuring([] { g_things.loadXml("items.xml"); });
     EXPECT_EQ(errors.size(), 2u) << "the huge range and the unknown id, one line each";
     EXPECT_TRUE(g_things.isXmlLoaded());
@@ -335,7 +335,7 @@ TEST_F(ThingTypeManagerTest, ItemsXmlRefusals)
     const std::vector<Case> cases = {
         {"<items><item id='1'>", "failed to parse 'items.xml': '"},
         {deep, "failed to parse 'items.xml': 'XML nested deeper than 64 elements'"},
-        {"<things/>", "invalid root tag name"},
+        {itemsXml({XmlItem().attr("id", "100")}, "things"), "invalid root tag name"},
     };
     for(const Case& c : cases) {
         write("items.xml", c.text);
@@ -350,21 +350,14 @@ TEST_F(ThingTypeManagerTest, ItemsXmlRefusals)
 TEST_F(ThingTypeManagerTest, QvmlOverridesNamedTypesAndLeavesTheNullTypeAlone)
 {
     ASSERT_TRUE(loadDat(richDat(1098)));
-    write("overrides.qvml", R"(items
-  100
-    opacity: 0.5
-    notprewalkable: true
-    full-ground: true
-  101
-    image: pictures/chest.png
-  50
-    opacity: 0.25
-  70000
-    opacity: 0.25
-effects
-  1
-    full-ground: false
-)");
+    write("overrides.qvml",
+          overridesQvml({
+              {"items", "100", {{"opacity", "0.5"}, {"notprewalkable", "true"}, {"full-ground", "true"}}},
+              {"items", "101", {{"image", "pictures/chest.png"}}},
+              {"items", "50", {{"opacity", "0.25"}}},
+              {"items", "70000", {{"opacity", "0.25"}}},
+              {"effects", "1", {{"full-ground", "false"}}},
+          }));
     Errors errors = errorsDuring([] { EXPECT_TRUE(g_things.loadQvml("overrides")); });
     EXPECT_EQ(errors, Errors{"invalid thing type client id 70000 in category 0"});
     const ThingTypePtr& type = g_things.getThingType(100, ThingCategoryItem);
@@ -374,7 +367,7 @@ effects
     EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem)->getCustomImage(), "pictures/chest.png");
     EXPECT_FLOAT_EQ(g_things.getNullThingType()->getOpacity(), 1.0f);
 
-    write("bad.qvml", "things\n  1\n    opacity: 1\n");
+    write("bad.qvml", overridesQvml({{"things", "1", {{"opacity", "1"}}}}));
     errors = errorsDuring([] { EXPECT_FALSE(g_things.loadQvml("bad.qvml")); });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("not a valid thing category"), std::string::npos) << errors[0];
