@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/qvmlnode.h"
 #include "stdext/exception.h"
 #include "support/bytewriter.h"
 #include "support/datbuilder.h"
@@ -252,8 +253,13 @@ TEST(ThingTypeEntry, ChargeableHasNoCodeFromVersion1000AndMarkupKeyIsNeverWritte
     useClientVersion(780);
     ThingTypePtr type = readEntry(DatEntry().attr(2).attr(8));
     ASSERT_TRUE(type->isChargeable());
+    QVMLNodePtr overrides = QVMLNode::create("100");
+    overrides->addChild(QVMLNode::create("notprewalkable", "true"));
+    type->unserializeQvml(overrides);
+    ASSERT_TRUE(type->hasAttribute(ThingAttrNotPreWalkable));
     useClientVersion(1000);
     const std::string bytes = written(*type);
+    EXPECT_EQ(bytes, datEntryBytes(DatEntry().attr(2), currentFormat(), false));
     FileStreamPtr in = memoryStream(bytes);
     ThingTypePtr again(new ThingType);
     again->unserialize(100, ThingCategoryItem, in);
