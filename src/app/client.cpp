@@ -3,6 +3,7 @@
 
 #include "scriptapi/clientapi.h"
 #include "world/spritemanager.h"
+#include "world/thingtypemanager.h"
 
 // The scripts must find every client table before the singletons start: the singletons'
 // starts (the map, the minimap, the game session, the shaders, the thing types, in that
@@ -10,11 +11,13 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_things.init();
 }
 
 // Releases the creatures, the game session, the map, the minimap, the thing types, the sprites
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_things.terminate();
     g_sprites.unload();
 }

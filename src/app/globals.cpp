@@ -9,6 +9,9 @@ MessageModeTable g_messageModes;
 // 7: g_sprites
 #include "world/spritemanager.h"
 SpriteManager g_sprites;
+// 8: g_things
+#include "world/thingtypemanager.h"
+ThingTypeManager g_things;
 // 10: worker-thread dispatcher
 #include "core/asyncdispatcher.h"
 AsyncDispatcher g_asyncDispatcher;

@@ -3,6 +3,7 @@
 
 #include "scriptapi/gameapi.h"
 #include "scriptapi/spritesapi.h"
+#include "scriptapi/thingsapi.h"
 
 // The groups come in this order, each class after its script base, and each is added with
 // the subsystem it binds: g_things, g_houses, g_towns, g_sprites, g_map, g_minimap,
@@ -14,7 +15,10 @@
 // nil rather than a table that cannot do its work.
 void registerClientLuaApi()
 {
+    registerThingsApi();
     registerSpritesApi();
 
     registerGameApi();
+
+    registerThingTypeClassesApi();
 }

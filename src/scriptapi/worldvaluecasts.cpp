@@ -17,6 +17,13 @@ void setIntegerField(std::string_view field, int value)
     g_lua.rawSet(-3);
 }
 
+void setStringField(std::string_view field, const std::string& value)
+{
+    g_lua.pushString(field);
+    g_lua.pushString(value);
+    g_lua.rawSet(-3);
+}
+
 } // namespace
 
 int pushLuaValue(const Position& position)
@@ -40,4 +47,24 @@ bool castLuaValue(int index, Position& position)
     position.y = tableInteger(index, "y");
     position.z = static_cast<int16_t>(tableInteger(index, "z"));
     return true;
+}
+
+int pushLuaValue(const Light& light)
+{
+    g_lua.createTable(0, 2);
+    setIntegerField("intensity", light.intensity);
+    setIntegerField("color", light.color);
+    return 1;
+}
+
+int pushLuaValue(const MarketData& market)
+{
+    g_lua.createTable(0, 6);
+    setIntegerField("category", market.category);
+    setStringField("name", market.name);
+    setIntegerField("requiredLevel", market.requiredLevel);
+    setIntegerField("restrictVocation", market.restrictVocation);
+    setIntegerField("showAs", market.showAs);
+    setIntegerField("tradeAs", market.tradeAs);
+    return 1;
 }

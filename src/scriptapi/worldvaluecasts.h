@@ -2,9 +2,15 @@
 #pragma once
 
 #include "lua/luavaluecasts.h"
+#include "world/light.h"
+#include "world/marketdata.h"
 #include "world/position.h"
 
 // {x, y, z}; the invalid position is pushed as nil. Only a table reads back: its fields as
 // integers (a missing one gives 0, z keeps its low 16 bits); nil and any other value fail.
 int pushLuaValue(const Position& position);
 bool castLuaValue(int index, Position& position);
+
+// Written to scripts only: {intensity, color} and {category, name, requiredLevel, restrictVocation, showAs, tradeAs}.
+int pushLuaValue(const Light& light);
+int pushLuaValue(const MarketData& market);

@@ -200,7 +200,6 @@ local rows = {
 -- The names not bound yet, each entry with why: a row and its missing names, or a row alone when
 -- nothing of it is declared yet. Binding names removes them here.
 local pending = {
-  { 'g_things', why = 'no thing type manager yet' },
   { 'g_houses', why = 'no houses yet' },
   { 'g_towns', why = 'no towns yet' },
   { 'g_map', why = 'no map yet' },
@@ -238,8 +237,6 @@ local pending = {
   { 'Town', why = 'no towns yet' },
   { 'CreatureType', why = 'no creature types yet' },
   { 'Creature', why = 'no creatures yet' },
-  { 'ItemType', why = 'no item types yet' },
-  { 'ThingType', why = 'no thing types yet' },
   { 'Item', why = 'no items yet' },
   { 'Effect', why = 'no effects yet' },
   { 'Missile', why = 'no missiles yet' },

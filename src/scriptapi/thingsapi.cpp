@@ -1,0 +1,110 @@
+// Script API of the thing types: the g_things table and the ItemType and ThingType classes.
+#include "scriptapi/thingsapi.h"
+
+#include "scriptapi/bindingtable.h"
+#include "scriptapi/worldvaluecasts.h"
+#include "world/thingtypemanager.h"
+
+void registerThingsApi()
+{
+    bindSingleton<"g_things", g_things>({
+        {"loadDat", &ThingTypeManager::loadDat},
+        {"saveDat", &ThingTypeManager::saveDat},
+        {"loadQvb", &ThingTypeManager::loadQvb},
+        {"loadXml", &ThingTypeManager::loadXml},
+        {"loadQvml", &ThingTypeManager::loadQvml},
+        {"isDatLoaded", &ThingTypeManager::isDatLoaded},
+        {"isQvbLoaded", &ThingTypeManager::isQvbLoaded},
+        {"getDatSignature", &ThingTypeManager::getDatSignature},
+        {"getContentRevision", &ThingTypeManager::getContentRevision},
+        {"getThingType", &ThingTypeManager::getThingType},
+        {"getItemType", &ThingTypeManager::getItemType},
+        {"getThingTypes", &ThingTypeManager::getThingTypes},
+        {"findItemTypeByClientId", &ThingTypeManager::findItemTypeByClientId},
+        {"findItemTypeByName", &ThingTypeManager::findItemTypeByName},
+        {"findItemTypesByName", &ThingTypeManager::findItemTypesByName},
+        {"findItemTypesByString", &ThingTypeManager::findItemTypesByString},
+        {"findItemTypeByCategory", &ThingTypeManager::findItemTypeByCategory},
+        {"findThingTypeByAttr", &ThingTypeManager::findThingTypeByAttr},
+    });
+}
+
+void registerThingTypeClassesApi()
+{
+    bindClass<ItemType, LuaObject>({
+        {"getServerId", &ItemType::getServerId},
+        {"getClientId", &ItemType::getClientId},
+        {"isWritable", &ItemType::isWritable},
+    });
+
+    bindClass<ThingType, LuaObject>({
+        {"create", [] { return ThingTypePtr(new ThingType); }},
+        {"getId", &ThingType::getId},
+        {"getClothSlot", &ThingType::getClothSlot},
+        {"getCategory", &ThingType::getCategory},
+        {"getSize", &ThingType::getSize},
+        {"getWidth", &ThingType::getWidth},
+        {"getHeight", &ThingType::getHeight},
+        {"getDisplacement", &ThingType::getDisplacement},
+        {"getDisplacementX", &ThingType::getDisplacementX},
+        {"getDisplacementY", &ThingType::getDisplacementY},
+        {"getExactSize", &ThingType::getExactSize},
+        {"getRealSize", &ThingType::getRealSize},
+        {"getLayers", &ThingType::getLayers},
+        {"getNumPatternX", &ThingType::getNumPatternX},
+        {"getNumPatternY", &ThingType::getNumPatternY},
+        {"getNumPatternZ", &ThingType::getNumPatternZ},
+        {"getAnimationPhases", &ThingType::getAnimationPhases},
+        {"getGroundSpeed", &ThingType::getGroundSpeed},
+        {"getMaxTextLength", &ThingType::getMaxTextLength},
+        {"getLight", &ThingType::getLight},
+        {"getMinimapColor", &ThingType::getMinimapColor},
+        {"getLensHelp", &ThingType::getLensHelp},
+        {"getClothSlot", &ThingType::getClothSlot},
+        {"getElevation", &ThingType::getElevation},
+        {"isGround", &ThingType::isGround},
+        {"isGroundBorder", &ThingType::isGroundBorder},
+        {"isOnBottom", &ThingType::isOnBottom},
+        {"isOnTop", &ThingType::isOnTop},
+        {"isContainer", &ThingType::isContainer},
+        {"isStackable", &ThingType::isStackable},
+        {"isForceUse", &ThingType::isForceUse},
+        {"isMultiUse", &ThingType::isMultiUse},
+        {"isWritable", &ThingType::isWritable},
+        {"isChargeable", &ThingType::isChargeable},
+        {"isWritableOnce", &ThingType::isWritableOnce},
+        {"isFluidContainer", &ThingType::isFluidContainer},
+        {"isSplash", &ThingType::isSplash},
+        {"isNotWalkable", &ThingType::isNotWalkable},
+        {"isNotMoveable", &ThingType::isNotMoveable},
+        {"blockProjectile", &ThingType::blockProjectile},
+        {"isNotPathable", &ThingType::isNotPathable},
+        {"setPathable", &ThingType::setPathable},
+        {"isPickupable", &ThingType::isPickupable},
+        {"isHangable", &ThingType::isHangable},
+        {"isHookSouth", &ThingType::isHookSouth},
+        {"isHookEast", &ThingType::isHookEast},
+        {"isRotateable", &ThingType::isRotateable},
+        {"hasLight", &ThingType::hasLight},
+        {"isDontHide", &ThingType::isDontHide},
+        {"isTranslucent", &ThingType::isTranslucent},
+        {"hasDisplacement", &ThingType::hasDisplacement},
+        {"hasElevation", &ThingType::hasElevation},
+        {"isLyingCorpse", &ThingType::isLyingCorpse},
+        {"isAnimateAlways", &ThingType::isAnimateAlways},
+        {"hasMiniMapColor", &ThingType::hasMiniMapColor},
+        {"hasLensHelp", &ThingType::hasLensHelp},
+        {"isFullGround", &ThingType::isFullGround},
+        {"isIgnoreLook", &ThingType::isIgnoreLook},
+        {"isCloth", &ThingType::isCloth},
+        {"isMarketable", &ThingType::isMarketable},
+        {"getMarketData", &ThingType::getMarketData},
+        {"isUsable", &ThingType::isUsable},
+        {"isWrapable", &ThingType::isWrapable},
+        {"isUnwrapable", &ThingType::isUnwrapable},
+        {"isTopEffect", &ThingType::isTopEffect},
+        {"getSprites", &ThingType::getSprites},
+        {"hasAttribute", &ThingType::hasAttribute},
+        {"exportImage", &ThingType::exportImage},
+    });
+}
