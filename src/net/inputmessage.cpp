@@ -49,15 +49,6 @@ void InputMessage::fillBuffer(const uint8_t* buffer, std::size_t size)
     m_messageSize += static_cast<uint32_t>(size);
 }
 
-std::string InputMessage::getString()
-{
-    const uint16_t length = getU16();
-    checkRead(length);
-    std::string text(reinterpret_cast<const char*>(m_buffer + m_readPos), length);
-    m_readPos += length;
-    return text;
-}
-
 double InputMessage::getDouble()
 {
     // Both fields are checked together, so a short message keeps its position.

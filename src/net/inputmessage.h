@@ -1,6 +1,7 @@
 // A received frame in a fixed buffer: bounds-checked little-endian reads from the read position.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,14 @@ public:
     uint16_t getU16() { return get<uint16_t>(); }
     uint32_t getU32() { return get<uint32_t>(); }
     uint64_t getU64() { return get<uint64_t>(); }
-    std::string getString();
+    std::string getString()
+    {
+        const uint16_t length = getU16();
+        checkRead(length);
+        const char* text = reinterpret_cast<const char*>(m_buffer + m_readPos);
+        m_readPos += length;
+        return std::string(text, length);
+    }
     double getDouble();
 
     uint8_t peekU8() { return peek<uint8_t>(); }
@@ -72,11 +80,13 @@ private:
         std::memcpy(&value, m_buffer + m_readPos, sizeof(T));
         return value;
     }
-    // Wide arithmetic, so that no wrapped sum lets a read leave the frame or the buffer.
+    // One test in wide arithmetic: a read position below the header wraps to a huge offset and fails as
+    // one past the end does, and the frame's end is held to the buffer's.
     void checkRead(uint32_t bytes) const
     {
-        if(bytes > BUFFER_MAXSIZE || m_readPos < m_headerPos || m_readPos - m_headerPos + bytes > m_messageSize ||
-           m_readPos + bytes > BUFFER_MAXSIZE)
+        const uint64_t offset = static_cast<uint32_t>(m_readPos - m_headerPos);
+        const uint32_t limit = std::min(m_messageSize, BUFFER_MAXSIZE - m_headerPos);
+        if(offset + bytes > limit)
             throwEof();
     }
     [[noreturn]] static void throwEof();
