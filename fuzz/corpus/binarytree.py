@@ -1,23 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed files of fuzz_binarytree into binarytree/: a few well-formed node trees
 and a few damaged ones, each close to a branch of the reader."""
-import os
 import struct
-
-START, END, ESCAPE = 0xFE, 0xFF, 0xFD
-
-
-def escape(data):
-    out = bytearray()
-    for b in data:
-        if b >= ESCAPE:
-            out.append(ESCAPE)
-        out.append(b)
-    return bytes(out)
-
-
-def node(payload=b'', *children):
-    return bytes([START]) + escape(payload) + b''.join(children) + bytes([END])
+from seedfiles import START, END, ESCAPE, escape, node, write_seeds
 
 
 def string(text):
@@ -51,11 +36,7 @@ SEEDS = {
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'binarytree')
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+    write_seeds('binarytree', SEEDS)
 
 
 if __name__ == '__main__':

@@ -2,8 +2,8 @@
 """Writes the seed files of fuzz_dat into dat/: two bytes of client version offset from 740, a feature
 byte (bit 0 32-bit sprite ids, bit 1 animators, bit 2 creature frame groups), a category byte, then one
 entry; each seed close to a branch of the reader."""
-import os
 import struct
+from seedfiles import write_seeds
 
 
 def head(version, features, category):
@@ -43,11 +43,7 @@ SEEDS = {
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'dat')
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+    write_seeds('dat', SEEDS)
 
 
 if __name__ == '__main__':

@@ -8,6 +8,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests', 'peers'))
 import wire  # noqa: E402
+from seedfiles import write_seeds
 
 KEY = (0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10)
 CHECKSUM, XTEA = 1, 2
@@ -40,11 +41,7 @@ SEEDS = {
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'frame')
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+    write_seeds('frame', SEEDS)
 
 
 if __name__ == '__main__':

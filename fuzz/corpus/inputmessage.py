@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed files of fuzz_inputmessage into inputmessage/: a message (u16 length, bytes) and a
 list of reads, one byte each (skipBytes and fillBuffer take a u16 after it), close to the reader's branches."""
-import os
 import struct
 import zlib
+from seedfiles import write_seeds
 
 GET_U8, GET_U16, GET_U32, GET_U64, GET_STRING = 0, 1, 2, 3, 4
 PEEK_U8, PEEK_U16, PEEK_U32, PEEK_U64 = 5, 6, 7, 8
@@ -40,11 +40,7 @@ SEEDS = {
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'inputmessage')
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+    write_seeds('inputmessage', SEEDS)
 
 
 if __name__ == '__main__':

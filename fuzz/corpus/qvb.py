@@ -1,23 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed files of fuzz_qvb into qvb/: a first byte (bit 0 the items XML reader, else the QVB
 reader; bit 1 client version 1098, else 860), then the file; each seed close to a branch of a reader."""
-import os
 import struct
-
-START, END, ESCAPE = 0xFE, 0xFF, 0xFD
-
-
-def escape(data):
-    out = bytearray()
-    for b in data:
-        if b >= ESCAPE:
-            out.append(ESCAPE)
-        out.append(b)
-    return bytes(out)
-
-
-def node(payload, *children):
-    return bytes([START]) + escape(payload) + b''.join(children) + bytes([END])
+from seedfiles import node, write_seeds
 
 
 def attr(code, data, length=None):
@@ -63,11 +48,7 @@ SEEDS = {
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'qvb')
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+    write_seeds('qvb', SEEDS)
 
 
 if __name__ == '__main__':

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed files of fuzz_spr into spr/: a first byte with the count width (bit 0) and alpha
 (bit 1), then a sprite file; a few well-formed files and a few damaged ones, each close to a branch of the reader."""
-import os
 import struct
+from seedfiles import write_seeds
 
 
 def runs(pixels, alpha):
@@ -62,11 +62,7 @@ def seeds():
 
 
 def main():
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'spr')
-    os.makedirs(here, exist_ok=True)
-    for name, data in seeds().items():
-        with open(os.path.join(here, name), 'wb') as f:
-            f.write(data)
+    write_seeds('spr', seeds())
 
 
 if __name__ == '__main__':

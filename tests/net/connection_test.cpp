@@ -15,19 +15,9 @@
 namespace {
 
 using boost::system::error_code;
+using qvtest::hex;
 using qvtest::Peer;
 using qvtest::pollUntil;
-
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for(unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 const uint8_t* bytesOf(const std::string& text)
 {

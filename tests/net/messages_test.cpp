@@ -14,20 +14,11 @@
 
 namespace {
 
+using qvtest::hex;
+
 using qvtest::failure;
 
 const std::string kEof = "InputMessage eof reached";
-
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for(unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // One step on a message: what it does, and what it must fail with ("" for success).
 struct ReadStep {

@@ -12,19 +12,9 @@
 
 namespace {
 
+using qvtest::hex;
 using qvtest::Peer;
 using qvtest::pollUntil;
-
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for(unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // A server on the first port from 47300 that is free.
 ServerPtr openServer(uint16_t& port)

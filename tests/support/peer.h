@@ -26,6 +26,18 @@ extern char** environ;
 
 namespace qvtest {
 
+// Bytes as the peer writes them in its lines: two lower-case hexadecimal digits each.
+inline std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for(unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 // Runs the network handlers and the dispatcher until done() holds or ms have passed; false on timeout.
 inline bool pollUntil(const std::function<bool()>& done, int ms)
 {
