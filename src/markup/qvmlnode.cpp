@@ -77,7 +77,8 @@ struct QVMLNode::TagIndex {
 
     void grow()
     {
-        const std::size_t size = control.size() * 2;
+        // Past the caches every rehash is a pass of random writes: large tables grow faster.
+        const std::size_t size = control.size() * (control.size() >= 4096 ? 4 : 2);
         control.assign(size, 0);
         slots.resize(size);
         for(std::uint32_t g = 0; g < groups.size(); ++g)
@@ -285,10 +286,27 @@ void QVMLNode::merge(const QVMLNodePtr& other)
     takeSource(*keep);
 }
 
+std::uint32_t QVMLNode::prepareTag(std::string_view tag) const
+{
+    const TagIndex* index = m_index.get();
+    if(!index || tag.empty())
+        return 0;
+    // a large index lies outside the caches: its probe would stall the parse otherwise
+    const std::uint32_t hash = tagHash(tag);
+    const std::size_t i = hash & (index->control.size() - 1);
+    __builtin_prefetch(index->control.data() + i);
+    __builtin_prefetch(index->slots.data() + i);
+    return hash;
+}
+
 void QVMLNode::addChild(const QVMLNodePtr& newNode)
 {
-    if(!newNode)
-        return;
+    if(newNode)
+        addChild(newNode, 0);
+}
+
+void QVMLNode::addChild(const QVMLNodePtr& newNode, std::uint32_t knownHash)
+{
     QVMLNodePtr node = newNode;
 
     if(!m_index && m_children.size() >= indexThreshold)
@@ -300,7 +318,8 @@ void QVMLNode::addChild(const QVMLNodePtr& newNode)
         // the first same-tag child where either side is unique
         std::size_t found = none;
         if(TagIndex* index = tagIndex()) {
-            hash = tagHash(node->m_tag);
+            // 0: not worked out yet
+            hash = knownHash ? knownHash : tagHash(node->m_tag);
             if((group = index->find(m_children, node->m_tag, hash)))
                 found = node->m_unique ? group->first : group->firstUnique;
         } else {

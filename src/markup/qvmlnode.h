@@ -7,6 +7,7 @@
 #include "stdext/demangle.h"
 #include "stdext/format.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ private:
     struct TagIndex;
 
     TagIndex* tagIndex() const;
+    // For the parser: starts loading the index entry of a tag about to be added while the
+    // child is being made, and hands back the tag's hash for addChild.
+    std::uint32_t prepareTag(std::string_view tag) const;
+    void addChild(const QVMLNodePtr& node, std::uint32_t hash);
     void replaceChild(std::size_t found, const QVMLNodePtr& node);
     void takeSource(const QVMLNode& other);
     // Closes the slots that replacements emptied; every positional read goes through it.

@@ -127,6 +127,8 @@ void QVMLParser::parseNode(std::string_view line)
     tag = trimmed(tag);
     value = trimmed(value);
 
+    QVMLNode* parent = m_parents.back().get();
+    const std::uint32_t hash = parent->prepareTag(tag);
     QVMLNodePtr node(new QVMLNode);
     node->m_tag = tag;
     node->m_unique = colon != std::string_view::npos;
@@ -165,7 +167,7 @@ void QVMLParser::parseNode(std::string_view line)
     else
         node->m_value = value;
 
-    m_parents.back()->addChild(node);
+    parent->addChild(node, hash);
     m_previousNode = std::move(node);
 }
 

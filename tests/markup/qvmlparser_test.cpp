@@ -140,4 +140,30 @@ TEST(QVMLParser, ChildOfReplacedNodeIsKeptAlive)
     EXPECT_EQ(qvmltest::dump(doc), "a:=4{d:=5}");
 }
 
+TEST(QVMLParser, ManySiblingsMatchTheSameChildrenAddedOneByOne)
+{
+    // past the size where a parent indexes its children, with repeats, plain tags and items
+    std::string text;
+    QVMLDocumentPtr expected = QVMLDocument::create();
+    for(int i = 0; i < 300; ++i) {
+        const std::string key = "k" + std::to_string(i % 170);
+        text += key + ": " + std::to_string(i) + "\n";
+        expected->addChild(QVMLNode::create(key, std::to_string(i)));
+        if(i % 7 == 0) {
+            text += "plain" + std::to_string(i % 21) + "\n";
+            expected->addChild(QVMLNode::create("plain" + std::to_string(i % 21)));
+        }
+        if(i % 11 == 0) {
+            text += "- item" + std::to_string(i) + "\n";
+            QVMLNodePtr item = QVMLNode::create();
+            item->setValue("item" + std::to_string(i));
+            expected->addChild(item);
+        }
+    }
+    QVMLDocumentPtr doc = parseText(text);
+    EXPECT_EQ(qvmltest::dump(doc), qvmltest::dump(expected));
+    EXPECT_EQ(doc->size(), expected->size());
+    EXPECT_EQ(doc->valueAt<int>("k3"), 173);
+}
+
 } // namespace
