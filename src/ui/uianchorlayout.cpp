@@ -12,22 +12,47 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
 {
     if(!anchoredWidget)
         return;
-    UIAnchorGroupPtr& group = m_anchorsGroups[anchoredWidget];
-    if(!group)
-        group = UIAnchorGroupPtr(new UIAnchorGroup);
-    group->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
+    const auto [it, inserted] = m_entryIndex.try_emplace(anchoredWidget.get(), m_entries.size());
+    if(inserted)
+        m_entries.emplace_back(anchoredWidget, UIAnchorGroupPtr(new UIAnchorGroup));
+    m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
 }
 
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 {
-    m_anchorsGroups.erase(anchoredWidget);
+    const auto it = m_entryIndex.find(anchoredWidget.get());
+    if(it != m_entryIndex.end()) {
+        // Moved out before it is released: the widget's destructor may run scripts.
+        const Entry removed = std::move(m_entries[it->second]);
+        m_entries[it->second] = Entry();
+        m_entryIndex.erase(it);
+        if(++m_holes > m_entries.size() / 2) {
+            std::size_t kept = 0;
+            for(Entry& entry : m_entries) {
+                if(!entry.first)
+                    continue;
+                m_entryIndex[entry.first.get()] = kept;
+                if(&m_entries[kept] != &entry)
+                    m_entries[kept] = std::move(entry);
+                ++kept;
+            }
+            m_entries.resize(kept);
+            m_holes = 0;
+        }
+    }
     update();
 }
 
 bool UIAnchorLayout::hasAnchorGroup(const UIWidgetPtr& anchoredWidget) const
 {
-    return m_anchorsGroups.find(anchoredWidget) != m_anchorsGroups.end();
+    return m_entryIndex.find(anchoredWidget.get()) != m_entryIndex.end();
+}
+
+UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
+{
+    const auto it = m_entryIndex.find(widget);
+    return it == m_entryIndex.end() ? nullptr : m_entries[it->second].second.get();
 }
 
 void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
@@ -47,7 +72,12 @@ void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& 
 bool UIAnchorLayout::internalUpdate()
 {
     // setRect runs scripts that may edit the table, so the pass walks a copy.
-    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> entries(m_anchorsGroups.begin(), m_anchorsGroups.end());
+    std::vector<Entry> entries;
+    entries.reserve(m_entries.size() - m_holes);
+    for(const Entry& entry : m_entries) {
+        if(entry.first)
+            entries.push_back(entry);
+    }
     for(const auto& entry : entries) {
         entry.second->setUpdated(false);
         entry.second->setInProgress(false);
@@ -72,14 +102,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         return false;
 
     // Depth first over the hooked widgets with a stack of our own: a list of a thousand widgets each
-    // anchored to the one before must not take a thousand native frames.
-    struct Frame {
-        UIWidgetPtr widget;
-        UIAnchorGroupPtr group;
-        std::size_t nextAnchor;
-        bool inCycle;
-    };
-    std::vector<Frame> stack;
+    // anchored to the one before must not take a thousand native frames. The stack's storage is kept
+    // from widget to widget; a pass never runs inside another pass of the same layout.
+    std::vector<Frame>& stack = m_stack;
+    stack.clear();
     stack.push_back({widget, anchorGroup, 0, false});
     anchorGroup->setInProgress(true);
     bool changed = false;
@@ -93,10 +119,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            const auto it = m_anchorsGroups.find(hooked);
-            if(it == m_anchorsGroups.end() || it->second->isUpdated())
+            UIAnchorGroup* const found = findGroup(hooked.get());
+            if(!found || found->isUpdated())
                 continue;
-            const UIAnchorGroupPtr hookedGroup = it->second;
+            const UIAnchorGroupPtr hookedGroup(found);
             if(hookedGroup->isInProgress()) {
                 // Met again before it was placed: a cycle, from the hooked widget's frame to this one. Its
                 // members stay where they are; placing them from each other would move them on every pass.
@@ -119,7 +145,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             stack.push_back({hooked, hookedGroup, 0, false});
             continue;
         }
-        const Frame done = frame;
+        const Frame done = std::move(frame);
         stack.pop_back();
         const bool moved = !done.inCycle && applyAnchors(done.widget, done.group);
         done.group->setInProgress(false);
