@@ -13,8 +13,13 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
     if(!anchoredWidget)
         return;
     const auto [it, inserted] = m_entryIndex.try_emplace(anchoredWidget.get(), m_entries.size());
-    if(inserted)
-        m_entries.emplace_back(anchoredWidget, UIAnchorGroupPtr(new UIAnchorGroup));
+    if(inserted) {
+        // Placed already as far as a pass under way goes: it waits for the next one.
+        const UIAnchorGroupPtr group(new UIAnchorGroup);
+        group->beginPass(m_pass);
+        group->setUpdated(true);
+        m_entries.emplace_back(anchoredWidget, group);
+    }
     m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
 }
@@ -27,19 +32,8 @@ void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
         const Entry removed = std::move(m_entries[it->second]);
         m_entries[it->second] = Entry();
         m_entryIndex.erase(it);
-        if(++m_holes > m_entries.size() / 2) {
-            std::size_t kept = 0;
-            for(Entry& entry : m_entries) {
-                if(!entry.first)
-                    continue;
-                m_entryIndex[entry.first.get()] = kept;
-                if(&m_entries[kept] != &entry)
-                    m_entries[kept] = std::move(entry);
-                ++kept;
-            }
-            m_entries.resize(kept);
-            m_holes = 0;
-        }
+        if(++m_holes > m_entries.size() / 2 && m_walking == 0)
+            compact();
     }
     update();
 }
@@ -47,6 +41,21 @@ void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 bool UIAnchorLayout::hasAnchorGroup(const UIWidgetPtr& anchoredWidget) const
 {
     return m_entryIndex.find(anchoredWidget.get()) != m_entryIndex.end();
+}
+
+void UIAnchorLayout::compact()
+{
+    std::size_t kept = 0;
+    for(Entry& entry : m_entries) {
+        if(!entry.first)
+            continue;
+        m_entryIndex[entry.first.get()] = kept;
+        if(&m_entries[kept] != &entry)
+            m_entries[kept] = std::move(entry);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_holes = 0;
 }
 
 UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
@@ -71,23 +80,26 @@ void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& 
 
 bool UIAnchorLayout::internalUpdate()
 {
-    // setRect runs scripts that may edit the table, so the pass walks a copy.
-    std::vector<Entry> entries;
-    entries.reserve(m_entries.size() - m_holes);
-    for(const Entry& entry : m_entries) {
-        if(entry.first)
-            entries.push_back(entry);
-    }
-    for(const auto& entry : entries) {
-        entry.second->setUpdated(false);
-        entry.second->setInProgress(false);
-    }
+    // Groups start each pass unplaced through the pass number, not a walk over all of them first.
+    ++m_pass;
     bool changed = false;
     m_metCycle = false;
-    for(const auto& [widget, group] : entries) {
-        if(!group->isUpdated() && updateWidget(widget, group))
-            changed = true;
+    {
+        // setRect runs scripts that may add or remove anchors meanwhile, so the walk goes by index over
+        // the groups there were when it began, and holes stay where they are until it ends.
+        const WalkGuard walking(m_walking);
+        const std::size_t count = m_entries.size();
+        for(std::size_t i = 0; i < count; ++i) {
+            if(!m_entries[i].first)
+                continue;
+            const Entry entry = m_entries[i];
+            entry.second->beginPass(m_pass);
+            if(!entry.second->isUpdated() && updateWidget(entry.first, entry.second))
+                changed = true;
+        }
     }
+    if(m_holes > m_entries.size() / 2)
+        compact();
     // The cycle's members kept their rects, and what hangs on them was placed after them: another pass
     // would find the same cycle and nothing new, so the passes asked for meanwhile are dropped.
     if(m_metCycle)
@@ -120,7 +132,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             if(!hooked || hooked == parentWidget)
                 continue;
             UIAnchorGroup* const found = findGroup(hooked.get());
-            if(!found || found->isUpdated())
+            if(!found)
+                continue;
+            found->beginPass(m_pass);
+            if(found->isUpdated())
                 continue;
             const UIAnchorGroupPtr hookedGroup(found);
             if(hookedGroup->isInProgress()) {

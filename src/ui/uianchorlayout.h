@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +43,15 @@ private:
 
     bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
     UIAnchorGroup* findGroup(const UIWidget* widget) const;
+    void compact();
+
+    struct WalkGuard {
+        explicit WalkGuard(int& walking) : m_walking(walking) { ++m_walking; }
+        ~WalkGuard() { --m_walking; }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        int& m_walking;
+    };
 
     // Groups in the order their children were first anchored, so that a pass walks a list built top
     // down in that order and rarely has to go deep; a removed group leaves a hole until holes are most.
@@ -49,5 +59,7 @@ private:
     std::unordered_map<const UIWidget*, std::size_t> m_entryIndex;
     std::size_t m_holes = 0;
     std::vector<Frame> m_stack;
+    uint32_t m_pass = 0;
+    int m_walking = 0;
     bool m_metCycle = false;
 };
