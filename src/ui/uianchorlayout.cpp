@@ -12,22 +12,56 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
 {
     if(!anchoredWidget)
         return;
-    UIAnchorGroupPtr& group = m_anchorsGroups[anchoredWidget];
-    if(!group)
-        group = UIAnchorGroupPtr(new UIAnchorGroup);
-    group->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
+    const auto [it, inserted] = m_entryIndex.try_emplace(anchoredWidget.get(), m_entries.size());
+    if(inserted) {
+        // Placed already as far as a pass under way goes: it waits for the next one.
+        const UIAnchorGroupPtr group(new UIAnchorGroup);
+        group->beginPass(m_pass);
+        group->setUpdated(true);
+        m_entries.emplace_back(anchoredWidget, group);
+    }
+    m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
 }
 
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 {
-    m_anchorsGroups.erase(anchoredWidget);
+    const auto it = m_entryIndex.find(anchoredWidget.get());
+    if(it != m_entryIndex.end()) {
+        // Moved out before it is released: the widget's destructor may run scripts.
+        const Entry removed = std::move(m_entries[it->second]);
+        m_entries[it->second] = Entry();
+        m_entryIndex.erase(it);
+        if(++m_holes > m_entries.size() / 2 && m_walking == 0)
+            compact();
+    }
     update();
 }
 
 bool UIAnchorLayout::hasAnchorGroup(const UIWidgetPtr& anchoredWidget) const
 {
-    return m_anchorsGroups.find(anchoredWidget) != m_anchorsGroups.end();
+    return m_entryIndex.find(anchoredWidget.get()) != m_entryIndex.end();
+}
+
+void UIAnchorLayout::compact()
+{
+    std::size_t kept = 0;
+    for(Entry& entry : m_entries) {
+        if(!entry.first)
+            continue;
+        m_entryIndex[entry.first.get()] = kept;
+        if(&m_entries[kept] != &entry)
+            m_entries[kept] = std::move(entry);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_holes = 0;
+}
+
+UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
+{
+    const auto it = m_entryIndex.find(widget);
+    return it == m_entryIndex.end() ? nullptr : m_entries[it->second].second.get();
 }
 
 void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
@@ -46,18 +80,26 @@ void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& 
 
 bool UIAnchorLayout::internalUpdate()
 {
-    // setRect runs scripts that may edit the table, so the pass walks a copy.
-    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> entries(m_anchorsGroups.begin(), m_anchorsGroups.end());
-    for(const auto& entry : entries) {
-        entry.second->setUpdated(false);
-        entry.second->setInProgress(false);
-    }
+    // Groups start each pass unplaced through the pass number, not a walk over all of them first.
+    ++m_pass;
     bool changed = false;
     m_metCycle = false;
-    for(const auto& [widget, group] : entries) {
-        if(!group->isUpdated() && updateWidget(widget, group))
-            changed = true;
+    {
+        // setRect runs scripts that may add or remove anchors meanwhile, so the walk goes by index over
+        // the groups there were when it began, and holes stay where they are until it ends.
+        const WalkGuard walking(m_walking);
+        const std::size_t count = m_entries.size();
+        for(std::size_t i = 0; i < count; ++i) {
+            if(!m_entries[i].first)
+                continue;
+            const Entry entry = m_entries[i];
+            entry.second->beginPass(m_pass);
+            if(!entry.second->isUpdated() && updateWidget(entry.first, entry.second))
+                changed = true;
+        }
     }
+    if(m_holes > m_entries.size() / 2)
+        compact();
     // The cycle's members kept their rects, and what hangs on them was placed after them: another pass
     // would find the same cycle and nothing new, so the passes asked for meanwhile are dropped.
     if(m_metCycle)
@@ -72,14 +114,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         return false;
 
     // Depth first over the hooked widgets with a stack of our own: a list of a thousand widgets each
-    // anchored to the one before must not take a thousand native frames.
-    struct Frame {
-        UIWidgetPtr widget;
-        UIAnchorGroupPtr group;
-        std::size_t nextAnchor;
-        bool inCycle;
-    };
-    std::vector<Frame> stack;
+    // anchored to the one before must not take a thousand native frames. The stack's storage is kept
+    // from widget to widget; a pass never runs inside another pass of the same layout.
+    std::vector<Frame>& stack = m_stack;
+    stack.clear();
     stack.push_back({widget, anchorGroup, 0, false});
     anchorGroup->setInProgress(true);
     bool changed = false;
@@ -93,10 +131,13 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            const auto it = m_anchorsGroups.find(hooked);
-            if(it == m_anchorsGroups.end() || it->second->isUpdated())
+            UIAnchorGroup* const found = findGroup(hooked.get());
+            if(!found)
                 continue;
-            const UIAnchorGroupPtr hookedGroup = it->second;
+            found->beginPass(m_pass);
+            if(found->isUpdated())
+                continue;
+            const UIAnchorGroupPtr hookedGroup(found);
             if(hookedGroup->isInProgress()) {
                 // Met again before it was placed: a cycle, from the hooked widget's frame to this one. Its
                 // members stay where they are; placing them from each other would move them on every pass.
@@ -119,7 +160,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             stack.push_back({hooked, hookedGroup, 0, false});
             continue;
         }
-        const Frame done = frame;
+        const Frame done = std::move(frame);
         stack.pop_back();
         const bool moved = !done.inCycle && applyAnchors(done.widget, done.group);
         done.group->setInProgress(false);

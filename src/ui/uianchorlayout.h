@@ -1,8 +1,12 @@
 // The anchor layout: one group of edge ties per anchored child, laid out in dependency order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "graphics/stylekeywords.h"
 #include "ui/uianchorgroup.h"
@@ -29,8 +33,33 @@ protected:
     virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
 
 private:
-    bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
+    using Entry = std::pair<UIWidgetPtr, UIAnchorGroupPtr>;
+    struct Frame {
+        UIWidgetPtr widget;
+        UIAnchorGroupPtr group;
+        std::size_t nextAnchor;
+        bool inCycle;
+    };
 
-    std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorsGroups;
+    bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
+    UIAnchorGroup* findGroup(const UIWidget* widget) const;
+    void compact();
+
+    struct WalkGuard {
+        explicit WalkGuard(int& walking) : m_walking(walking) { ++m_walking; }
+        ~WalkGuard() { --m_walking; }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        int& m_walking;
+    };
+
+    // Groups in the order their children were first anchored, so that a pass walks a list built top
+    // down in that order and rarely has to go deep; a removed group leaves a hole until holes are most.
+    std::vector<Entry> m_entries;
+    std::unordered_map<const UIWidget*, std::size_t> m_entryIndex;
+    std::size_t m_holes = 0;
+    std::vector<Frame> m_stack;
+    uint32_t m_pass = 0;
+    int m_walking = 0;
     bool m_metCycle = false;
 };

@@ -534,10 +534,12 @@ bool UIWidget::setRect(const Rect& rect)
     updateLayout();
     // Many changes in one dispatcher cycle make one event, from the rect before the first of them.
     if(!m_updateEventScheduled) {
-        g_dispatcher.addEvent([keep, oldRect] {
+        m_rectBeforeEvent = oldRect;
+        g_dispatcher.addEvent([keep] {
             keep->m_updateEventScheduled = false;
-            if(oldRect != keep->getRect())
-                keep->onGeometryChange(oldRect, keep->getRect());
+            const Rect before = keep->m_rectBeforeEvent;
+            if(before != keep->getRect())
+                keep->onGeometryChange(before, keep->getRect());
         });
         m_updateEventScheduled = true;
     }

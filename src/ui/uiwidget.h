@@ -200,12 +200,16 @@ private:
     bool m_destroyed = false;
     bool m_clipping = false;
     UIWidgetPtr m_parent;
-    UIWidgetList m_children;
-    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
+    // What a layout pass reads and writes of each widget sits next to the rect, ahead of the lists.
     UILayoutPtr m_layout;
     bool m_updateEventScheduled = false;
+    // The rect before the first change the queued geometry event reports, kept here so that the
+    // event's callback holds only the widget.
+    Rect m_rectBeforeEvent;
     Sides m_margin;
     Sides m_padding;
+    UIWidgetList m_children;
+    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     struct LiveCounter {
