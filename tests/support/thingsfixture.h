@@ -40,9 +40,11 @@ class ThingsTest : public WorldFilesTest {
 protected:
     void TearDown() override
     {
-        // Pending removals of this test's things run now, not in the next test.
-        time.nextFrame(1000000);
-        g_dispatcher.poll();
+        // Every pending expiry runs now, each rescheduling the next, not in the next test.
+        for(int i = 0; i < 100 && g_dispatcher.scheduledEvents() + g_dispatcher.pendingEvents() > 0; ++i) {
+            time.nextFrame(100000);
+            g_dispatcher.poll();
+        }
         WorldFilesTest::TearDown();
     }
 

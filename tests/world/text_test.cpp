@@ -37,8 +37,11 @@ protected:
     }
     void TearDown() override
     {
-        time.nextFrame(100000);
-        g_dispatcher.poll();
+        // Every pending expiry runs now, each rescheduling the next, not in the next test.
+        for(int i = 0; i < 100 && g_dispatcher.scheduledEvents() + g_dispatcher.pendingEvents() > 0; ++i) {
+            time.nextFrame(100000);
+            g_dispatcher.poll();
+        }
         g_lua.terminate();
         FontFilesTest::TearDown();
     }
