@@ -34,8 +34,7 @@ const ThingTypePtr& Effect::getThingType()
 
 ThingType* Effect::rawGetThingType()
 {
-    const ThingTypeList& types = g_things.getThingTypes(ThingCategoryEffect);
-    return m_id < types.size() ? types[m_id].get() : g_things.getNullThingType().get();
+    return g_things.rawGetListedType(m_id, ThingCategoryEffect);
 }
 
 void Effect::onAppear()

@@ -10,19 +10,6 @@
 #include "world/thingtypemanager.h"
 #include "world/tile.h"
 
-namespace {
-
-// A pattern count of 0 (such types load) takes every pattern to 0.
-int wrap(int value, int count)
-{
-    return count > 0 ? value % count : 0;
-}
-
-// The fluid colour under the colour table, by count; counts past the table give 0.
-constexpr uint8_t fluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
-
-} // namespace
-
 ItemPtr Item::create(int id)
 {
     ItemPtr item(new Item);
@@ -71,8 +58,7 @@ const ThingTypePtr& Item::getThingType()
 ThingType* Item::rawGetThingType()
 {
     // A data file loaded smaller than the last one leaves items past its end.
-    const ThingTypeList& types = g_things.getThingTypes(ThingCategoryItem);
-    return m_clientId < types.size() ? types[m_clientId].get() : g_things.getNullThingType().get();
+    return type();
 }
 
 int Item::getCount()
@@ -117,68 +103,16 @@ void Item::removeContainerItem(int index)
         m_containerItems[static_cast<size_t>(index)] = nullptr;
 }
 
-int Item::calculateAnimationPhase(bool animate)
+void Item::calculateHangingPattern(ThingType* type, int& xPattern)
 {
-    ThingType* type = rawGetThingType();
-    const int phases = type->getAnimationPhases();
-    if(phases < 2)
-        return 0;
-    if(!animate)
-        return phases - 1;
-    if(const AnimatorPtr& animator = type->getAnimator())
-        return animator->getPhase();
-    // All items of a type animate in step.
-    const int64_t cycle = int64_t(phases) * 500;
-    return static_cast<int>((g_clock.millis() % cycle) / 500);
-}
-
-void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
-{
-    if(!isValid())
+    const TilePtr tile = g_map.getTile(m_position);
+    if(!tile)
         return;
-    ThingType* type = rawGetThingType();
     const int numX = type->getNumPatternX();
-    const int numY = type->getNumPatternY();
-    if(type->isStackable() && numX == 4 && numY == 2) {
-        const int count = m_countOrSubType;
-        if(count <= 0) {
-            xPattern = 0;
-            yPattern = 0;
-        } else if(count < 5) {
-            xPattern = count - 1;
-            yPattern = 0;
-        } else if(count < 10) {
-            xPattern = 0;
-            yPattern = 1;
-        } else if(count < 25) {
-            xPattern = 1;
-            yPattern = 1;
-        } else if(count < 50) {
-            xPattern = 2;
-            yPattern = 1;
-        } else {
-            xPattern = 3;
-            yPattern = 1;
-        }
-    } else if(type->isHangable()) {
-        const TilePtr tile = g_map.getTile(m_position);
-        if(!tile)
-            return;
-        if(tile->mustHookSouth())
-            xPattern = numX >= 2 ? 1 : 0;
-        else if(tile->mustHookEast())
-            xPattern = numX >= 3 ? 2 : 0;
-    } else if(type->isSplash() || type->isFluidContainer()) {
-        int color = m_countOrSubType;
-        if(g_features.getFeature(Qvc::GameFluidColorTable))
-            color = m_countOrSubType < 18 ? fluidColors[m_countOrSubType] : 0;
-        xPattern = wrap(color % 4, numX);
-        yPattern = wrap(color / 4, numY);
-    } else {
-        xPattern = wrap(m_position.x, numX);
-        yPattern = wrap(m_position.y, numY);
-        zPattern = wrap(m_position.z, type->getNumPatternZ());
-    }
+    if(tile->mustHookSouth())
+        xPattern = numX >= 2 ? 1 : 0;
+    else if(tile->mustHookEast())
+        xPattern = numX >= 3 ? 2 : 0;
 }
 
 void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/binarytree.h"
+#include "core/clock.h"
 #include "core/outputbinarytree.h"
 #include "stdext/color.h"
 #include "stdext/packedattributemap.h"
+#include "world/gamefeatures.h"
 #include "world/thing.h"
+#include "world/thingtypemanager.h"
 
 // The map file's item attribute keys, under which items keep them too.
 enum ItemAttr : uint8_t {
@@ -85,6 +88,12 @@ public:
 
 private:
     void readAttributes(const BinaryTreePtr& node);
+    ThingType* type() const { return g_things.rawGetListedType(m_clientId, ThingCategoryItem); }
+    void calculateHangingPattern(ThingType* type, int& xPattern);
+    // A pattern count of 0 (such types load) takes every pattern to 0.
+    static int patternOf(int value, int count) { return count > 0 ? value % count : 0; }
+    // The fluid colour under the colour table, by count; counts past the table give 0.
+    static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
 
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
@@ -93,3 +102,62 @@ private:
     std::vector<ItemPtr> m_containerItems;
     Color m_color = Color::alpha;
 };
+
+// Inline: the map view asks every item on screen each frame.
+inline int Item::calculateAnimationPhase(bool animate)
+{
+    ThingType* itemType = type();
+    const int phases = itemType->getAnimationPhases();
+    if(phases < 2)
+        return 0;
+    if(!animate)
+        return phases - 1;
+    if(const AnimatorPtr& animator = itemType->getAnimator())
+        return animator->getPhase();
+    // All items of a type animate in step.
+    const int64_t cycle = int64_t(phases) * 500;
+    return static_cast<int>((g_clock.millis() % cycle) / 500);
+}
+
+inline void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
+{
+    if(!g_things.isValidDatId(m_clientId, ThingCategoryItem))
+        return;
+    ThingType* type = this->type();
+    const int numX = type->getNumPatternX();
+    const int numY = type->getNumPatternY();
+    if(type->isStackable() && numX == 4 && numY == 2) {
+        const int count = m_countOrSubType;
+        if(count <= 0) {
+            xPattern = 0;
+            yPattern = 0;
+        } else if(count < 5) {
+            xPattern = count - 1;
+            yPattern = 0;
+        } else if(count < 10) {
+            xPattern = 0;
+            yPattern = 1;
+        } else if(count < 25) {
+            xPattern = 1;
+            yPattern = 1;
+        } else if(count < 50) {
+            xPattern = 2;
+            yPattern = 1;
+        } else {
+            xPattern = 3;
+            yPattern = 1;
+        }
+    } else if(type->isHangable())
+        calculateHangingPattern(type, xPattern);
+    else if(type->isSplash() || type->isFluidContainer()) {
+        int color = m_countOrSubType;
+        if(g_features.hasFeature<Qvc::GameFluidColorTable>())
+            color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
+        xPattern = patternOf(color % 4, numX);
+        yPattern = patternOf(color / 4, numY);
+    } else {
+        xPattern = patternOf(m_position.x, numX);
+        yPattern = patternOf(m_position.y, numY);
+        zPattern = patternOf(m_position.z, type->getNumPatternZ());
+    }
+}

@@ -22,8 +22,7 @@ const ThingTypePtr& Missile::getThingType()
 
 ThingType* Missile::rawGetThingType()
 {
-    const ThingTypeList& types = g_things.getThingTypes(ThingCategoryMissile);
-    return m_id < types.size() ? types[m_id].get() : g_things.getNullThingType().get();
+    return g_things.rawGetListedType(m_id, ThingCategoryMissile);
 }
 
 void Missile::setPath(const Position& fromPosition, const Position& toPosition)
