@@ -128,25 +128,8 @@ inline void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
     const int numY = type->getNumPatternY();
     if(type->isStackable() && numX == 4 && numY == 2) {
         const int count = m_countOrSubType;
-        if(count <= 0) {
-            xPattern = 0;
-            yPattern = 0;
-        } else if(count < 5) {
-            xPattern = count - 1;
-            yPattern = 0;
-        } else if(count < 10) {
-            xPattern = 0;
-            yPattern = 1;
-        } else if(count < 25) {
-            xPattern = 1;
-            yPattern = 1;
-        } else if(count < 50) {
-            xPattern = 2;
-            yPattern = 1;
-        } else {
-            xPattern = 3;
-            yPattern = 1;
-        }
+        yPattern = count >= 5 ? 1 : 0;
+        xPattern = count < 5 ? (count > 0 ? count - 1 : 0) : count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
     } else if(type->isHangable())
         calculateHangingPattern(type, xPattern);
     else if(type->isSplash() || type->isFluidContainer()) {
