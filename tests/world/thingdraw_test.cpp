@@ -10,6 +10,7 @@
 #include "support/manualtime.h"
 #include "support/sprbuilder.h"
 #include "support/worldfixture.h"
+#include "world/effect.h"
 #include "world/item.h"
 #include "world/missile.h"
 #include "world/spritemanager.h"
@@ -20,12 +21,15 @@ namespace {
 
 constexpr Rgba kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255}, kBlack{0, 0, 0, 255};
 
-// Sprite 1 is opaque white.
+// Sprite 1 is opaque white, sprite 2 opaque red.
 std::string spriteFile()
 {
-    SprPicture white(4096, 255);
+    SprPicture white(4096, 255), red(4096, 0);
+    for(size_t i = 0; i < red.size(); i += 4)
+        red[i] = red[i + 3] = 255;
     SprBuilder spr(0x5A17C0DE, true, false);
     spr.add(white);
+    spr.add(red);
     return spr.bytes();
 }
 
@@ -42,6 +46,10 @@ protected:
         DatBuilder dat;
         dat.items.resize(1);
         dat.items[0].group().sprites = {1};
+        // Effect 1: pattern x 0 white, 1 red.
+        dat.effects.resize(1);
+        dat.effects[0].group().patternX = 2;
+        dat.effects[0].group().sprites = {1, 2};
         dat.missiles.resize(1);
         DatGroup& flight = dat.missiles[0].group();
         flight.patternX = flight.patternY = 3;
@@ -96,4 +104,27 @@ TEST_F(ThingDrawTest, TintedItemAndMissileInFlightOnBothPainters)
         missile->draw(Point(200, 400), 1.0f, false);
         EXPECT_EQ(pixel(250, 410), kBlack) << "not animating: not drawn";
     }
+}
+
+TEST_F(ThingDrawTest, EffectPatternFromOffsetsNegativeToo)
+{
+    ASSERT_TRUE(g_graphics.selectPainterEngine(Graphics::PainterOpenGL2));
+    ASSERT_TRUE(g_things.loadDat("things"));
+    const EffectPtr effect(new Effect);
+    effect->setId(1);
+    effect->onAppear();
+    const struct {
+        int offsetX;
+        Rgba color;
+    } cases[] = {{0, kWhite}, {1, kRed}, {-1, kRed}, {-2, kWhite}, {-3, kRed}};
+    for(const auto& c : cases) {
+        clearTo(kBlack);
+        g_painter->setColor(Color::white);
+        effect->drawEffect(Point(100, 100), 1.0f, true, c.offsetX, 0);
+        EXPECT_TRUE(near(pixel(110, 110), c.color, 2)) << "offset " << c.offsetX << ": " << pixel(110, 110);
+    }
+    const EffectPtr none(new Effect);
+    clearTo(kBlack);
+    none->drawEffect(Point(100, 100), 1.0f, true, 0, 0);
+    EXPECT_EQ(pixel(110, 110), kBlack) << "id 0 draws nothing";
 }
