@@ -3,6 +3,9 @@
 
 // 1-9: world and protocol objects (houses, map, null tile, minimap, message modes, shaders,
 //      sprites, thing types, towns)
+// 2: g_map
+#include "world/map.h"
+Map g_map;
 // 5: message modes
 #include "game/messagemodetable.h"
 MessageModeTable g_messageModes;

@@ -4,6 +4,7 @@
 #include "scriptapi/gameapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
+#include "scriptapi/worldobjectsapi.h"
 
 // The groups come in this order, each class after its script base, and each is added with
 // the subsystem it binds: g_things, g_houses, g_towns, g_sprites, g_map, g_minimap,
@@ -20,5 +21,8 @@ void registerClientLuaApi()
 
     registerGameApi();
 
+    registerWorldGlobalsApi();
+    registerContainerAndThingApi();
     registerThingTypeClassesApi();
+    registerItemClassesApi();
 }

@@ -1,4 +1,4 @@
-// The world's shared enums: the optional protocol and data-format behaviours, and the message modes.
+// The world's shared enums: the optional protocol and data-format behaviours, the message modes and directions.
 #pragma once
 
 namespace Qvc {
@@ -95,6 +95,19 @@ enum MessageMode : int {
     MessageSay = 1,
     LastMessageMode = 52,
     MessageInvalid = 255
+};
+
+// Directions on the map, y growing southward; 8 is none.
+enum Direction : int {
+    North = 0,
+    East = 1,
+    South = 2,
+    West = 3,
+    NorthEast = 4,
+    SouthEast = 5,
+    SouthWest = 6,
+    NorthWest = 7,
+    InvalidDirection = 8
 };
 
 } // namespace Qvc

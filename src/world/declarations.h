@@ -12,3 +12,22 @@ class LightView;
 using AnimatorPtr = stdext::shared_object_ptr<Animator>;
 using ThingTypePtr = stdext::shared_object_ptr<ThingType>;
 using ItemTypePtr = stdext::shared_object_ptr<ItemType>;
+
+class Thing;
+class Item;
+class Effect;
+class Missile;
+class AnimatedText;
+class StaticText;
+class Container;
+class Tile;
+class Map;
+
+using ThingPtr = stdext::shared_object_ptr<Thing>;
+using ItemPtr = stdext::shared_object_ptr<Item>;
+using EffectPtr = stdext::shared_object_ptr<Effect>;
+using MissilePtr = stdext::shared_object_ptr<Missile>;
+using AnimatedTextPtr = stdext::shared_object_ptr<AnimatedText>;
+using StaticTextPtr = stdext::shared_object_ptr<StaticText>;
+using ContainerPtr = stdext::shared_object_ptr<Container>;
+using TilePtr = stdext::shared_object_ptr<Tile>;

@@ -24,6 +24,13 @@ public:
 
     // Each refuses a number outside 0..100, negatives too, with "invalid bitset position".
     bool getFeature(Qvc::GameFeature feature) const { return m_features[position(feature)]; }
+    // A feature known when compiling, for the drawing paths: no range check to pass.
+    template<Qvc::GameFeature Feature>
+    bool hasFeature() const
+    {
+        static_assert(Feature >= 0 && Feature < Qvc::LastGameFeature);
+        return m_features[Feature];
+    }
     void setFeature(Qvc::GameFeature feature, bool enabled) { m_features[position(feature)] = enabled; }
     void enableFeature(Qvc::GameFeature feature) { setFeature(feature, true); }
     void disableFeature(Qvc::GameFeature feature) { setFeature(feature, false); }

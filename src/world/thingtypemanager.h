@@ -59,6 +59,13 @@ public:
     bool isQvbLoaded() const { return m_qvbLoaded; }
 
     ThingTypeList& getThingTypes(ThingCategory category);
+    // The type at the id, or the null type beyond the list; for the drawing paths of things, which
+    // know their category.
+    ThingType* rawGetListedType(uint16_t id, ThingCategory category) const
+    {
+        const ThingTypeList& types = m_thingTypes[category];
+        return id < types.size() ? types[id].get() : m_nullThingType.get();
+    }
     const ItemTypeList& getItemTypes() const { return m_itemTypes; }
 
 private:

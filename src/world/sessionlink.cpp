@@ -1,0 +1,25 @@
+// The session's functions, kept where the world can call them.
+#include "world/sessionlink.h"
+
+#include "world/container.h"
+
+namespace {
+
+SessionLink::ContainerLookup& containerLookup()
+{
+    static SessionLink::ContainerLookup lookup;
+    return lookup;
+}
+
+} // namespace
+
+void SessionLink::setContainerLookup(ContainerLookup lookup)
+{
+    containerLookup() = std::move(lookup);
+}
+
+ContainerPtr SessionLink::findContainer(int id)
+{
+    const ContainerLookup& lookup = containerLookup();
+    return lookup ? lookup(id) : nullptr;
+}

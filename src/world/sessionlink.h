@@ -1,0 +1,15 @@
+// What the world asks of the game session, which lies above it: functions the session sets at start-up.
+#pragma once
+
+#include <functional>
+
+#include "world/declarations.h"
+
+class SessionLink {
+public:
+    using ContainerLookup = std::function<ContainerPtr(int id)>;
+
+    // Until it is set (and after it is cleared) no container is found.
+    static void setContainerLookup(ContainerLookup lookup);
+    static ContainerPtr findContainer(int id);
+};
