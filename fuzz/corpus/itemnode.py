@@ -3,19 +3,8 @@
 byte (u16 server id, then attributes, then child item nodes); the fuzzer puts the root and the item
 node's start and end around it. Server ids 100 to 109 are known, 105 writable; each seed close to a
 branch of the reader or the writer."""
-import os
 import struct
-
-START, END, ESCAPE = 0xFE, 0xFF, 0xFD
-
-
-def escape(data):
-    out = bytearray()
-    for b in data:
-        if b >= ESCAPE:
-            out.append(ESCAPE)
-        out.append(b)
-    return bytes(out)
+from seedfiles import START, END, escape, write_seeds
 
 
 def u8(v):
@@ -62,8 +51,10 @@ SEEDS = {
     'escaped-bytes': payload(0xFEFD, u8(4), u16(0xFFFE), u8(7), text('\u00fe')),
 }
 
-here = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'itemnode')
-os.makedirs(here, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(here, name + '.bin'), 'wb') as f:
-        f.write(data)
+
+def main():
+    write_seeds('itemnode', {name + '.bin': data for name, data in SEEDS.items()})
+
+
+if __name__ == '__main__':
+    main()
