@@ -8,6 +8,7 @@
 #include "core/binarytree.h"
 #include "core/outputbinarytree.h"
 #include "core/resourcemanager.h"
+#include "itemtypefile.h"
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "world/gamefeatures.h"
@@ -15,35 +16,6 @@
 #include "world/thingtypemanager.h"
 
 namespace {
-
-// Server ids 100 to 109 for client ids 100 to 109; 105 writable.
-void writeItemTypes(const std::string& fileName)
-{
-    FileStreamPtr out = g_resources.createFile(fileName);
-    out->cache();
-    out->addU32(0);
-    OutputBinaryTreePtr tree(new OutputBinaryTree(out));
-    tree->addU32(0);
-    tree->addU8(0);
-    for(uint16_t id = 100; id < 110; ++id) {
-        tree->startNode(1);
-        tree->addU32(0);
-        tree->addU8(16);
-        tree->addU16(2);
-        tree->addU16(id);
-        tree->addU8(17);
-        tree->addU16(2);
-        tree->addU16(id);
-        if(id == 105) {
-            tree->addU8(29);
-            tree->addU16(0);
-        }
-        tree->endNode();
-    }
-    tree->endNode();
-    out->flush();
-    out->close();
-}
 
 FileStreamPtr memory(const std::string& bytes)
 {
@@ -98,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-itemnode-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
-    writeItemTypes("base.qvb");
+    writeFuzzItemTypes("base.qvb", 105);
     g_features.setClientVersion(1098);
     return 0;
 }

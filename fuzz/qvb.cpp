@@ -7,39 +7,11 @@
 #include "core/binarytree.h"
 #include "core/outputbinarytree.h"
 #include "core/resourcemanager.h"
+#include "itemtypefile.h"
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "world/gamefeatures.h"
 #include "world/thingtypemanager.h"
-
-namespace {
-
-// Server ids 100 to 109, client ids 100 to 109.
-void writeItemTypes(const std::string& fileName)
-{
-    FileStreamPtr out = g_resources.createFile(fileName);
-    out->cache();
-    out->addU32(0);
-    OutputBinaryTreePtr tree(new OutputBinaryTree(out));
-    tree->addU32(0);
-    tree->addU8(0);
-    for(uint16_t id = 100; id < 110; ++id) {
-        tree->startNode(1);
-        tree->addU32(0);
-        tree->addU8(16);
-        tree->addU16(2);
-        tree->addU16(id);
-        tree->addU8(17);
-        tree->addU16(2);
-        tree->addU16(id);
-        tree->endNode();
-    }
-    tree->endNode();
-    out->flush();
-    out->close();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -48,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-qvb-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
-    writeItemTypes("base.qvb");
+    writeFuzzItemTypes("base.qvb");
     g_features.setClientVersion(1098);
     return 0;
 }
