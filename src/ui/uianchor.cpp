@@ -11,12 +11,26 @@ UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetP
 {
     if(!parentWidget)
         return nullptr;
-    if(m_hookedWidgetId == "parent")
+    switch(m_hook) {
+    case Hook::Parent:
         return parentWidget;
-    if(m_hookedWidgetId == "next")
+    case Hook::Next:
         return parentWidget->getChildAfter(widget);
-    if(m_hookedWidgetId == "prev")
+    case Hook::Prev:
         return parentWidget->getChildBefore(widget);
+    case Hook::Sibling:
+        break;
+    }
+    const uint64_t stamp = parentWidget->getChildIdStamp();
+    if(m_siblingParent == parentWidget.get() && m_siblingStamp == stamp)
+        return UIWidgetPtr(m_sibling);
+    // Only a sole holder of the id is remembered: which of several comes first follows the list order.
+    if(UIWidget* sibling = parentWidget->getUniqueChildById(m_hookedWidgetId)) {
+        m_siblingParent = parentWidget.get();
+        m_sibling = sibling;
+        m_siblingStamp = stamp;
+        return UIWidgetPtr(sibling);
+    }
     return parentWidget->getChildById(m_hookedWidgetId);
 }
 

@@ -19,6 +19,7 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
         group->beginPass(m_pass);
         group->setUpdated(true);
         m_entries.emplace_back(anchoredWidget, group);
+        m_groupStamp = nextGroupStamp();
     }
     m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
@@ -32,6 +33,7 @@ void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
         const Entry removed = std::move(m_entries[it->second]);
         m_entries[it->second] = Entry();
         m_entryIndex.erase(it);
+        m_groupStamp = nextGroupStamp();
         if(++m_holes > m_entries.size() / 2 && m_walking == 0)
             compact();
     }
@@ -56,6 +58,16 @@ void UIAnchorLayout::compact()
     }
     m_entries.resize(kept);
     m_holes = 0;
+    m_groupStamp = nextGroupStamp();
+}
+
+UIAnchorGroup* UIAnchorLayout::hookedGroup(UIAnchor& anchor, const UIWidget* hooked)
+{
+    if(UIAnchorGroup* group = anchor.rememberedGroup(hooked, m_groupStamp))
+        return group;
+    UIAnchorGroup* group = findGroup(hooked);
+    anchor.rememberGroup(hooked, group, m_groupStamp);
+    return group;
 }
 
 UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
@@ -131,7 +143,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            UIAnchorGroup* const found = findGroup(hooked.get());
+            UIAnchorGroup* const found = hookedGroup(*anchor, hooked.get());
             if(!found)
                 continue;
             found->beginPass(m_pass);

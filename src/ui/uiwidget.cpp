@@ -267,6 +267,7 @@ void UIWidget::adoptChild(const UIWidgetPtr& child)
 void UIWidget::indexChild(UIWidget* child)
 {
     m_childrenById.emplace(child->m_id, child);
+    m_childIdStamp = nextStamp();
 }
 
 void UIWidget::unindexChild(UIWidget* child)
@@ -275,6 +276,7 @@ void UIWidget::unindexChild(UIWidget* child)
     for(; it != end; ++it) {
         if(it->second == child) {
             m_childrenById.erase(it);
+            m_childIdStamp = nextStamp();
             return;
         }
     }
@@ -312,6 +314,7 @@ void UIWidget::internalDestroy()
     UIWidgetList children;
     children.swap(m_children);
     m_childrenById.clear();
+    m_childIdStamp = nextStamp();
     for(const UIWidgetPtr& child : children)
         child->internalDestroy();
     children.clear();
@@ -411,6 +414,12 @@ UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
             return child;
     }
     return nullptr;
+}
+
+UIWidget* UIWidget::getUniqueChildById(const std::string& childId) const
+{
+    const auto [first, last] = m_childrenById.equal_range(childId);
+    return first != last && std::next(first) == last ? first->second : nullptr;
 }
 
 UIWidgetPtr UIWidget::recursiveGetChildById(const std::string& id) const

@@ -119,6 +119,43 @@ TEST_F(AnchorLayoutTest, HookedSiblingsArePlacedFirstWhateverTheTableOrder)
     EXPECT_TRUE(logged().empty());
 }
 
+// A pass finds each hooked sibling again after any change of ids, of who holds an id, or of the groups.
+TEST_F(AnchorLayoutTest, HookedSiblingsAreFoundAfreshAfterIdsAndGroupsChange)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 200, 200));
+    const UIWidgetPtr a = make("a", parent);
+    const UIWidgetPtr other = make("other", parent);
+    const UIWidgetPtr user = make("user", parent);
+    a->setRect(Rect(0, 10, 10, 10));
+    other->setRect(Rect(0, 40, 10, 10));
+    user->setRect(Rect(0, 0, 10, 10));
+    user->addAnchor(Fw::AnchorTop, "a", Fw::AnchorBottom);
+    const auto pass = [&] {
+        parent->getLayout()->update();
+        return user->getRect().top();
+    };
+    EXPECT_EQ(pass(), 19);
+    a->setId("gone");
+    other->setId("a");
+    EXPECT_EQ(pass(), 49) << "the id moved to another sibling";
+    a->setId("a");
+    const UIWidgetPtr later = make("later", parent);
+    later->setRect(Rect(0, 90, 10, 10));
+    later->setId("a");
+    EXPECT_EQ(pass(), 19) << "of several holders the first in the list";
+    parent->lowerChild(later);
+    EXPECT_EQ(pass(), 99) << "and the first follows the list order";
+    later->destroy();
+    a->destroy();
+    EXPECT_EQ(pass(), 49) << "the holders that are left";
+    other->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop);
+    EXPECT_EQ(pass(), 9) << "a hooked sibling that gained a group is placed first";
+    other->breakAnchors();
+    other->setRect(Rect(0, 70, 10, 10));
+    EXPECT_EQ(pass(), 79) << "and one that lost it keeps its own rect";
+}
+
 TEST_F(AnchorLayoutTest, CyclesAreReportedOncePerPassAndStillPlaced)
 {
     const UIWidgetPtr parent = make("parent");
