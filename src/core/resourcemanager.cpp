@@ -291,7 +291,6 @@ std::string ResourceManager::getRealDir(const std::string& path)
 
 std::string ResourceManager::getRealPath(const std::string& path)
 {
-    requireFileSystem();
     // The resolved path, not the one given: a script's relative name lies below the script's directory.
     std::string resolved = resolvePath(path);
     return getRealDir(resolved) + resolved;
@@ -299,7 +298,6 @@ std::string ResourceManager::getRealPath(const std::string& path)
 
 int64_t ResourceManager::getFileTime(const std::string& fileName)
 {
-    requireFileSystem();
     return static_cast<int64_t>(g_platform.getFileModificationTime(getRealPath(fileName)));
 }
 
@@ -389,7 +387,6 @@ std::string ResourceManager::readFileContents(const std::string& fileName)
 
 void ResourceManager::readFileStream(const std::string& fileName, std::iostream& out)
 {
-    requireFileSystem();
     std::string contents = readFileContents(fileName);
     if(contents.empty()) {
         out.clear(std::ios::eofbit);

@@ -14,6 +14,7 @@
 #include "markup/qvmlnode.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
+#include "stdext/math.h"
 #include "stdext/string.h"
 
 namespace {
@@ -35,13 +36,6 @@ CoordinateBuffer& drawBuffer()
 {
     static CoordinateBuffer buffer;
     return buffer;
-}
-
-// Text arithmetic runs in 64 bits, where glyph widths, spacings and line heights of any int cannot overflow,
-// and what is handed out is held to int.
-int toInt(int64_t value)
-{
-    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 // The rightmost column of the cell holding a pixel with alpha in the glyph's rows, plus one; the full
@@ -107,7 +101,7 @@ public:
         }
     }
     // Held to int as measureText gives it, so that wrapping decides as measuring does.
-    int width() const { return toInt(std::max(m_done, lineWidth())); }
+    int width() const { return stdext::clamp_to_int(std::max(m_done, lineWidth())); }
 
 private:
     // No spacing after the last glyph of the text or of a line.
@@ -249,12 +243,12 @@ const std::vector<Point>& BitmapFont::computeGlyphPositions(const std::string& t
         }
         if(i == 0 || c == '\n')
             x = lineStart(widths[lineIndex]);
-        positions[i] = Point(toInt(x), toInt(y));
+        positions[i] = Point(stdext::clamp_to_int(x), stdext::clamp_to_int(y));
         if(c > 31)
             x += m_glyphsSize[c].width() + spacing;
     }
     if(textBoxSize)
-        *textBoxSize = Size(toInt(boxWidth), toInt(y + m_glyphHeight));
+        *textBoxSize = Size(stdext::clamp_to_int(boxWidth), stdext::clamp_to_int(y + m_glyphHeight));
     return positions;
 }
 
@@ -266,7 +260,7 @@ Size BitmapFont::measureText(const std::string& text) const
     measure.add(text);
     const int64_t lines = std::count(text.begin(), text.end(), '\n');
     const int64_t lineStep = int64_t(m_glyphSpacing.height()) + m_glyphHeight;
-    return Size(toInt(measure.width()), toInt(m_yOffset + lines * lineStep + m_glyphHeight));
+    return Size(measure.width(), stdext::clamp_to_int(m_yOffset + lines * lineStep + m_glyphHeight));
 }
 
 void BitmapFont::layoutTextInRect(CoordinateBuffer& buffer, const std::string& text, const Rect& screenRect,
@@ -331,9 +325,9 @@ void BitmapFont::layoutTextInRect(CoordinateBuffer& buffer, const std::string& t
             sourceRight -= right - screenRight;
             right = screenRight;
         }
-        buffer.addRect(
-            Rect(Point(int(left), int(top)), Point(int(right), int(bottom))),
-            Rect(Point(toInt(sourceLeft), toInt(sourceTop)), Point(toInt(sourceRight), toInt(sourceBottom))));
+        buffer.addRect(Rect(Point(int(left), int(top)), Point(int(right), int(bottom))),
+                       Rect(Point(stdext::clamp_to_int(sourceLeft), stdext::clamp_to_int(sourceTop)),
+                            Point(stdext::clamp_to_int(sourceRight), stdext::clamp_to_int(sourceBottom))));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "graphics/particletype.h"
 #include "graphics/texture.h"
+#include "stdext/math.h"
 
 namespace {
 
@@ -20,17 +21,12 @@ int64_t truncated64(float value)
     return int64_t(std::clamp(value, -kLimit, kLimit));
 }
 
-int held(int64_t value)
-{
-    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 // start + truncate(rate x elapsed), the rate already in whole pixels per second. The span of two ints, the rate
 // and the growth take 64 bits, so that a size on its way from one end of the int range to the other gets there.
 int grown(int start, int end, float duration, float elapsed)
 {
     const float rate = float(truncated64(float(int64_t(end) - start) / duration));
-    return held(int64_t(start) + truncated64(rate * elapsed));
+    return stdext::clamp_to_int(int64_t(start) + truncated64(rate * elapsed));
 }
 
 } // namespace
@@ -48,11 +44,7 @@ Particle::~Particle() = default;
 
 int Particle::truncate(float value)
 {
-    if(!(value > float(INT_MIN)))
-        return value != value ? 0 : INT_MIN;
-    if(value >= float(INT_MAX))
-        return INT_MAX;
-    return int(value);
+    return stdext::clamp_to_int(truncated64(value));
 }
 
 void Particle::update(float elapsedTime)
@@ -77,7 +69,8 @@ void Particle::update(float elapsedTime)
     const int64_t left = int64_t(truncate(m_position.x)) - m_size.width() / 2;
     const int64_t top = int64_t(truncate(m_position.y)) - m_size.height() / 2;
     m_rect =
-        Rect(Point(held(left), held(top)), Point(held(left + m_size.width() - 1), held(top + m_size.height() - 1)));
+        Rect(Point(stdext::clamp_to_int(left), stdext::clamp_to_int(top)),
+             Point(stdext::clamp_to_int(left + m_size.width() - 1), stdext::clamp_to_int(top + m_size.height() - 1)));
     m_elapsedTime += elapsedTime;
 }
 

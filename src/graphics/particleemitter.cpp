@@ -75,7 +75,7 @@ void ParticleEmitter::burst(ParticleSystem& system)
     const float angle = stdext::random_range(type.getMinPositionAngle(), type.getMaxPositionAngle());
     // A radius of any float: the offset is held to int, and so is the point it gives.
     auto offset = [](int from, float by) {
-        return float(std::clamp<int64_t>(int64_t(from) + Particle::truncate(by), INT_MIN, INT_MAX));
+        return float(stdext::clamp_to_int(int64_t(from) + Particle::truncate(by)));
     };
     const PointF spawn(offset(m_position.x, std::cos(angle) * radius), offset(m_position.y, std::sin(angle) * radius));
 

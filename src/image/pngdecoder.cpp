@@ -116,17 +116,6 @@ inline void forLanes(F&& f)
     (std::make_index_sequence<B>{});
 }
 
-// Paeth without branches: its choice follows the pixels, which no predictor guesses.
-inline uint8_t paethOf(int a, int b, int c)
-{
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    const int nearer = pb < pa ? b : a;
-    const int distance = pb < pa ? pb : pa;
-    return static_cast<uint8_t>(pc < distance ? c : nearer);
-}
-
 // Unfiltering, with the bytes of one whole pixel (at least one) as the distance to the left neighbour; n is a
 // multiple of it. The left pixel lives in locals: read back from the row it would wait on each store.
 template<int B>
@@ -168,7 +157,7 @@ void unfilterPaeth(uint8_t* r, const uint8_t* p, size_t n)
     for(size_t i = 0; i < n; i += B)
         forLanes<B>([&](auto k) {
             const uint8_t up = p[i + k];
-            r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + paethOf(left[k], up, upLeft[k]));
+            r[i + k] = left[k] = static_cast<uint8_t>(r[i + k] + paeth(left[k], up, upLeft[k]));
             upLeft[k] = up;
         });
 }

@@ -43,15 +43,15 @@ enum FilterType : uint8_t {
     FilterPaeth
 };
 
-// a left, b above, c above-left.
+// a left, b above, c above-left. Without branches: the choice follows the pixels, which no predictor guesses.
 inline uint8_t paeth(int a, int b, int c)
 {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
-    if(pa <= pb && pa <= pc)
-        return static_cast<uint8_t>(a);
-    return static_cast<uint8_t>(pb <= pc ? b : c);
+    const int nearer = pb < pa ? b : a;
+    const int distance = pb < pa ? pb : pa;
+    return static_cast<uint8_t>(pc < distance ? c : nearer);
 }
 
 } // namespace pngformat

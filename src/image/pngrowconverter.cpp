@@ -164,7 +164,6 @@ PngRowConverter::PngRowConverter(uint8_t colorType, uint8_t depth, bool transpar
                                  const uint8_t (*palette)[3], const uint8_t* alpha)
 {
     std::memset(&m_state, 0, sizeof(m_state));
-    m_state.depth = depth;
     for(int c = 0; c < 3; ++c)
         m_state.key16[c] = key[c];
     // An 8-bit sample never equals a key above 255.

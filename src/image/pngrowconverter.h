@@ -19,7 +19,6 @@ public:
         uint32_t table[256];
         uint32_t key8;
         uint16_t key16[3];
-        uint8_t depth;
     };
 
 private:

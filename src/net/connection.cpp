@@ -320,12 +320,8 @@ void Connection::pumpRead()
         return;
     }
     // Room at the end of the buffer for what the read still needs.
-    if(m_inputBegin > 0 && m_inputEnd == INPUT_BUFFER_SIZE) {
-        std::memmove(m_input.get(), m_input.get() + m_inputBegin, buffered);
-        m_inputBegin = 0;
-        m_inputEnd = buffered;
-    }
-    if(m_readKind == ReadKind::Exact && m_inputBegin + m_readBytes > INPUT_BUFFER_SIZE) {
+    if(m_inputBegin > 0 && (m_inputEnd == INPUT_BUFFER_SIZE ||
+                            (m_readKind == ReadKind::Exact && m_inputBegin + m_readBytes > INPUT_BUFFER_SIZE))) {
         std::memmove(m_input.get(), m_input.get() + m_inputBegin, buffered);
         m_inputBegin = 0;
         m_inputEnd = buffered;

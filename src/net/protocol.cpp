@@ -1,8 +1,6 @@
 // Framing, sealing and opening of frames, and the protocol's connection callbacks and script events.
 #include "net/protocol.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "stdext/exception.h"
+#include "stdext/math.h"
 
 namespace {
 
@@ -138,17 +137,8 @@ void Protocol::installErrorCallback()
 
 void Protocol::generateXteaKey()
 {
-    uint8_t* out = reinterpret_cast<uint8_t*>(m_xteaKey.data());
-    std::size_t filled = 0;
-    while(filled < sizeof(m_xteaKey)) {
-        const ssize_t got = getrandom(out + filled, sizeof(m_xteaKey) - filled, 0);
-        if(got < 0) {
-            if(errno == EINTR)
-                continue;
-            throw stdext::exception(std::strerror(errno));
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    if(!stdext::os_random_bytes(m_xteaKey.data(), sizeof(m_xteaKey)))
+        throw stdext::exception(std::strerror(errno));
 }
 
 void Protocol::send(const OutputMessagePtr& outputMessage)

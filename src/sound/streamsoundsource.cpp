@@ -37,13 +37,9 @@ void StreamSoundSource::release()
 {
     if(!m_sourceId)
         return;
-    m_playing = false;
+    // Stopped with its file, if one is on its way; queued buffers cannot be deleted, so stopping unqueues them.
     m_waitingFile = false;
-    // Queued buffers cannot be deleted.
-    alSourceStop(m_sourceId);
-    ALint queued = 0;
-    alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
-    unqueueBuffers(queued);
+    StreamSoundSource::stop();
     for(SoundBufferPtr& buffer : m_buffers)
         buffer = nullptr;
     m_freeCount = 0;

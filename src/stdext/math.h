@@ -1,8 +1,10 @@
 // Checksum, random numbers and rounding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace stdext {
 
@@ -19,6 +21,13 @@ float random_range(float min, float max);
 // Start both generators again: from a fixed seed (manual time in tests), or from the operating system.
 void seed_random(uint32_t seed);
 void seed_random_from_os();
+
+// Wide arithmetic handed back as an int: held to the int range, never wrapped.
+constexpr int clamp_to_int(int64_t value)
+{
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // Halves away from zero.
 double round(double x);

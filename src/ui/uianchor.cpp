@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "stdext/math.h"
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget)
@@ -20,16 +21,6 @@ UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetP
         return parentWidget->getChildBefore(widget);
     case Hook::Sibling:
         break;
-    }
-    const uint64_t stamp = parentWidget->getChildIdStamp();
-    if(m_siblingParent == parentWidget.get() && m_siblingStamp == stamp)
-        return UIWidgetPtr(m_sibling);
-    // Only a sole holder of the id is remembered: which of several comes first follows the list order.
-    if(UIWidget* sibling = parentWidget->getUniqueChildById(m_hookedWidgetId)) {
-        m_siblingParent = parentWidget.get();
-        m_sibling = sibling;
-        m_siblingStamp = stamp;
-        return UIWidgetPtr(sibling);
     }
     return parentWidget->getChildById(m_hookedWidgetId);
 }
@@ -65,6 +56,5 @@ int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr&
     default:
         break;
     }
-    return static_cast<int>(
-        std::clamp<int64_t>(point, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return stdext::clamp_to_int(point);
 }

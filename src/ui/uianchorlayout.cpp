@@ -5,6 +5,7 @@
 
 #include "core/logger.h"
 #include "stdext/format.h"
+#include "stdext/math.h"
 #include "ui/uiwidget.h"
 
 void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
@@ -19,7 +20,6 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
         group->beginPass(m_pass);
         group->setUpdated(true);
         m_entries.emplace_back(anchoredWidget, group);
-        m_groupStamp = nextGroupStamp();
     }
     m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
@@ -33,7 +33,6 @@ void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
         const Entry removed = std::move(m_entries[it->second]);
         m_entries[it->second] = Entry();
         m_entryIndex.erase(it);
-        m_groupStamp = nextGroupStamp();
         if(++m_holes > m_entries.size() / 2 && m_walking == 0)
             compact();
     }
@@ -58,16 +57,6 @@ void UIAnchorLayout::compact()
     }
     m_entries.resize(kept);
     m_holes = 0;
-    m_groupStamp = nextGroupStamp();
-}
-
-UIAnchorGroup* UIAnchorLayout::hookedGroup(UIAnchor& anchor, const UIWidget* hooked)
-{
-    if(UIAnchorGroup* group = anchor.rememberedGroup(hooked, m_groupStamp))
-        return group;
-    UIAnchorGroup* group = findGroup(hooked);
-    anchor.rememberGroup(hooked, group, m_groupStamp);
-    return group;
 }
 
 UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
@@ -143,7 +132,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            UIAnchorGroup* const found = hookedGroup(*anchor, hooked.get());
+            UIAnchorGroup* const found = findGroup(hooked.get());
             if(!found)
                 continue;
             found->beginPass(m_pass);
@@ -245,6 +234,6 @@ bool UIAnchorLayout::applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroup
             break;
         }
     }
-    return widget->setRect(
-        Rect(Point(clampCoord(left), clampCoord(top)), Point(clampCoord(right), clampCoord(bottom))));
+    return widget->setRect(Rect(Point(stdext::clamp_to_int(left), stdext::clamp_to_int(top)),
+                                Point(stdext::clamp_to_int(right), stdext::clamp_to_int(bottom))));
 }

@@ -60,14 +60,6 @@ private:
     std::size_t m_holes = 0;
     std::vector<Frame> m_stack;
     uint32_t m_pass = 0;
-    // Changes whenever a group comes, goes or moves in the list; never the same value twice.
-    uint64_t m_groupStamp = nextGroupStamp();
-    static uint64_t nextGroupStamp()
-    {
-        static uint64_t stamps = 0;
-        return ++stamps;
-    }
-    UIAnchorGroup* hookedGroup(UIAnchor& anchor, const UIWidget* hooked);
     int m_walking = 0;
     bool m_metCycle = false;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "markup/qvmlnode.h"
+#include "stdext/math.h"
 #include "ui/uiwidget.h"
 
 namespace {
@@ -108,10 +109,11 @@ bool UIBoxLayout::placeAlongAxis(bool vertical, bool alignEnd)
             crossPos = across.start + (across.length - newCrossExtent) / 2;
         }
 
-        const Rect rect = vertical ? Rect(clampCoord(crossPos - offset.x), clampCoord(pos - offset.y),
-                                          clampCoord(newCrossExtent), clampCoord(extent))
-                                   : Rect(clampCoord(pos - offset.x), clampCoord(crossPos - offset.y),
-                                          clampCoord(extent), clampCoord(newCrossExtent));
+        const Rect rect = vertical
+                              ? Rect(stdext::clamp_to_int(crossPos - offset.x), stdext::clamp_to_int(pos - offset.y),
+                                     stdext::clamp_to_int(newCrossExtent), stdext::clamp_to_int(extent))
+                              : Rect(stdext::clamp_to_int(pos - offset.x), stdext::clamp_to_int(crossPos - offset.y),
+                                     stdext::clamp_to_int(extent), stdext::clamp_to_int(newCrossExtent));
         if(widget->setRect(rect))
             changed = true;
 

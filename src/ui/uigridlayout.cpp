@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "markup/qvmlnode.h"
+#include "stdext/math.h"
 #include "ui/uiwidget.h"
 
 void UIGridLayout::applyStyle(const QVMLNodePtr& styleNode)
@@ -49,7 +50,7 @@ bool UIGridLayout::internalUpdate()
     if(m_flow && cellWidth > 0) {
         columns = cellWidth + m_cellSpacing == 0 ? 1 : (paddingWidth + m_cellSpacing) / (cellWidth + m_cellSpacing);
         if(columns >= 1) {
-            m_numColumns = clampCoord(columns);
+            m_numColumns = stdext::clamp_to_int(columns);
             m_numLines = static_cast<int>(std::ceil(static_cast<float>(widgets.size()) / static_cast<float>(columns)));
         }
     }
@@ -70,10 +71,10 @@ bool UIGridLayout::internalUpdate()
         const int64_t column = index % columns;
         const int64_t x0 = padding.left() + column * (cellWidth + spacing);
         const int64_t y0 = padding.top() + line * (cellHeight + spacing);
-        const Point topLeft(clampCoord(x0 + widget->getMarginLeft() - offset.x),
-                            clampCoord(y0 + widget->getMarginTop() - offset.y));
-        const Point bottomRight(clampCoord(x0 + cellWidth - widget->getMarginRight() - 1 - offset.x),
-                                clampCoord(y0 + cellHeight - widget->getMarginBottom() - 1 - offset.y));
+        const Point topLeft(stdext::clamp_to_int(x0 + widget->getMarginLeft() - offset.x),
+                            stdext::clamp_to_int(y0 + widget->getMarginTop() - offset.y));
+        const Point bottomRight(stdext::clamp_to_int(x0 + cellWidth - widget->getMarginRight() - 1 - offset.x),
+                                stdext::clamp_to_int(y0 + cellHeight - widget->getMarginBottom() - 1 - offset.y));
         if(widget->setRect(Rect(topLeft, bottomRight)))
             changed = true;
         preferredHeight = line * (cellHeight + spacing) + cellHeight;

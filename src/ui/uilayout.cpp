@@ -6,6 +6,7 @@
 
 #include "core/event.h"
 #include "core/eventdispatcher.h"
+#include "stdext/math.h"
 #include "ui/uiwidget.h"
 
 UILayout::UILayout(const UIWidgetPtr& parentWidget) : m_parentWidget(parentWidget) {}
@@ -63,16 +64,10 @@ void UILayout::cancelScheduledUpdate()
     ++m_updateGeneration;
 }
 
-int UILayout::clampCoord(int64_t value)
-{
-    return static_cast<int>(
-        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 void UILayout::requestParentSize(bool horizontal, int64_t size)
 {
     m_fitHorizontal = horizontal;
-    m_fitSize = clampCoord(size);
+    m_fitSize = stdext::clamp_to_int(size);
     if(m_fitScheduled)
         return;
     m_fitScheduled = true;

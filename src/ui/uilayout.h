@@ -35,7 +35,6 @@ protected:
     virtual bool internalUpdate() { return false; }
 
     // Coordinates are worked out in 64 bits and clamped when they become a rect.
-    static int clampCoord(int64_t value);
     // A fit-children resize of the parent waits for the dispatcher, never inside a pass; many requests
     // before it runs make one event, which applies the latest size.
     // A pass asked for and not run yet is not run.

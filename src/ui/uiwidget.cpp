@@ -10,18 +10,13 @@
 #include "graphics/texture.h"
 #include "platform/platformwindow.h"
 #include "stdext/format.h"
+#include "stdext/math.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
 
 namespace {
 
 int widgetCounter = 1;
-
-int clampToInt(int64_t value)
-{
-    return static_cast<int>(
-        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -267,7 +262,6 @@ void UIWidget::adoptChild(const UIWidgetPtr& child)
 void UIWidget::indexChild(UIWidget* child)
 {
     m_childrenById.emplace(child->m_id, child);
-    m_childIdStamp = nextStamp();
 }
 
 void UIWidget::unindexChild(UIWidget* child)
@@ -276,7 +270,6 @@ void UIWidget::unindexChild(UIWidget* child)
     for(; it != end; ++it) {
         if(it->second == child) {
             m_childrenById.erase(it);
-            m_childIdStamp = nextStamp();
             return;
         }
     }
@@ -314,7 +307,6 @@ void UIWidget::internalDestroy()
     UIWidgetList children;
     children.swap(m_children);
     m_childrenById.clear();
-    m_childIdStamp = nextStamp();
     for(const UIWidgetPtr& child : children)
         child->internalDestroy();
     children.clear();
@@ -414,12 +406,6 @@ UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
             return child;
     }
     return nullptr;
-}
-
-UIWidget* UIWidget::getUniqueChildById(const std::string& childId) const
-{
-    const auto [first, last] = m_childrenById.equal_range(childId);
-    return first != last && std::next(first) == last ? first->second : nullptr;
 }
 
 UIWidgetPtr UIWidget::recursiveGetChildById(const std::string& id) const
@@ -669,7 +655,8 @@ void UIWidget::setFixedSize(bool fixed)
 
 Rect UIWidget::clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    return Rect(Point(clampToInt(left), clampToInt(top)), Point(clampToInt(right), clampToInt(bottom)));
+    return Rect(Point(stdext::clamp_to_int(left), stdext::clamp_to_int(top)),
+                Point(stdext::clamp_to_int(right), stdext::clamp_to_int(bottom)));
 }
 
 void UIWidget::setRectCoords(int64_t left, int64_t top, int64_t right, int64_t bottom)
@@ -681,17 +668,17 @@ void UIWidget::moveRectTo(Rect& rect, const Point& topLeft)
 {
     const int64_t right = int64_t(topLeft.x) + (int64_t(rect.right()) - rect.left());
     const int64_t bottom = int64_t(topLeft.y) + (int64_t(rect.bottom()) - rect.top());
-    rect = Rect(topLeft, Point(clampToInt(right), clampToInt(bottom)));
+    rect = Rect(topLeft, Point(stdext::clamp_to_int(right), stdext::clamp_to_int(bottom)));
 }
 
 void UIWidget::setRectWidth(Rect& rect, int64_t width)
 {
-    rect.setRight(clampToInt(rect.left() + width - 1));
+    rect.setRight(stdext::clamp_to_int(rect.left() + width - 1));
 }
 
 void UIWidget::setRectHeight(Rect& rect, int64_t height)
 {
-    rect.setBottom(clampToInt(rect.top() + height - 1));
+    rect.setBottom(stdext::clamp_to_int(rect.top() + height - 1));
 }
 
 void UIWidget::setRectSize(Rect& rect, const Size& size)

@@ -65,11 +65,6 @@ public:
     bool hasChild(const UIWidgetPtr& child) const;
     UIWidgetPtr getChildByIndex(int32_t index) const;
     UIWidgetPtr getChildById(const std::string& childId) const;
-    // The one child of that id, or null when none or several have it.
-    UIWidget* getUniqueChildById(const std::string& childId) const;
-    // Changes whenever a child enters or leaves the id index; no two indexes ever share a value, so a
-    // lookup remembered under it holds while it is unchanged.
-    uint64_t getChildIdStamp() const { return m_childIdStamp; }
     UIWidgetPtr recursiveGetChildById(const std::string& id) const;
     UIWidgetPtr backwardsGetWidgetById(const std::string& id) const;
     UIWidgetPtr getChildByPos(const Point& childPos) const;
@@ -215,12 +210,6 @@ private:
     Sides m_padding;
     UIWidgetList m_children;
     std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
-    uint64_t m_childIdStamp = nextStamp();
-    static uint64_t nextStamp()
-    {
-        static uint64_t stamps = 0;
-        return ++stamps;
-    }
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     struct LiveCounter {

@@ -23,8 +23,7 @@ int patternOf(int offset, int count)
 
 void Effect::setId(uint32_t id)
 {
-    const uint16_t effectId = static_cast<uint16_t>(id);
-    m_id = g_things.isValidDatId(effectId, ThingCategoryEffect) ? effectId : 0;
+    m_id = g_things.validDatIdOrZero(id, ThingCategoryEffect);
 }
 
 const ThingTypePtr& Effect::getThingType()

@@ -45,8 +45,7 @@ ItemPtr Item::clone()
 
 void Item::setId(uint32_t id)
 {
-    const uint16_t clientId = static_cast<uint16_t>(id);
-    m_clientId = g_things.isValidDatId(clientId, ThingCategoryItem) ? clientId : 0;
+    m_clientId = g_things.validDatIdOrZero(id, ThingCategoryItem);
     m_serverId = g_things.findItemTypeByClientId(m_clientId)->getServerId();
 }
 
@@ -154,19 +153,19 @@ void Item::readAttributes(const BinaryTreePtr& node)
         if(key == ItemAttrEnd)
             break;
         switch(key) {
-        case 4:
-        case 5:
-        case 10:
+        case ItemAttrActionId:
+        case ItemAttrUniqueId:
+        case ItemAttrDepotId:
             m_attribs.set(static_cast<uint8_t>(key), node->getU16());
             break;
-        case 6:
-        case 7:
+        case ItemAttrText:
+        case ItemAttrDesc:
         case 19:
         case 30:
         case 41:
             m_attribs.set(static_cast<uint8_t>(key), node->getString());
             break;
-        case 8: {
+        case ItemAttrTeleDest: {
             Position position;
             position.x = node->getU16();
             position.y = node->getU16();
@@ -174,11 +173,11 @@ void Item::readAttributes(const BinaryTreePtr& node)
             m_attribs.set(ItemAttrTeleDest, position);
             break;
         }
-        case 12:
-        case 15:
+        case ItemAttrRuneCharges:
+        case ItemAttrCount:
             m_countOrSubType = node->getU8();
             break;
-        case 14:
+        case ItemAttrHouseDoorId:
         case 17:
         case 42:
         case 43:
@@ -188,7 +187,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case 18:
         case 20:
         case 21:
-        case 23:
+        case ItemAttrContainerItems:
         case 33:
         case 34:
         case 35:
@@ -200,7 +199,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
             m_attribs.set(static_cast<uint8_t>(key), node->getU32());
             hasContents = hasContents || key == ItemAttrContainerItems;
             break;
-        case 22:
+        case ItemAttrCharges:
             m_countOrSubType = static_cast<uint8_t>(node->getU16());
             break;
         default:

@@ -11,8 +11,7 @@
 
 void Missile::setId(uint32_t id)
 {
-    const uint16_t missileId = static_cast<uint16_t>(id);
-    m_id = g_things.isValidDatId(missileId, ThingCategoryMissile) ? missileId : 0;
+    m_id = g_things.validDatIdOrZero(id, ThingCategoryMissile);
 }
 
 const ThingTypePtr& Missile::getThingType()

@@ -145,6 +145,29 @@ TypePool& typePool()
     return *pool;
 }
 
+// The attributes that carry a u16 value, each in its slot of the type; -1 for the others.
+int valueSlot(ThingAttr attr)
+{
+    switch(attr) {
+    case ThingAttrGround:
+        return 0;
+    case ThingAttrWritable:
+        return 1;
+    case ThingAttrWritableOnce:
+        return 2;
+    case ThingAttrMinimapColor:
+        return 3;
+    case ThingAttrLensHelp:
+        return 4;
+    case ThingAttrCloth:
+        return 5;
+    case ThingAttrUsable:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 // The sanitizer build takes every type from the general heap, so that a use after free is still reported.
@@ -303,17 +326,11 @@ void ThingType::readAttributes(const FileStreamPtr& fin)
             m_elevation = fin->getU16();
             m_attrs.set(attr);
             break;
-        case ThingAttrGround:
-        case ThingAttrWritable:
-        case ThingAttrWritableOnce:
-        case ThingAttrMinimapColor:
-        case ThingAttrLensHelp:
-        case ThingAttrCloth:
-        case ThingAttrUsable:
-            setValue(static_cast<ThingAttr>(attr), fin->getU16());
-            break;
         default:
-            m_attrs.set(attr);
+            if(valueSlot(static_cast<ThingAttr>(attr)) >= 0)
+                setValue(static_cast<ThingAttr>(attr), fin->getU16());
+            else
+                m_attrs.set(attr);
             break;
         }
     }
@@ -381,16 +398,9 @@ void ThingType::writeAttributes(const FileStreamPtr& fin) const
         case ThingAttrElevation:
             fin->addU16(static_cast<uint16_t>(m_elevation));
             break;
-        case ThingAttrGround:
-        case ThingAttrWritable:
-        case ThingAttrWritableOnce:
-        case ThingAttrMinimapColor:
-        case ThingAttrLensHelp:
-        case ThingAttrCloth:
-        case ThingAttrUsable:
-            fin->addU16(value(static_cast<ThingAttr>(key)));
-            break;
         default:
+            if(valueSlot(static_cast<ThingAttr>(key)) >= 0)
+                fin->addU16(value(static_cast<ThingAttr>(key)));
             break;
         }
     }
@@ -476,32 +486,6 @@ void ThingType::setPathable(bool pathable)
     else
         m_attrs.set(ThingAttrNotPathable);
 }
-
-namespace {
-
-int valueSlot(ThingAttr attr)
-{
-    switch(attr) {
-    case ThingAttrGround:
-        return 0;
-    case ThingAttrWritable:
-        return 1;
-    case ThingAttrWritableOnce:
-        return 2;
-    case ThingAttrMinimapColor:
-        return 3;
-    case ThingAttrLensHelp:
-        return 4;
-    case ThingAttrCloth:
-        return 5;
-    case ThingAttrUsable:
-        return 6;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
 
 uint16_t ThingType::value(ThingAttr attr) const
 {

@@ -152,6 +152,8 @@ public:
 private:
     // Whether phase pictures can be laid out: every count positive and the frames within 32 x 32 cells.
     bool fitsTexture(Size& cells) const;
+    // A creature of two or more layers draws its outfit masks from sprite layer 1: five texture layers.
+    bool hasCreatureMasks() const { return m_category == ThingCategoryCreature && m_layers >= 2; }
     // The u16 value of a key that carries one (0 when absent), and its place in m_attrValues.
     uint16_t value(ThingAttr attr) const;
     void setValue(ThingAttr attr, uint16_t v);

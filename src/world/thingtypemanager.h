@@ -44,6 +44,12 @@ public:
     const ItemTypePtr& getItemType(uint16_t id);
     ThingType* rawGetThingType(uint16_t id, ThingCategory category) { return getThingType(id, category).get(); }
     ItemType* rawGetItemType(uint16_t id) { return getItemType(id).get(); }
+    // An object's id as scripts and servers give it: its low 16 bits when they name a listed type, else 0.
+    uint16_t validDatIdOrZero(uint32_t id, ThingCategory category) const
+    {
+        const uint16_t low = static_cast<uint16_t>(id);
+        return isValidDatId(low, category) ? low : 0;
+    }
     bool isValidDatId(uint16_t id, ThingCategory category) const
     {
         return category < ThingLastCategory && id >= 1 && id < m_thingTypes[category].size();

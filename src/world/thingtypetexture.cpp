@@ -2,6 +2,7 @@
 #include "world/thingtype.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "graphics/painter.h"
@@ -12,14 +13,6 @@
 #include "world/spritemanager.h"
 
 namespace {
-
-int powerOfTwoAbove(int n)
-{
-    int p = 1;
-    while(p < n)
-        p <<= 1;
-    return p;
-}
 
 // The colour each mask layer picks from sprite layer 1: red, green, blue, yellow.
 const uint8_t maskColors[5][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
@@ -61,9 +54,9 @@ bool ThingType::fitsTexture(Size& cells) const
     if(m_null || m_size.width() <= 0 || m_size.height() <= 0 || m_layers <= 0 || m_numPatternX <= 0 ||
        m_numPatternY <= 0 || m_numPatternZ <= 0 || m_animationPhases <= 0)
         return false;
-    const int textureLayers = (m_category == ThingCategoryCreature && m_layers >= 2) ? 5 : 1;
-    const int wp = powerOfTwoAbove(m_size.width());
-    const int hp = powerOfTwoAbove(m_size.height());
+    const int textureLayers = hasCreatureMasks() ? 5 : 1;
+    const int wp = int(std::bit_ceil(unsigned(m_size.width())));
+    const int hp = int(std::bit_ceil(unsigned(m_size.height())));
     if(wp > MaxTextureCells || hp > MaxTextureCells)
         return false;
     const int64_t frames = int64_t(textureLayers) * m_numPatternX * m_numPatternY * m_numPatternZ;
@@ -88,7 +81,7 @@ bool ThingType::fitsTexture(Size& cells) const
 
 bool ThingType::isValidFrame(int layer, int xPattern, int yPattern, int zPattern, int animationPhase) const
 {
-    const int textureLayers = (m_category == ThingCategoryCreature && m_layers >= 2) ? 5 : 1;
+    const int textureLayers = hasCreatureMasks() ? 5 : 1;
     return animationPhase >= 0 && animationPhase < m_animationPhases && layer >= 0 &&
            layer < std::max(m_layers, textureLayers) && xPattern >= 0 && xPattern < m_numPatternX && yPattern >= 0 &&
            yPattern < m_numPatternY && zPattern >= 0 && zPattern < m_numPatternZ;
@@ -101,7 +94,7 @@ ThingType::PhasePicture ThingType::composePhase(int animationPhase) const
     if(animationPhase < 0 || animationPhase >= m_animationPhases || !fitsTexture(cells))
         return result;
 
-    const bool creatureMasks = m_category == ThingCategoryCreature && m_layers >= 2;
+    const bool creatureMasks = hasCreatureMasks();
     const int textureLayers = creatureMasks ? 5 : 1;
     const int drawnLayers = creatureMasks ? 5 : m_layers;
     const int frames = textureLayers * m_numPatternX * m_numPatternY * m_numPatternZ;

@@ -298,7 +298,7 @@ TEST_F(ThingTypeManagerTest, ItemsXmlIdsRangesAndKeys)
                            XmlItem().attr("id", "110").attr("name", "bow").key("weaponType", "distance").key("", "x"),
                            XmlItem().attr("id", "1-4000000000").attr("name", "huge"),
                            XmlItem().attr("id", "9999").attr("name", "unknown"),
-                           XmlItem{"other"}.attr("id", "103").attr("name", "not an item"),
+                           XmlItem{"other", {}, {}}.attr("id", "103").attr("name", "not an item"),
                        }));
     errors = errorsDuring([] { g_things.loadXml("items.xml"); });
     EXPECT_EQ(errors.size(), 2u) << "the huge range and the unknown id, one line each";
