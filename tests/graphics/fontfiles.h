@@ -76,12 +76,6 @@ inline bool logged(const std::string& text, Fw::LogLevel level = Fw::LogError)
     return false;
 }
 
-inline std::string lastLogged()
-{
-    const std::vector<LoggedLine> lines = logHistory();
-    return lines.empty() ? std::string() : lines.back().message;
-}
-
 // Fonts on the test's files: the device up, the registry as the program starts it.
 class FontFilesTest : public TextureFilesTest {
 protected:

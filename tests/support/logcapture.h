@@ -29,6 +29,13 @@ inline std::vector<LoggedLine> logHistory()
     return lines;
 }
 
+// The message of the last line logged, "" when there is none.
+inline std::string lastLogged()
+{
+    const std::vector<LoggedLine> lines = logHistory();
+    return lines.empty() ? std::string() : lines.back().message;
+}
+
 // Runs f with standard output captured and returns what it printed.
 template<class F>
 std::string capturedStdout(F&& f)

@@ -45,12 +45,6 @@ protected:
         write("sprites.spr", spr.bytes());
         return g_sprites.loadSpr("/sprites");
     }
-
-    static std::string lastLogLine()
-    {
-        auto lines = qvtest::logHistory();
-        return lines.empty() ? std::string() : lines.back().message;
-    }
 };
 
 SprPicture pixelsOf(const ImagePtr& image)
@@ -182,8 +176,9 @@ TEST_F(SpriteManagerTest, HostileIdsAndRecordsAnswerNull)
                  {2, "read failed"},        {3, "read failed"},       {4, "read failed"}};
     for(const Case& c : cases) {
         EXPECT_FALSE(g_sprites.getSpriteImage(c.id)) << c.id;
-        EXPECT_NE(lastLogLine().find("Failed to get sprite id " + std::to_string(c.id) + ": "), std::string::npos);
-        EXPECT_NE(lastLogLine().find(c.reason), std::string::npos) << lastLogLine();
+        EXPECT_NE(qvtest::lastLogged().find("Failed to get sprite id " + std::to_string(c.id) + ": "),
+                  std::string::npos);
+        EXPECT_NE(qvtest::lastLogged().find(c.reason), std::string::npos) << qvtest::lastLogged();
     }
 }
 
@@ -205,8 +200,9 @@ TEST_F(SpriteManagerTest, RefusesFilesTooShortForTheirOffsetTable)
         ASSERT_TRUE(load(spr));
         write("short.spr", c.bytes);
         EXPECT_FALSE(g_sprites.loadSpr("/short.spr"));
-        EXPECT_EQ(lastLogLine().rfind("ERROR: Failed to load sprites from '/short.spr': ", 0), 0u) << lastLogLine();
-        EXPECT_NE(lastLogLine().find(c.reason), std::string::npos) << lastLogLine();
+        EXPECT_EQ(qvtest::lastLogged().rfind("ERROR: Failed to load sprites from '/short.spr': ", 0), 0u)
+            << qvtest::lastLogged();
+        EXPECT_NE(qvtest::lastLogged().find(c.reason), std::string::npos) << qvtest::lastLogged();
         EXPECT_FALSE(g_sprites.isLoaded());
         EXPECT_EQ(g_sprites.getSpritesCount(), 0);
         EXPECT_EQ(g_sprites.getSprSignature(), 0u);
@@ -240,7 +236,7 @@ TEST_F(SpriteManagerTest, SaveThenLoadIsByteIdentical)
 TEST_F(SpriteManagerTest, SaveWithoutAFileAndUnload)
 {
     g_sprites.saveSpr("/none.spr");
-    EXPECT_EQ(lastLogLine(), "ERROR: Failed to save '/none.spr': failed to save, spr is not loaded");
+    EXPECT_EQ(qvtest::lastLogged(), "ERROR: Failed to save '/none.spr': failed to save, spr is not loaded");
 
     SprBuilder spr(5, false, false);
     spr.add(qvtest::sprPicture(0, false));

@@ -21,6 +21,11 @@ world.qvb: item types for version 1098 (3.57): server ids 100, 101, 102 and 104 
 client ids 100 to 103, names "grass", "gold coin", "chest" (writable) and "stone"."""
 import os
 import struct
+import sys
+
+# The node-tree encoding is the fuzz seeds' own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'fuzz', 'corpus'))
+from seedfiles import node  # noqa: E402
 
 SIGNATURE = 0x5A17C0DE
 
@@ -119,22 +124,6 @@ def dat():
     missile = entry([], group(1, 1, 1, 3, 3, 1, 1, [1] * 9))
     head = u32(0x7E5A0101) + u16(99 + len(items)) + u16(1) + u16(1) + u16(1)
     return head + b''.join(items) + creature + effect + missile
-
-
-START, END, ESCAPE = 0xFE, 0xFF, 0xFD
-
-
-def escape(data):
-    out = bytearray()
-    for b in data:
-        if b >= ESCAPE:
-            out.append(ESCAPE)
-        out.append(b)
-    return bytes(out)
-
-
-def node(payload, *children):
-    return bytes([START]) + escape(payload) + b''.join(children) + bytes([END])
 
 
 def qvb():
