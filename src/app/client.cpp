@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/shadermanager.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
 
@@ -11,6 +12,7 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_shaders.init();
     g_things.init();
 }
 
@@ -20,4 +22,5 @@ void Client::terminate()
 {
     g_things.terminate();
     g_sprites.unload();
+    g_shaders.terminate();
 }

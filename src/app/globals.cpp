@@ -9,6 +9,9 @@ Map g_map;
 // 5: message modes
 #include "game/messagemodetable.h"
 MessageModeTable g_messageModes;
+// 6: g_shaders
+#include "world/shadermanager.h"
+ShaderManager g_shaders;
 // 7: g_sprites
 #include "world/spritemanager.h"
 SpriteManager g_sprites;

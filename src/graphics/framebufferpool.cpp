@@ -1,6 +1,8 @@
 // The process-wide pool of frame buffers, with the shared temporary one for scaled single draws.
 #include "graphics/framebufferpool.h"
 
+#include <vector>
+
 #include "graphics/framebuffer.h"
 
 FrameBufferPool::FrameBufferPool() = default;
@@ -17,8 +19,10 @@ void FrameBufferPool::terminate()
     m_temporaryFramebuffer = nullptr;
 }
 
+// The pool only keeps buffers alive until the device goes; one that nobody else holds any more goes now.
 FrameBufferPtr FrameBufferPool::createFrameBuffer()
 {
+    std::erase_if(m_framebuffers, [](const FrameBufferPtr& framebuffer) { return framebuffer->ref_count() == 1; });
     FrameBufferPtr framebuffer(new FrameBuffer);
     m_framebuffers.push_back(framebuffer);
     return framebuffer;

@@ -15,6 +15,7 @@ public:
 
     FrameBufferPtr createFrameBuffer();
     const FrameBufferPtr& getTemporaryFrameBuffer() const { return m_temporaryFramebuffer; }
+    std::size_t getFrameBufferCount() const { return m_framebuffers.size(); }
 
 private:
     FrameBufferPtr m_temporaryFramebuffer;

@@ -2,6 +2,7 @@
 #include "scriptapi/clientapi.h"
 
 #include "scriptapi/gameapi.h"
+#include "scriptapi/shadersapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -20,6 +21,7 @@ void registerClientLuaApi()
     registerSpritesApi();
 
     registerGameApi();
+    registerShadersApi();
 
     registerWorldGlobalsApi();
     registerContainerAndThingApi();

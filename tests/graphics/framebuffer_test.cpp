@@ -191,4 +191,15 @@ TEST_P(FrameBufferTest, UnsizedOrRefusedBuffersAreHarmless)
     EXPECT_TRUE(framebuffer->isUsable()) << "a good size mends it";
 }
 
+TEST_P(FrameBufferTest, ThePoolLetsGoOfBuffersNobodyElseHolds)
+{
+    const FrameBufferPtr kept = g_framebuffers.createFrameBuffer();
+    const size_t base = g_framebuffers.getFrameBufferCount();
+    for(int i = 0; i < 100; ++i)
+        g_framebuffers.createFrameBuffer()->resize(Size(8, 8));
+    EXPECT_LE(g_framebuffers.getFrameBufferCount(), base + 1) << "one dropped buffer at most waits for the next";
+    kept->resize(Size(4, 4));
+    EXPECT_EQ(kept->getSize(), Size(4, 4)) << "a held buffer stays usable";
+}
+
 } // namespace

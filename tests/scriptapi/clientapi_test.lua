@@ -227,7 +227,6 @@ local pending = {
     'requestTransactionHistory', 'requestStoreOffers', 'openStore', 'transferCoins',
     'openTransactionHistory',
     why = 'only the versions, features and OS of the session yet' },
-  { 'g_shaders', why = 'no client shader manager yet' },
   { 'ProtocolGame', why = 'its base Protocol is not declared yet' },
   { 'House', why = 'no houses yet' },
   { 'Spawn', why = 'no spawns yet' },
