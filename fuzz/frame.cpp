@@ -1,8 +1,10 @@
-// Fuzzes the checks of a received frame: the first byte picks the checksum and XTEA, the rest is the frame.
+// Fuzzes the checks of a received frame: the first byte picks the checksum, XTEA and the first frame's size
+// prefix, the rest is the frame.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "game/protocolgame.h"
 #include "net/inputmessage.h"
 #include "net/protocol.h"
 #include "stdext/exception.h"
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static InputMessage message;
     const bool checksum = data[0] & 1;
     const bool xtea = data[0] & 2;
+    const bool firstFrame = data[0] & 4;
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
     if(length > Protocol::maxBodySize(checksum, xtea))
@@ -46,6 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if(xtea && payload > before - (checksum ? 4 : 0) - 2)
             std::abort();
+        if(firstFrame) {
+            switch(ProtocolGame::checkFirstFrame(message)) {
+            case ProtocolGame::FirstFrameCheck::Ok:
+                // Exactly what the prefix announced is left.
+                if(message.getUnreadSize() != payload - 2)
+                    std::abort();
+                break;
+            case ProtocolGame::FirstFrameCheck::Eof:
+                if(payload >= 2 || message.getUnreadSize() != payload)
+                    std::abort();
+                break;
+            case ProtocolGame::FirstFrameCheck::InvalidSize:
+                break;
+            }
+        }
         while(!message.eof())
             message.getU8();
         break;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed files of fuzz_frame into frame/: one flags byte (bit 0 the checksum, bit 1 XTEA, under
-the target's fixed key) and one frame body, close to each outcome of the frame checks."""
+the target's fixed key, bit 2 the first frame's size prefix) and one frame body, close to each outcome of the
+frame checks."""
 import os
 import struct
 import sys
@@ -11,7 +12,7 @@ import wire  # noqa: E402
 from seedfiles import write_seeds
 
 KEY = (0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10)
-CHECKSUM, XTEA = 1, 2
+CHECKSUM, XTEA, FIRST = 1, 2, 4
 
 
 def checked(body):
@@ -37,6 +38,9 @@ SEEDS = {
     'xtea-inner-over.bin': bytes([XTEA]) + block(9, b'', 8),
     'both.bin': bytes([CHECKSUM | XTEA]) + checked(block(7, b'abcdefg')),
     'both-big.bin': bytes([CHECKSUM | XTEA]) + checked(block(65526, bytes(65526))),
+    'first.bin': bytes([CHECKSUM | XTEA | FIRST]) + checked(block(3, b'\x01\x00\xff')),
+    'first-wrong.bin': bytes([CHECKSUM | XTEA | FIRST]) + checked(block(3, b'\x05\x00\xff')),
+    'first-short.bin': bytes([CHECKSUM | XTEA | FIRST]) + checked(block(1, b'\xff')),
 }
 
 

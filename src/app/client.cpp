@@ -1,6 +1,8 @@
 // The game side of start-up and shutdown.
 #include "app/client.h"
 
+#include "app/graphicalapplication.h"
+#include "game/game.h"
 #include "scriptapi/clientapi.h"
 #include "world/shadermanager.h"
 #include "world/spritemanager.h"
@@ -12,6 +14,8 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    // The session sits below the application: it learns of input events through this.
+    g_game.setInputEventCheck([] { return g_app.isOnInputEvent(); });
     g_shaders.init();
     g_things.init();
 }

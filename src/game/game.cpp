@@ -1,11 +1,18 @@
-// The game session: so far the versions, the game features and the login OS code it keeps.
+// The game session: so far the versions, the game features, the login OS code and the bot-call rule.
 #include "game/game.h"
 
+#include <boost/asio/error.hpp>
+
+#include "core/logger.h"
 #include "game/messagemodetable.h"
+#include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "stdext/exception.h"
 #include "world/gamefeatures.h"
+
+Game::Game() = default;
+Game::~Game() = default;
 
 void Game::setClientVersion(int version)
 {
@@ -62,4 +69,27 @@ int Game::getOs() const
 void Game::setCustomOs(int os)
 {
     g_features.setCustomOs(os);
+}
+
+bool Game::checkBotProtection()
+{
+    if(!m_denyBotCall || g_lua.getNativeCallDepth() <= 0 || (m_inputEventCheck && m_inputEventCheck()))
+        return true;
+    g_logger.error(g_lua.traceback("caught a lua call to a bot protected game function, the call was cancelled"));
+    return false;
+}
+
+void Game::processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error)
+{
+    if(!m_protocolGame || protocol != m_protocolGame)
+        return;
+    // The server closing the connection is no error to tell.
+    if(error != boost::asio::error::eof)
+        g_lua.callGlobalField("g_game", "onConnectionError", error.message(), error.value());
+    // While online, the game ends here.
+    if(m_protocolGame) {
+        const ProtocolGamePtr current = std::move(m_protocolGame);
+        m_protocolGame = nullptr;
+        current->disconnect();
+    }
 }

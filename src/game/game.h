@@ -1,12 +1,20 @@
-// The game session: so far the versions, the game features and the login OS code it keeps.
+// The game session: so far the versions, the game features, the login OS code and the bot-call rule.
 #pragma once
 
+#include <boost/system/error_code.hpp>
+
+#include <functional>
+
+#include "game/declarations.h"
 #include "world/const.h"
 
 // The versions, features and OS live in g_features, which the world's readers ask; the
 // session refuses changes while online and tells the scripts of each change.
 class Game {
 public:
+    Game();
+    ~Game();
+
     // The current version changes nothing, even while online; otherwise "onClientVersionChange".
     void setClientVersion(int version);
     int getClientVersion() const;
@@ -24,8 +32,23 @@ public:
 
     bool isOnline() const { return m_online; }
 
+    // Refuses a call that a script makes outside an input event while the rule is armed.
+    bool checkBotProtection();
+    void setDenyBotCall(bool deny) { m_denyBotCall = deny; }
+    // The application says through this whether an input event is being delivered.
+    void setInputEventCheck(std::function<bool()> check) { m_inputEventCheck = std::move(check); }
+
+    // The local player's getter goes here.
+
+    // Only the current game protocol's errors count.
+    void processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error);
+
 private:
+    // The local player goes here.
+    ProtocolGamePtr m_protocolGame;
     bool m_online = false;
+    bool m_denyBotCall = false;
+    std::function<bool()> m_inputEventCheck;
 };
 
 extern Game g_game;

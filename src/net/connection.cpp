@@ -4,6 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -37,6 +39,8 @@ Connection::~Connection()
 {
     // No handler is pending any more (each holds a reference), so there is nothing left to send.
     m_connected = m_connecting = m_lingering = false;
+    if(m_outputBuffer)
+        wipe(*m_outputBuffer);
     closeSocket();
 }
 
@@ -204,7 +208,16 @@ void Connection::write(const uint8_t* buffer, std::size_t size)
         ConnectionPtr self(this);
         asio::post(g_ioContext, [self] { self->onCanWrite(); });
     }
-    m_outputBuffer->insert(m_outputBuffer->end(), buffer, buffer + size);
+    OutputBuffer& pending = *m_outputBuffer;
+    if(pending.size() + size > pending.capacity()) {
+        // Grown by hand, so the storage it leaves holds no copy of what was written.
+        OutputBuffer grown;
+        grown.reserve(std::max(pending.size() + size, 2 * pending.capacity()));
+        grown.assign(pending.begin(), pending.end());
+        wipe(pending);
+        pending.swap(grown);
+    }
+    pending.insert(pending.end(), buffer, buffer + size);
 }
 
 void Connection::onCanWrite()
@@ -231,6 +244,8 @@ void Connection::internalWrite()
 void Connection::onWrite(const error_code& error, const OutputBufferPtr& buffer)
 {
     --m_writesInFlight;
+    // What was sent may be a secret (a login in clear): nothing of it stays in memory.
+    wipe(*buffer);
     if(m_writesInFlight == 0) {
         ++m_writeTimerSerial;
         m_writeTimer.cancel();
@@ -253,6 +268,23 @@ void Connection::onWrite(const error_code& error, const OutputBufferPtr& buffer)
         else if(m_outputBuffer && !m_writePosted)
             internalWrite();
     });
+}
+
+void Connection::wipe(OutputBuffer& buffer)
+{
+    OPENSSL_cleanse(buffer.data(), buffer.size());
+}
+
+bool Connection::poolHolds(const std::string& bytes)
+{
+    // The whole storage of each buffer, used or not: what was once written there.
+    for(const OutputBufferPtr& buffer : s_outputPool) {
+        const uint8_t* begin = buffer->data();
+        const uint8_t* end = begin + buffer->capacity();
+        if(std::search(begin, end, bytes.begin(), bytes.end()) != end)
+            return true;
+    }
+    return false;
 }
 
 void Connection::recycle(OutputBufferPtr buffer)

@@ -43,6 +43,8 @@ public:
     static void setTimeout(int millis) { s_timeoutMillis = millis; }
     static int getTimeout() { return s_timeoutMillis; }
     static std::size_t getPooledBuffers() { return s_outputPool.size(); }
+    // Whether the storage of a pooled buffer, used or not, holds these bytes: sent bytes must be wiped.
+    static bool poolHolds(const std::string& bytes);
 
     void connect(const std::string& host, uint16_t port, const std::function<void()>& connectCallback);
     void close();
@@ -93,6 +95,7 @@ private:
     template<typename F>
     void guarded(F&& body);
     static void recycle(OutputBufferPtr buffer);
+    static void wipe(OutputBuffer& buffer);
 
     static int s_timeoutMillis;
     static std::deque<OutputBufferPtr> s_outputPool;

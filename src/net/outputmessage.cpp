@@ -1,6 +1,9 @@
 // Building outgoing frames: strings, padding, the RSA block and the checksum and size headers.
 #include "net/outputmessage.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <bit>
 
 #include "core/crypt.h"
@@ -47,6 +50,12 @@ void OutputMessage::addPaddingBytes(int bytes, uint8_t byte)
     std::memset(m_buffer + m_writePos, byte, static_cast<std::size_t>(bytes));
     m_writePos += static_cast<uint32_t>(bytes);
     m_messageSize += static_cast<uint32_t>(bytes);
+}
+
+void OutputMessage::wipe(uint32_t end)
+{
+    OPENSSL_cleanse(m_buffer, std::min(end, BUFFER_MAXSIZE));
+    reset();
 }
 
 void OutputMessage::encryptRsa()

@@ -18,6 +18,8 @@ public:
     OutputMessage() { reset(); }
 
     void reset();
+    // Zeroes the buffer up to end (the farthest position the message reached) and resets it: for secrets.
+    void wipe(uint32_t end);
     // The frame, cut at the end of the buffer whatever size was set.
     std::string getBuffer() const;
     const uint8_t* getHeaderBuffer() const { return m_buffer + m_headerPos; }

@@ -56,6 +56,9 @@ public:
     virtual void recv();
 
 protected:
+    // A subclass whose new connection starts unencrypted again.
+    void disableXteaEncryption() { m_xteaEncryptionEnabled = false; }
+
     virtual void onConnect();
     virtual void onRecv(const InputMessagePtr& inputMessage);
     virtual void onError(const boost::system::error_code& error);

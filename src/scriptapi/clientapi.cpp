@@ -2,6 +2,7 @@
 #include "scriptapi/clientapi.h"
 
 #include "scriptapi/gameapi.h"
+#include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
@@ -24,6 +25,7 @@ void registerClientLuaApi()
     registerShadersApi();
 
     registerWorldGlobalsApi();
+    registerProtocolGameApi();
     registerContainerAndThingApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
