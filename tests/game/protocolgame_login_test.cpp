@@ -114,35 +114,51 @@ protected:
 };
 
 // The whole packet at 740, sent at connect: no checksum, nothing encrypted, padded to the key's size.
-const std::string k740Packet = "85000a0b00e402" + padded("007b000000" + field("Hero") + field("secret"));
+std::string packet740(const std::string& accountNumber)
+{
+    return "85000a0b00e402" + padded("00" + accountNumber + field("Hero") + field("secret"));
+}
 
 TEST_F(ProtocolGameLoginTest, At740ThePacketLeavesInClearAndNothingOfItStays)
 {
-    for(const bool script : {false, true}) {
-        SCOPED_TRACE(script ? "made by a script" : "native");
+    struct Case {
+        bool script;
+        const char* account;
+        std::string number;
+    };
+    const Case cases[] = {
+        {false, "123", "7b000000"},
+        {true, "123", "7b000000"},
+        // Not a number as a whole: the account number 0.
+        {false, "12x", "00000000"},
+    };
+    for(const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script ? "made by a script, " : "native, ") + c.account);
+        const std::string expected = "bytes " + packet740(c.number);
         Peer peer(R"({"steps": [{"recv": 135}, {"eof": true}]})");
         useVersion(740);
         ASSERT_TRUE(g_crypt.rsaSetPublicKey(peer.n, peer.e));
         ProtocolGamePtr native;
-        if(script) {
+        if(c.script) {
             run("p = ProtocolGame.create() created = tostring(p:isConnected() or p:isConnecting())"
-                " p:login('123', 'secret', '127.0.0.1', " +
-                std::to_string(peer.port) + ", 'Hero', '', '')");
+                " p:login('" +
+                std::string(c.account) + "', 'secret', '127.0.0.1', " + std::to_string(peer.port) +
+                ", 'Hero', '', '')");
             EXPECT_EQ(text("created"), "false");
         } else {
             native = ProtocolGamePtr(new RecordingProtocolGame);
-            native->login("123", "secret", "127.0.0.1", peer.port, "Hero", "", "");
+            native->login(c.account, "secret", "127.0.0.1", peer.port, "Hero", "", "");
         }
-        EXPECT_TRUE(pollUntil([&] { return peer.saw("bytes " + k740Packet); }, 5000));
+        EXPECT_TRUE(pollUntil([&] { return peer.saw(expected); }, 5000));
         settle();
         // The buffer that carried the password went back to the pool, zeroed.
         EXPECT_GT(Connection::getPooledBuffers(), 0u);
         EXPECT_FALSE(Connection::poolHolds("secret"));
-        if(script)
+        if(c.script)
             run("p:disconnect() p = nil collectgarbage()");
         else
             native->disconnect();
-        EXPECT_EQ(peer.finish(), (std::vector<std::string>{"bytes " + k740Packet, "eof", "done"}));
+        EXPECT_EQ(peer.finish(), (std::vector<std::string>{expected, "eof", "done"}));
     }
 }
 
