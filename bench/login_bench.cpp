@@ -1,6 +1,8 @@
 // Building and sealing the login packet at 1098, beside the same fields in a plain buffer and one raw RSA call.
 #include <benchmark/benchmark.h>
 
+// The baseline is the raw RSA call the engine makes, on the same kind of key object.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/bn.h>
 #include <openssl/rsa.h>
 #include <sys/random.h>
@@ -12,6 +14,7 @@
 #include "core/crypt.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
+#include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "scriptapi/networkapi.h"
 #include "scriptapi/protocolgameapi.h"
@@ -48,20 +51,31 @@ void useVersion1098()
     g_crypt.rsaSetPublicKey(key().n, "65537");
 }
 
+// Each packet leaves as on a new connection: unencrypted, as the connect handler has it.
+class FreshLogin : public ProtocolGame {
+public:
+    void loginAgain()
+    {
+        disableXteaEncryption();
+        sendLoginPacket(0x11223344, 0x55);
+    }
+};
+
 void BM_LoginPacket_Ours(benchmark::State& state)
 {
     // The packet asks the object's script field for extended data: the engine's state with the class.
     g_lua.init();
     registerNetworkClasses();
     registerProtocolGameApi();
+    declareLuaClass<FreshLogin, ProtocolGame>();
     useVersion1098();
     {
-        ProtocolGamePtr protocol(new ProtocolGame);
+        stdext::shared_object_ptr<FreshLogin> protocol(new FreshLogin);
         // Without a connection the login keeps its credentials, so the same object builds it again.
         protocol->login("acc", "secret", "127.0.0.1", 7171, "Hero", "", "SessKey42");
         protocol->disconnect();
         for(auto _ : state)
-            protocol->sendLoginPacket(0x11223344, 0x55);
+            protocol->loginAgain();
     }
     g_lua.terminate();
 }
