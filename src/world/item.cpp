@@ -4,11 +4,39 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/painter.h"
+#include "stdext/cellpool.h"
 #include "stdext/format.h"
 #include "world/gamefeatures.h"
 #include "world/map.h"
 #include "world/thingtypemanager.h"
 #include "world/tile.h"
+
+namespace {
+
+using ItemPool = stdext::cell_pool<sizeof(Item), alignof(Item)>;
+
+ItemPool& itemPool()
+{
+    // Never destroyed: items released during static destruction still give their cells back.
+    static ItemPool* pool = new ItemPool;
+    return *pool;
+}
+
+} // namespace
+
+void* Item::operator new(std::size_t size)
+{
+    // A derived class of another size takes the general heap.
+    return stdext::cell_pools_enabled && size == sizeof(Item) ? itemPool().take() : ::operator new(size);
+}
+
+void Item::operator delete(void* p, std::size_t size) noexcept
+{
+    if(stdext::cell_pools_enabled && size == sizeof(Item))
+        itemPool().give(p);
+    else
+        ::operator delete(p);
+}
 
 ItemPtr Item::create(int id)
 {
@@ -38,7 +66,8 @@ ItemPtr Item::clone()
     item->m_serverId = m_serverId;
     item->m_countOrSubType = m_countOrSubType;
     item->m_attribs = m_attribs;
-    item->m_containerItems = m_containerItems;
+    if(m_containerItems)
+        item->m_containerItems = std::make_unique<std::vector<ItemPtr>>(*m_containerItems);
     item->m_color = m_color;
     return item;
 }
@@ -47,6 +76,14 @@ void Item::setId(uint32_t id)
 {
     m_clientId = g_things.validDatIdOrZero(id, ThingCategoryItem);
     m_serverId = g_things.findItemTypeByClientId(m_clientId)->getServerId();
+    m_typeStamp = 0;
+}
+
+void Item::resolveType()
+{
+    m_type = g_things.rawGetListedType(m_clientId, ThingCategoryItem);
+    m_typeValid = g_things.isValidDatId(m_clientId, ThingCategoryItem);
+    m_typeStamp = g_things.getTypesStamp();
 }
 
 const ThingTypePtr& Item::getThingType()
@@ -83,23 +120,41 @@ bool Item::isValid()
     return g_things.isValidDatId(m_clientId, ThingCategoryItem);
 }
 
+std::vector<ItemPtr> Item::getContainerItems() const
+{
+    return m_containerItems ? *m_containerItems : std::vector<ItemPtr>();
+}
+
+ItemPtr* Item::containerSlot(int index) const
+{
+    if(!m_containerItems || index < 0 || index >= static_cast<int>(m_containerItems->size()))
+        return nullptr;
+    return &(*m_containerItems)[static_cast<size_t>(index)];
+}
+
 ItemPtr Item::getContainerItem(int index) const
 {
-    if(index < 0 || index >= static_cast<int>(m_containerItems.size()))
-        return nullptr;
-    return m_containerItems[static_cast<size_t>(index)];
+    const ItemPtr* slot = containerSlot(index);
+    return slot ? *slot : nullptr;
+}
+
+void Item::addContainerItem(const ItemPtr& item)
+{
+    if(!m_containerItems)
+        m_containerItems = std::make_unique<std::vector<ItemPtr>>();
+    m_containerItems->push_back(item);
 }
 
 void Item::addContainerItemIndexed(const ItemPtr& item, int index)
 {
-    if(index >= 0 && index < static_cast<int>(m_containerItems.size()))
-        m_containerItems[static_cast<size_t>(index)] = item;
+    if(ItemPtr* slot = containerSlot(index))
+        *slot = item;
 }
 
 void Item::removeContainerItem(int index)
 {
-    if(index >= 0 && index < static_cast<int>(m_containerItems.size()))
-        m_containerItems[static_cast<size_t>(index)] = nullptr;
+    if(ItemPtr* slot = containerSlot(index))
+        *slot = nullptr;
 }
 
 void Item::calculateHangingPattern(ThingType* type, int& xPattern)
@@ -112,6 +167,17 @@ void Item::calculateHangingPattern(ThingType* type, int& xPattern)
         xPattern = numX >= 2 ? 1 : 0;
     else if(tile->mustHookEast())
         xPattern = numX >= 3 ? 2 : 0;
+}
+
+void Item::calculateFluidPatterns(ThingType* type, int& xPattern, int& yPattern)
+{
+    // The fluid colour under the colour table, by count; counts past the table give 0.
+    static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
+    int color = m_countOrSubType;
+    if(g_features.hasFeature<Qvc::GameFluidColorTable>())
+        color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
+    xPattern = smallPatternOf(color % 4, type->getNumPatternX());
+    yPattern = smallPatternOf(color / 4, type->getNumPatternY());
 }
 
 void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
@@ -214,7 +280,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
             stdext::throw_exception("invalid container item node");
         const ItemPtr item = createQvb(child->getU16());
         item->unserializeItem(child);
-        m_containerItems.push_back(item);
+        addContainerItem(item);
     }
 }
 
@@ -259,12 +325,13 @@ void Item::serializeItem(const OutputBinaryTreePtr& out)
     }
     // The contents go inside the node, after their count, so that they read back.
     uint32_t contents = 0;
-    for(const ItemPtr& item : m_containerItems)
-        contents += item ? 1 : 0;
+    if(m_containerItems)
+        for(const ItemPtr& item : *m_containerItems)
+            contents += item ? 1 : 0;
     if(contents > 0) {
         out->addU8(ItemAttrContainerItems);
         out->addU32(contents);
-        for(const ItemPtr& item : m_containerItems)
+        for(const ItemPtr& item : *m_containerItems)
             if(item)
                 item->serializeItem(out);
     }

@@ -1,7 +1,9 @@
 // A thing with an item type: count or subtype, map-file attributes, contents, and its pattern and phase.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     static ItemPtr createQvb(int id);
     ItemPtr clone();
 
+    // Items come by the thousand with a map or a container: they are carved from shared blocks.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     void draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView = nullptr) override;
     // Takes the low 16 bits of the id; an id outside the item types leaves client id 0.
     void setId(uint32_t id) override;
@@ -73,12 +79,12 @@ public:
     const stdext::packed_attribute_map& getAttributes() const { return m_attribs; }
 
     // Indexes outside the list answer null and change nothing.
-    std::vector<ItemPtr> getContainerItems() const { return m_containerItems; }
+    std::vector<ItemPtr> getContainerItems() const;
     ItemPtr getContainerItem(int index) const;
-    void addContainerItem(const ItemPtr& item) { m_containerItems.push_back(item); }
+    void addContainerItem(const ItemPtr& item);
     void addContainerItemIndexed(const ItemPtr& item, int index);
     void removeContainerItem(int index);
-    void clearContainerItems() { m_containerItems.clear(); }
+    void clearContainerItems() { m_containerItems.reset(); }
 
     void unserializeItem(const BinaryTreePtr& node);
     void serializeItem(const OutputBinaryTreePtr& out);
@@ -88,18 +94,42 @@ public:
 
 private:
     void readAttributes(const BinaryTreePtr& node);
-    ThingType* type() const { return g_things.rawGetListedType(m_clientId, ThingCategoryItem); }
+    // The type of the client id, remembered while the manager's lists keep it.
+    ThingType* type()
+    {
+        if(m_typeStamp != g_things.getTypesStamp())
+            resolveType();
+        return m_type;
+    }
+    void resolveType();
+    // The slot of an index inside the contents, or null.
+    ItemPtr* containerSlot(int index) const;
+    // The rarer rules, out of line so that the common ones inline.
     void calculateHangingPattern(ThingType* type, int& xPattern);
+    void calculateFluidPatterns(ThingType* type, int& xPattern, int& yPattern);
     // A pattern count of 0 (such types load) takes every pattern to 0.
     static int patternOf(int value, int count) { return count > 0 ? value % count : 0; }
-    // The fluid colour under the colour table, by count; counts past the table give 0.
-    static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
+    // The same for a value from 0 up, which for fluids is mostly below its count already: no division then.
+    static int smallPatternOf(int value, int count) { return value < count ? value : patternOf(value, count); }
+    // The pattern x of a stack of 4 x 2 patterns by count, looked up: the map view asks it of every stack.
+    static constexpr std::array<uint8_t, 256> StackPatternX = [] {
+        std::array<uint8_t, 256> table{};
+        for(int c = 0; c < 256; ++c)
+            table[size_t(c)] = uint8_t(c < 5 ? (c > 0 ? c - 1 : 0) : c < 10 ? 0 : c < 25 ? 1 : c < 50 ? 2 : 3);
+        return table;
+    }();
 
+    // What the pattern and phase rules read comes first, in one cache line.
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
     uint8_t m_countOrSubType = 1;
+    // Whether the client id names a listed type, as of the stamp.
+    bool m_typeValid = false;
+    uint32_t m_typeStamp = 0;
+    ThingType* m_type = nullptr;
     stdext::packed_attribute_map m_attribs;
-    std::vector<ItemPtr> m_containerItems;
+    // Only containers on an edited map have contents.
+    std::unique_ptr<std::vector<ItemPtr>> m_containerItems;
     Color m_color = Color::alpha;
 };
 
@@ -121,24 +151,19 @@ inline int Item::calculateAnimationPhase(bool animate)
 
 inline void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
 {
-    if(!g_things.isValidDatId(m_clientId, ThingCategoryItem))
-        return;
     ThingType* type = this->type();
+    if(!m_typeValid)
+        return;
     const int numX = type->getNumPatternX();
     const int numY = type->getNumPatternY();
     if(type->isStackable() && numX == 4 && numY == 2) {
-        const int count = m_countOrSubType;
-        yPattern = count >= 5 ? 1 : 0;
-        xPattern = count < 5 ? (count > 0 ? count - 1 : 0) : count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
+        xPattern = StackPatternX[m_countOrSubType];
+        yPattern = m_countOrSubType >= 5 ? 1 : 0;
     } else if(type->isHangable())
         calculateHangingPattern(type, xPattern);
-    else if(type->isSplash() || type->isFluidContainer()) {
-        int color = m_countOrSubType;
-        if(g_features.hasFeature<Qvc::GameFluidColorTable>())
-            color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
-        xPattern = patternOf(color % 4, numX);
-        yPattern = patternOf(color / 4, numY);
-    } else {
+    else if(type->isSplash() || type->isFluidContainer())
+        calculateFluidPatterns(type, xPattern, yPattern);
+    else {
         xPattern = patternOf(m_position.x, numX);
         yPattern = patternOf(m_position.y, numY);
         zPattern = patternOf(m_position.z, type->getNumPatternZ());
