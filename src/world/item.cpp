@@ -65,10 +65,8 @@ ItemPtr Item::clone()
     item->m_clientId = m_clientId;
     item->m_serverId = m_serverId;
     item->m_countOrSubType = m_countOrSubType;
-    item->m_attribs = m_attribs;
-    if(m_containerItems)
-        item->m_containerItems = std::make_unique<std::vector<ItemPtr>>(*m_containerItems);
-    item->m_color = m_color;
+    if(m_extras)
+        item->m_extras = std::make_unique<Extras>(*m_extras);
     return item;
 }
 
@@ -120,16 +118,29 @@ bool Item::isValid()
     return g_things.isValidDatId(m_clientId, ThingCategoryItem);
 }
 
+Item::Extras& Item::extras()
+{
+    if(!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+const stdext::packed_attribute_map& Item::getAttributes() const
+{
+    static const stdext::packed_attribute_map none;
+    return m_extras ? m_extras->attribs : none;
+}
+
 std::vector<ItemPtr> Item::getContainerItems() const
 {
-    return m_containerItems ? *m_containerItems : std::vector<ItemPtr>();
+    return m_extras ? m_extras->contents : std::vector<ItemPtr>();
 }
 
 ItemPtr* Item::containerSlot(int index) const
 {
-    if(!m_containerItems || index < 0 || index >= static_cast<int>(m_containerItems->size()))
+    if(!m_extras || index < 0 || index >= static_cast<int>(m_extras->contents.size()))
         return nullptr;
-    return &(*m_containerItems)[static_cast<size_t>(index)];
+    return &m_extras->contents[static_cast<size_t>(index)];
 }
 
 ItemPtr Item::getContainerItem(int index) const
@@ -140,9 +151,7 @@ ItemPtr Item::getContainerItem(int index) const
 
 void Item::addContainerItem(const ItemPtr& item)
 {
-    if(!m_containerItems)
-        m_containerItems = std::make_unique<std::vector<ItemPtr>>();
-    m_containerItems->push_back(item);
+    extras().contents.push_back(item);
 }
 
 void Item::addContainerItemIndexed(const ItemPtr& item, int index)
@@ -157,27 +166,27 @@ void Item::removeContainerItem(int index)
         *slot = nullptr;
 }
 
-void Item::calculateHangingPattern(ThingType* type, int& xPattern)
+int Item::hangingPatternX(ThingType* type, int xPattern)
 {
     const TilePtr tile = g_map.getTile(m_position);
     if(!tile)
-        return;
+        return xPattern;
     const int numX = type->getNumPatternX();
     if(tile->mustHookSouth())
-        xPattern = numX >= 2 ? 1 : 0;
-    else if(tile->mustHookEast())
-        xPattern = numX >= 3 ? 2 : 0;
+        return numX >= 2 ? 1 : 0;
+    if(tile->mustHookEast())
+        return numX >= 3 ? 2 : 0;
+    return xPattern;
 }
 
-void Item::calculateFluidPatterns(ThingType* type, int& xPattern, int& yPattern)
+Item::PatternXY Item::fluidPatterns(ThingType* type)
 {
     // The fluid colour under the colour table, by count; counts past the table give 0.
     static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
     int color = m_countOrSubType;
     if(g_features.hasFeature<Qvc::GameFluidColorTable>())
         color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
-    xPattern = smallPatternOf(color % 4, type->getNumPatternX());
-    yPattern = smallPatternOf(color / 4, type->getNumPatternY());
+    return {smallPatternOf(color % 4, type->getNumPatternX()), smallPatternOf(color / 4, type->getNumPatternY())};
 }
 
 void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
@@ -187,9 +196,10 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
     const int phase = calculateAnimationPhase(animate);
     int xPattern = 0, yPattern = 0, zPattern = 0;
     calculatePatterns(xPattern, yPattern, zPattern);
-    const bool tinted = m_color.rgba() != Color::alpha.rgba();
+    const Color& color = getColor();
+    const bool tinted = color.rgba() != Color::alpha.rgba();
     if(tinted)
-        g_painter->setColor(m_color);
+        g_painter->setColor(color);
     rawGetThingType()->draw(dest, scaleFactor, 0, xPattern, yPattern, zPattern, phase, lightView);
     if(tinted)
         g_painter->setColor(Color::white);
@@ -222,21 +232,21 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case ItemAttrActionId:
         case ItemAttrUniqueId:
         case ItemAttrDepotId:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU16());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU16());
             break;
         case ItemAttrText:
         case ItemAttrDesc:
         case 19:
         case 30:
         case 41:
-            m_attribs.set(static_cast<uint8_t>(key), node->getString());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getString());
             break;
         case ItemAttrTeleDest: {
             Position position;
             position.x = node->getU16();
             position.y = node->getU16();
             position.z = node->getU8();
-            m_attribs.set(ItemAttrTeleDest, position);
+            extras().attribs.set(ItemAttrTeleDest, position);
             break;
         }
         case ItemAttrRuneCharges:
@@ -247,7 +257,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case 17:
         case 42:
         case 43:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU8());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU8());
             break;
         case 16:
         case 18:
@@ -262,7 +272,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case 38:
         case 39:
         case 128:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU32());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU32());
             hasContents = hasContents || key == ItemAttrContainerItems;
             break;
         case ItemAttrCharges:
@@ -293,17 +303,18 @@ void Item::serializeItem(const OutputBinaryTreePtr& out)
     out->addU8(ItemAttrCharges);
     out->addU16(m_countOrSubType);
     const Position dest = getTeleportDestination();
-    if(m_attribs.has(ItemAttrTeleDest) && dest.isValid()) {
+    const stdext::packed_attribute_map& attribs = getAttributes();
+    if(attribs.has(ItemAttrTeleDest) && dest.isValid()) {
         out->addU8(ItemAttrTeleDest);
         out->addPos(static_cast<uint16_t>(dest.x), static_cast<uint16_t>(dest.y), static_cast<uint8_t>(dest.z));
     }
-    if(m_attribs.has(ItemAttrDepotId)) {
+    if(attribs.has(ItemAttrDepotId)) {
         out->addU8(ItemAttrDepotId);
-        out->addU16(m_attribs.get<uint16_t>(ItemAttrDepotId));
+        out->addU16(attribs.get<uint16_t>(ItemAttrDepotId));
     }
-    if(m_attribs.has(ItemAttrHouseDoorId)) {
+    if(attribs.has(ItemAttrHouseDoorId)) {
         out->addU8(ItemAttrHouseDoorId);
-        out->addU8(m_attribs.get<uint8_t>(ItemAttrHouseDoorId));
+        out->addU8(attribs.get<uint8_t>(ItemAttrHouseDoorId));
     }
     if(const uint16_t aid = getActionId()) {
         out->addU8(ItemAttrActionId);
@@ -325,13 +336,13 @@ void Item::serializeItem(const OutputBinaryTreePtr& out)
     }
     // The contents go inside the node, after their count, so that they read back.
     uint32_t contents = 0;
-    if(m_containerItems)
-        for(const ItemPtr& item : *m_containerItems)
+    if(m_extras)
+        for(const ItemPtr& item : m_extras->contents)
             contents += item ? 1 : 0;
     if(contents > 0) {
         out->addU8(ItemAttrContainerItems);
         out->addU32(contents);
-        for(const ItemPtr& item : *m_containerItems)
+        for(const ItemPtr& item : m_extras->contents)
             if(item)
                 item->serializeItem(out);
     }

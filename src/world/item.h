@@ -61,22 +61,22 @@ public:
     uint8_t getCountOrSubType() const { return m_countOrSubType; }
     uint16_t getServerId() const { return m_serverId; }
     std::string getName();
-    void setColor(const Color& color) { m_color = color; }
-    const Color& getColor() const { return m_color; }
+    void setColor(const Color& color) { extras().color = color; }
+    const Color& getColor() const { return m_extras ? m_extras->color : Color::alpha; }
     bool isValid();
     bool isMoveable() { return !rawGetThingType()->isNotMoveable(); }
 
-    std::string getText() const { return m_attribs.get<std::string>(ItemAttrText); }
-    void setText(const std::string& text) { m_attribs.set(ItemAttrText, text); }
-    std::string getDescription() const { return m_attribs.get<std::string>(ItemAttrDesc); }
-    void setDescription(const std::string& desc) { m_attribs.set(ItemAttrDesc, desc); }
-    Position getTeleportDestination() const { return m_attribs.get<Position>(ItemAttrTeleDest); }
-    void setTeleportDestination(const Position& position) { m_attribs.set(ItemAttrTeleDest, position); }
-    uint16_t getUniqueId() const { return m_attribs.get<uint16_t>(ItemAttrUniqueId); }
-    void setUniqueId(uint16_t id) { m_attribs.set(ItemAttrUniqueId, id); }
-    uint16_t getActionId() const { return m_attribs.get<uint16_t>(ItemAttrActionId); }
-    void setActionId(uint16_t id) { m_attribs.set(ItemAttrActionId, id); }
-    const stdext::packed_attribute_map& getAttributes() const { return m_attribs; }
+    std::string getText() const { return attribute<std::string>(ItemAttrText); }
+    void setText(const std::string& text) { extras().attribs.set(ItemAttrText, text); }
+    std::string getDescription() const { return attribute<std::string>(ItemAttrDesc); }
+    void setDescription(const std::string& desc) { extras().attribs.set(ItemAttrDesc, desc); }
+    Position getTeleportDestination() const { return attribute<Position>(ItemAttrTeleDest); }
+    void setTeleportDestination(const Position& position) { extras().attribs.set(ItemAttrTeleDest, position); }
+    uint16_t getUniqueId() const { return attribute<uint16_t>(ItemAttrUniqueId); }
+    void setUniqueId(uint16_t id) { extras().attribs.set(ItemAttrUniqueId, id); }
+    uint16_t getActionId() const { return attribute<uint16_t>(ItemAttrActionId); }
+    void setActionId(uint16_t id) { extras().attribs.set(ItemAttrActionId, id); }
+    const stdext::packed_attribute_map& getAttributes() const;
 
     // Indexes outside the list answer null and change nothing.
     std::vector<ItemPtr> getContainerItems() const;
@@ -84,7 +84,11 @@ public:
     void addContainerItem(const ItemPtr& item);
     void addContainerItemIndexed(const ItemPtr& item, int index);
     void removeContainerItem(int index);
-    void clearContainerItems() { m_containerItems.reset(); }
+    void clearContainerItems()
+    {
+        if(m_extras)
+            m_extras->contents.clear();
+    }
 
     void unserializeItem(const BinaryTreePtr& node);
     void serializeItem(const OutputBinaryTreePtr& out);
@@ -93,6 +97,12 @@ public:
     void calculatePatterns(int& xPattern, int& yPattern, int& zPattern);
 
 private:
+    // What few items have: map-file attributes, contents, a tint. Made when first set.
+    struct Extras {
+        stdext::packed_attribute_map attribs;
+        std::vector<ItemPtr> contents;
+        Color color = Color::alpha;
+    };
     void readAttributes(const BinaryTreePtr& node);
     // The type of the client id, remembered while the manager's lists keep it.
     ThingType* type()
@@ -102,11 +112,21 @@ private:
         return m_type;
     }
     void resolveType();
+    Extras& extras();
+    template<class T>
+    T attribute(uint8_t key) const
+    {
+        return m_extras ? m_extras->attribs.get<T>(key) : T();
+    }
     // The slot of an index inside the contents, or null.
     ItemPtr* containerSlot(int index) const;
-    // The rarer rules, out of line so that the common ones inline.
-    void calculateHangingPattern(ThingType* type, int& xPattern);
-    void calculateFluidPatterns(ThingType* type, int& xPattern, int& yPattern);
+    // The rarer rules, out of line so that the common ones inline; by value, so that the caller's
+    // patterns stay in registers. The hanging rule keeps the given x where it sets none.
+    struct PatternXY {
+        int x, y;
+    };
+    int hangingPatternX(ThingType* type, int xPattern);
+    PatternXY fluidPatterns(ThingType* type);
     // A pattern count of 0 (such types load) takes every pattern to 0.
     static int patternOf(int value, int count) { return count > 0 ? value % count : 0; }
     // The same for a value from 0 up, which for fluids is mostly below its count already: no division then.
@@ -119,7 +139,7 @@ private:
         return table;
     }();
 
-    // What the pattern and phase rules read comes first, in one cache line.
+    // What the pattern and phase rules read; the rest lies elsewhere, so that items stay small.
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
     uint8_t m_countOrSubType = 1;
@@ -127,10 +147,7 @@ private:
     bool m_typeValid = false;
     uint32_t m_typeStamp = 0;
     ThingType* m_type = nullptr;
-    stdext::packed_attribute_map m_attribs;
-    // Only containers on an edited map have contents.
-    std::unique_ptr<std::vector<ItemPtr>> m_containerItems;
-    Color m_color = Color::alpha;
+    std::unique_ptr<Extras> m_extras;
 };
 
 // Inline: the map view asks every item on screen each frame.
@@ -160,10 +177,12 @@ inline void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
         xPattern = StackPatternX[m_countOrSubType];
         yPattern = m_countOrSubType >= 5 ? 1 : 0;
     } else if(type->isHangable())
-        calculateHangingPattern(type, xPattern);
-    else if(type->isSplash() || type->isFluidContainer())
-        calculateFluidPatterns(type, xPattern, yPattern);
-    else {
+        xPattern = hangingPatternX(type, xPattern);
+    else if(type->isSplash() || type->isFluidContainer()) {
+        const PatternXY fluid = fluidPatterns(type);
+        xPattern = fluid.x;
+        yPattern = fluid.y;
+    } else {
         xPattern = patternOf(m_position.x, numX);
         yPattern = patternOf(m_position.y, numY);
         zPattern = patternOf(m_position.z, type->getNumPatternZ());
