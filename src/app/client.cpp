@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/creature.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
 
@@ -18,6 +19,9 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    // The name balls are textures: they go once the map lets go of its creatures, while the
+    // graphics device is still there to free them.
+    Creature::clearNameBalls();
     g_things.terminate();
     g_sprites.unload();
 }
