@@ -165,6 +165,26 @@ TEST_F(CreatureTest, ShieldBlinksWhileHeld)
     EXPECT_EQ(g_dispatcher.scheduledEvents(), 0u);
 }
 
+TEST_F(CreatureTest, TimedSquaresGoOffAfterTheEarliestCall)
+{
+    const CreaturePtr c(new Creature);
+    c->addTimedSquare(5);
+    EXPECT_TRUE(c->isShowingTimedSquare());
+    EXPECT_EQ(rgbaOf(c->getTimedSquareColor()), (Rgba{0, 0, 255, 255}));
+    after(500);
+    c->addTimedSquare(0);
+    EXPECT_EQ(rgbaOf(c->getTimedSquareColor()), kBlack);
+    after(499);
+    EXPECT_TRUE(c->isShowingTimedSquare());
+    after(1);
+    EXPECT_FALSE(c->isShowingTimedSquare()) << "the first call's event is not cancelled";
+    c->addTimedSquare(215);
+    after(499);
+    EXPECT_TRUE(c->isShowingTimedSquare());
+    after(1);
+    EXPECT_FALSE(c->isShowingTimedSquare()) << "the second call's event ends the third call's square";
+}
+
 TEST_F(CreatureTest, NamePartsSplitOnlyWithAGenderTexture)
 {
     const struct {

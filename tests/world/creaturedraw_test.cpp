@@ -147,6 +147,14 @@ TEST_F(CreatureDrawTest, WhatIsDrawnAndWhere)
         expectNear(540, 310, (Rgba{255, 0, 0, 255}), "static square");
         expectNear(541, 310, (Rgba{255, 0, 0, 255}), "its 2-pixel line");
         expectNear(542, 310, kBackground, "inside the line");
+        squared->hideStaticSquare();
+        squared->addTimedSquare(180);
+        squared->draw(Point(540, 360), 1.0f, true);
+        // 2 pixels in, 28 wide, in the colour of index 180: (255, 0, 0).
+        expectNear(541, 370, kBackground, "outside the timed square");
+        expectNear(542, 370, (Rgba{255, 0, 0, 255}), "timed square");
+        expectNear(569, 370, (Rgba{255, 0, 0, 255}), "its right edge");
+        expectNear(570, 370, kBackground, "28 wide");
     });
 }
 
@@ -222,6 +230,24 @@ TEST_F(CreatureDrawTest, BarsNamesAndStatusMarks)
         expectNear(288, 392, kBall, "name ball");
         expectNear(296, 390, kWhite, "name after the ball, white before any health report");
         expectNear(293, 390, kBackground, "the gap");
+
+        // A gender texture between the name's parts: 2 pixels after the first, 4 before the second.
+        const CreaturePtr gendered = wearing(creatureOutfit(PlainLook));
+        gendered->setName("Bob [GM]");
+        gendered->setGenderTexture("/gender.png");
+        const int first = gendered->getFirstNamePart().getTextSize().width();
+        const int second = gendered->getSecondNamePart().getTextSize().width();
+        ASSERT_EQ(first, 20);
+        const int left = int(500 - (first + 5 + 4 + second) * 0.5);
+        gendered->drawNameAndBars(Point(500, 400), false, screen, Creature::DrawNames);
+        expectNear(left + 1, 390, kWhite, "first part");
+        expectNear(left + first, 390, kBackground, "after the first part");
+        expectNear(left + first + 2, 389, (Rgba{0, 0, 255, 255}), "gender texture, 1 below the text's top 388");
+        expectNear(left + first + 2, 388, kBackground, "above the gender texture");
+        expectNear(left + first + 6, 391, (Rgba{0, 0, 255, 255}), "gender texture's right edge");
+        expectNear(left + first + 7, 391, kBackground, "after the gender texture");
+        expectNear(left + first + 5 + 4 + 8, 390, kWhite, "the second part after its blank");
+        expectNear(left + first + 5 + 4 + 2, 390, kBackground, "the second part's blank");
     });
 }
 
