@@ -4,6 +4,7 @@
 #include "app/graphicalapplication.h"
 #include "game/game.h"
 #include "scriptapi/clientapi.h"
+#include "world/creature.h"
 #include "world/shadermanager.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
@@ -24,6 +25,9 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    // The name balls are textures: they go once the map lets go of its creatures, while the
+    // graphics device is still there to free them.
+    Creature::clearNameBalls();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();

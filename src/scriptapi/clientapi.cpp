@@ -1,6 +1,7 @@
 // The client registrar: each world subsystem's group in its fixed place of the order.
 #include "scriptapi/clientapi.h"
 
+#include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
@@ -27,6 +28,8 @@ void registerClientLuaApi()
     registerWorldGlobalsApi();
     registerProtocolGameApi();
     registerContainerAndThingApi();
+    registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
+    registerCreatureSubclassesApi();
 }

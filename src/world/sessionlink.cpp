@@ -23,3 +23,24 @@ ContainerPtr SessionLink::findContainer(int id)
     const ContainerLookup& lookup = containerLookup();
     return lookup ? lookup(id) : nullptr;
 }
+
+namespace {
+
+SessionLink::ExtendedOpcodeSender& extendedOpcodeSender()
+{
+    static SessionLink::ExtendedOpcodeSender sender;
+    return sender;
+}
+
+} // namespace
+
+void SessionLink::setExtendedOpcodeSender(ExtendedOpcodeSender sender)
+{
+    extendedOpcodeSender() = std::move(sender);
+}
+
+void SessionLink::sendExtendedOpcode(uint8_t opcode, const std::string& buffer)
+{
+    if(const ExtendedOpcodeSender& sender = extendedOpcodeSender())
+        sender(opcode, buffer);
+}
