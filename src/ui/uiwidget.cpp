@@ -261,18 +261,12 @@ void UIWidget::adoptChild(const UIWidgetPtr& child)
 
 void UIWidget::indexChild(UIWidget* child)
 {
-    m_childrenById.emplace(child->m_id, child);
+    m_childrenById.insert(child);
 }
 
 void UIWidget::unindexChild(UIWidget* child)
 {
-    auto [it, end] = m_childrenById.equal_range(child->m_id);
-    for(; it != end; ++it) {
-        if(it->second == child) {
-            m_childrenById.erase(it);
-            return;
-        }
-    }
+    m_childrenById.erase(child);
 }
 
 void UIWidget::destroy()
@@ -395,11 +389,10 @@ UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
 
 UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
 {
-    const auto [first, last] = m_childrenById.equal_range(childId);
-    if(first == last)
-        return nullptr;
-    if(std::next(first) == last)
-        return UIWidgetPtr(first->second);
+    bool several = false;
+    UIWidget* const found = m_childrenById.find(childId, several);
+    if(!several)
+        return UIWidgetPtr(found);
     // Children sharing the id: the first of them in list order.
     for(const UIWidgetPtr& child : m_children) {
         if(child->getId() == childId)

@@ -21,6 +21,7 @@
 #include "stdext/rect.h"
 #include "stdext/size.h"
 #include "ui/declarations.h"
+#include "ui/uichildindex.h"
 
 namespace Fw {
 // Carried as an opaque integer: 0 for a mouse press, 2 for the widget's own focus moves.
@@ -209,7 +210,7 @@ private:
     Sides m_margin;
     Sides m_padding;
     UIWidgetList m_children;
-    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
+    UIChildIndex m_childrenById;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     struct LiveCounter {
