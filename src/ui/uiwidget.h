@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/timer.h"
 #include "graphics/bitmapfont.h"
@@ -294,7 +295,8 @@ private:
     bool m_enabled = true;
     bool m_visible = true;
     bool m_focusable = true;
-    UIWidgetList m_lockedChildren;
+    // Newest lock first; a few at most, so a plain vector rather than a list type.
+    std::vector<UIWidgetPtr> m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;

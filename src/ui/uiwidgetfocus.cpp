@@ -296,7 +296,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
         for(const UIWidgetPtr& c : children)
             c->m_enabledBeforeLock = c->m_enabled;
     }
-    m_lockedChildren.push_front(locked);
+    m_lockedChildren.insert(m_lockedChildren.begin(), locked);
     for(const UIWidgetPtr& c : children) {
         if(hasChild(c))
             c->setEnabledFlag(c == locked);
