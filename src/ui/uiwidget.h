@@ -23,6 +23,7 @@
 #include "stdext/size.h"
 #include "ui/declarations.h"
 #include "ui/uichildindex.h"
+#include "ui/uichildlist.h"
 
 namespace Fw {
 // Carried as an opaque integer: 0 for a mouse press, 2 for the widget's own focus moves.
@@ -210,7 +211,7 @@ private:
     Rect m_rectBeforeEvent;
     Sides m_margin;
     Sides m_padding;
-    UIWidgetList m_children;
+    UIChildList m_children;
     UIChildIndex m_childrenById;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
