@@ -194,22 +194,23 @@ private:
     static void setRectHeight(Rect& rect, int64_t height);
     static void setRectSize(Rect& rect, const Size& size);
 
+    // What a layout pass reads and writes of each widget (the id it is found by, the rect, parent, layout,
+    // the queued geometry event and the margins) fills the object's first two cache lines.
     std::string m_id;
     Rect m_rect;
-    Point m_virtualOffset;
-    bool m_fixedSize = false;
-    bool m_phantom = false;
-    bool m_draggable = false;
-    bool m_destroyed = false;
-    bool m_clipping = false;
     UIWidgetPtr m_parent;
-    // What a layout pass reads and writes of each widget sits next to the rect, ahead of the lists.
     UILayoutPtr m_layout;
-    bool m_updateEventScheduled = false;
     // The rect before the first change the queued geometry event reports, kept here so that the
     // event's callback holds only the widget.
     Rect m_rectBeforeEvent;
     Sides m_margin;
+    bool m_destroyed = false;
+    bool m_updateEventScheduled = false;
+    bool m_fixedSize = false;
+    bool m_phantom = false;
+    bool m_draggable = false;
+    bool m_clipping = false;
+    Point m_virtualOffset;
     Sides m_padding;
     UIChildList m_children;
     UIChildIndex m_childrenById;
