@@ -9,7 +9,8 @@
 
 class VertexArray {
 public:
-    VertexArray() : m_storage(new float[m_capacity]) {}
+    // The storage comes with the first append: most widgets never draw an image or a text.
+    VertexArray() = default;
     VertexArray(const VertexArray&) = delete;
     VertexArray& operator=(const VertexArray&) = delete;
 
@@ -57,7 +58,7 @@ public:
 private:
     float* grow(uint32_t floats)
     {
-        if(m_count + floats > m_capacity) {
+        if(!m_storage || m_count + floats > m_capacity) {
             uint32_t capacity = m_capacity ? m_capacity : 64;
             while(capacity < m_count + floats)
                 capacity *= 2;

@@ -13,7 +13,7 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
 {
     if(!anchoredWidget)
         return;
-    const auto [it, inserted] = m_entryIndex.try_emplace(anchoredWidget.get(), m_entries.size());
+    const auto [position, inserted] = m_entryIndex.emplace(anchoredWidget.get(), m_entries.size());
     if(inserted) {
         // Placed already as far as a pass under way goes: it waits for the next one.
         const UIAnchorGroupPtr group(new UIAnchorGroup);
@@ -21,18 +21,18 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
         group->setUpdated(true);
         m_entries.emplace_back(anchoredWidget, group);
     }
-    m_entries[it->second].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
+    m_entries[position].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
     update();
 }
 
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 {
-    const auto it = m_entryIndex.find(anchoredWidget.get());
-    if(it != m_entryIndex.end()) {
+    const std::size_t position = m_entryIndex.find(anchoredWidget.get());
+    if(position != UIAnchorEntryIndex::npos) {
         // Moved out before it is released: the widget's destructor may run scripts.
-        const Entry removed = std::move(m_entries[it->second]);
-        m_entries[it->second] = Entry();
-        m_entryIndex.erase(it);
+        const Entry removed = std::move(m_entries[position]);
+        m_entries[position] = Entry();
+        m_entryIndex.erase(anchoredWidget.get());
         if(++m_holes > m_entries.size() / 2 && m_walking == 0)
             compact();
     }
@@ -41,7 +41,7 @@ void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 
 bool UIAnchorLayout::hasAnchorGroup(const UIWidgetPtr& anchoredWidget) const
 {
-    return m_entryIndex.find(anchoredWidget.get()) != m_entryIndex.end();
+    return m_entryIndex.find(anchoredWidget.get()) != UIAnchorEntryIndex::npos;
 }
 
 void UIAnchorLayout::compact()
@@ -50,7 +50,7 @@ void UIAnchorLayout::compact()
     for(Entry& entry : m_entries) {
         if(!entry.first)
             continue;
-        m_entryIndex[entry.first.get()] = kept;
+        m_entryIndex.assign(entry.first.get(), kept);
         if(&m_entries[kept] != &entry)
             m_entries[kept] = std::move(entry);
         ++kept;
@@ -61,8 +61,8 @@ void UIAnchorLayout::compact()
 
 UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
 {
-    const auto it = m_entryIndex.find(widget);
-    return it == m_entryIndex.end() ? nullptr : m_entries[it->second].second.get();
+    const std::size_t position = m_entryIndex.find(widget);
+    return position == UIAnchorEntryIndex::npos ? nullptr : m_entries[position].second.get();
 }
 
 void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "graphics/stylekeywords.h"
+#include "ui/uianchorentryindex.h"
 #include "ui/uianchorgroup.h"
 #include "ui/uilayout.h"
 
@@ -56,7 +56,7 @@ private:
     // Groups in the order their children were first anchored, so that a pass walks a list built top
     // down in that order and rarely has to go deep; a removed group leaves a hole until holes are most.
     std::vector<Entry> m_entries;
-    std::unordered_map<const UIWidget*, std::size_t> m_entryIndex;
+    UIAnchorEntryIndex m_entryIndex;
     std::size_t m_holes = 0;
     std::vector<Frame> m_stack;
     uint32_t m_pass = 0;

@@ -104,7 +104,8 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     const int count = getChildCount();
     int pos = index > 0 ? index - 1 : count + index;
     pos = std::clamp(pos, 0, count);
-    m_children.insert(m_children.begin() + pos, child);
+    UIWidgetList& list = m_children.edit();
+    list.insert(list.begin() + pos, child);
     adoptChild(child);
     addToLayout(child);
     child->updateStates();
@@ -132,9 +133,10 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     // The handlers above may have moved it already; whoever did kept the books.
     if(removed->m_parent.get() != this)
         return;
-    auto it = std::find(m_children.begin(), m_children.end(), removed);
-    if(it != m_children.end())
-        m_children.erase(it);
+    UIWidgetList& list = m_children.edit();
+    auto it = std::find(list.begin(), list.end(), removed);
+    if(it != list.end())
+        list.erase(it);
     unindexChild(removed.get());
     // Leaving a locked parent gives the child back the flag it had before the lock.
     if(removed->m_enabledBeforeLock) {
@@ -155,14 +157,19 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
 // The child leaves the list for a move; null (and logged at the caller's location) when it is not a child.
 UIWidgetPtr UIWidget::takeChildOut(const UIWidgetPtr& child, const char* location)
 {
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if(it == m_children.end()) {
+    if(m_children.empty()) {
+        g_logger.logWithLocation(Fw::LogError, "cannot find child", location);
+        return nullptr;
+    }
+    UIWidgetList& list = m_children.edit();
+    auto it = std::find(list.begin(), list.end(), child);
+    if(it == list.end()) {
         g_logger.logWithLocation(Fw::LogError, "cannot find child", location);
         return nullptr;
     }
     // child may be the list's own entry: hold it before erasing.
     UIWidgetPtr kept = child;
-    m_children.erase(it);
+    list.erase(it);
     return kept;
 }
 
@@ -179,7 +186,8 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
     const UIWidgetPtr keep = takeChildOut(child, __PRETTY_FUNCTION__);
     if(!keep)
         return;
-    m_children.insert(m_children.begin() + (index - 1), keep);
+    UIWidgetList& list = m_children.edit();
+    list.insert(list.begin() + (index - 1), keep);
     updatePositionStates();
     updateLayout();
 }
@@ -261,18 +269,12 @@ void UIWidget::adoptChild(const UIWidgetPtr& child)
 
 void UIWidget::indexChild(UIWidget* child)
 {
-    m_childrenById.emplace(child->m_id, child);
+    m_childrenById.insert(child);
 }
 
 void UIWidget::unindexChild(UIWidget* child)
 {
-    auto [it, end] = m_childrenById.equal_range(child->m_id);
-    for(; it != end; ++it) {
-        if(it->second == child) {
-            m_childrenById.erase(it);
-            return;
-        }
-    }
+    m_childrenById.erase(child);
 }
 
 void UIWidget::destroy()
@@ -304,8 +306,7 @@ void UIWidget::internalDestroy()
     m_parent = nullptr;
     m_lockedChildren.clear();
     // Taken out first: an "onDestroy" below may edit this list.
-    UIWidgetList children;
-    children.swap(m_children);
+    UIWidgetList children = m_children.take();
     m_childrenById.clear();
     for(const UIWidgetPtr& child : children)
         child->internalDestroy();
@@ -395,11 +396,10 @@ UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
 
 UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
 {
-    const auto [first, last] = m_childrenById.equal_range(childId);
-    if(first == last)
-        return nullptr;
-    if(std::next(first) == last)
-        return UIWidgetPtr(first->second);
+    bool several = false;
+    UIWidget* const found = m_childrenById.find(childId, several);
+    if(!several)
+        return UIWidgetPtr(found);
     // Children sharing the id: the first of them in list order.
     for(const UIWidgetPtr& child : m_children) {
         if(child->getId() == childId)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/timer.h"
 #include "graphics/bitmapfont.h"
@@ -21,6 +22,8 @@
 #include "stdext/rect.h"
 #include "stdext/size.h"
 #include "ui/declarations.h"
+#include "ui/uichildindex.h"
+#include "ui/uichildlist.h"
 
 namespace Fw {
 // Carried as an opaque integer: 0 for a mouse press, 2 for the widget's own focus moves.
@@ -191,25 +194,26 @@ private:
     static void setRectHeight(Rect& rect, int64_t height);
     static void setRectSize(Rect& rect, const Size& size);
 
+    // What a layout pass reads and writes of each widget (the id it is found by, the rect, parent, layout,
+    // the queued geometry event and the margins) fills the object's first two cache lines.
     std::string m_id;
     Rect m_rect;
-    Point m_virtualOffset;
-    bool m_fixedSize = false;
-    bool m_phantom = false;
-    bool m_draggable = false;
-    bool m_destroyed = false;
-    bool m_clipping = false;
     UIWidgetPtr m_parent;
-    // What a layout pass reads and writes of each widget sits next to the rect, ahead of the lists.
     UILayoutPtr m_layout;
-    bool m_updateEventScheduled = false;
     // The rect before the first change the queued geometry event reports, kept here so that the
     // event's callback holds only the widget.
     Rect m_rectBeforeEvent;
     Sides m_margin;
+    bool m_destroyed = false;
+    bool m_updateEventScheduled = false;
+    bool m_fixedSize = false;
+    bool m_phantom = false;
+    bool m_draggable = false;
+    bool m_clipping = false;
+    Point m_virtualOffset;
     Sides m_padding;
-    UIWidgetList m_children;
-    std::unordered_multimap<std::string_view, UIWidget*> m_childrenById;
+    UIChildList m_children;
+    UIChildIndex m_childrenById;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     struct LiveCounter {
@@ -293,7 +297,8 @@ private:
     bool m_enabled = true;
     bool m_visible = true;
     bool m_focusable = true;
-    UIWidgetList m_lockedChildren;
+    // Newest lock first; a few at most, so a plain vector rather than a list type.
+    std::vector<UIWidgetPtr> m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;

@@ -16,11 +16,14 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     if(m_textWrap && oldRect.size() != newRect.size())
         updateText();
-    // Free-placed children stay inside the new padding rect; anchored ones are the layout's.
-    const UIWidgetList children = m_children;
-    for(const UIWidgetPtr& child : children) {
-        if(!child->isAnchored() && !child->isHidden())
-            child->bindRectToParent();
+    // Free-placed children stay inside the new padding rect; anchored ones are the layout's. The list is
+    // copied only when there is one: an empty copy still allocates.
+    if(!m_children.empty()) {
+        const UIWidgetList children = m_children;
+        for(const UIWidgetPtr& child : children) {
+            if(!child->isAnchored() && !child->isHidden())
+                child->bindRectToParent();
+        }
     }
     callLuaField("onGeometryChange", oldRect, newRect);
     g_ui.requestRepaint();

@@ -75,7 +75,9 @@ void UIWidget::updateState(Fw::WidgetState state)
     const UIWidgetPtr keep = self();
     const bool newValue = computeState(state);
     const bool oldValue = (m_states & state) != 0;
-    if(newValue != oldValue && (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
+    // The copy guards against handlers editing the list; an empty list is not copied, as even that allocates.
+    if(newValue != oldValue && !m_children.empty() &&
+       (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
         const UIWidgetList children = m_children;
         for(const UIWidgetPtr& child : children)
             child->updateState(state);
@@ -104,7 +106,7 @@ void UIWidget::updateStates()
 
 void UIWidget::updatePositionStates()
 {
-    if(m_destroyed)
+    if(m_destroyed || m_children.empty())
         return;
     const UIWidgetList children = m_children;
     for(const UIWidgetPtr& child : children) {
@@ -294,7 +296,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
         for(const UIWidgetPtr& c : children)
             c->m_enabledBeforeLock = c->m_enabled;
     }
-    m_lockedChildren.push_front(locked);
+    m_lockedChildren.insert(m_lockedChildren.begin(), locked);
     for(const UIWidgetPtr& c : children) {
         if(hasChild(c))
             c->setEnabledFlag(c == locked);

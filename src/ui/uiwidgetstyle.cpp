@@ -300,6 +300,20 @@ void UIWidget::updateStyle()
     }
     if(!m_style)
         return;
+    // Nothing to put back and no block that holds: the common case, which needs no node of its own.
+    const bool restores = m_stateStyle && m_stateStyle->size() > 0;
+    if(!restores) {
+        bool anyHolds = false;
+        forEachChildOf(*m_style, [&](const QVMLNodePtr& block) {
+            const std::string& tag = block->tag();
+            anyHolds = anyHolds || (!tag.empty() && tag.front() == '$' &&
+                                    stateBlockMatches(std::string_view(tag).substr(1), m_states));
+        });
+        if(!anyHolds) {
+            m_stateStyle = nullptr;
+            return;
+        }
+    }
     const UIWidgetPtr keep = self();
     const QVMLNodePtr style = m_style;
     const QVMLNodePtr stateStyle = QVMLNode::create();

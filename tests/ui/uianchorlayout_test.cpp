@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/eventdispatcher.h"
 #include "support/widgetfixture.h"
@@ -154,6 +156,37 @@ TEST_F(AnchorLayoutTest, HookedSiblingsAreFoundAfreshAfterIdsAndGroupsChange)
     other->breakAnchors();
     other->setRect(Rect(0, 70, 10, 10));
     EXPECT_EQ(pass(), 79) << "and one that lost it keeps its own rect";
+}
+
+// Many groups, most of them removed again in an order that is not the order they came in: each child that keeps
+// its anchors is still found and placed, and the others keep the rects they were left with.
+TEST_F(AnchorLayoutTest, GroupsOfManyChildrenStayFoundAsOthersGo)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 200, 200));
+    std::vector<UIWidgetPtr> children;
+    for(int i = 0; i < 300; ++i) {
+        const UIWidgetPtr w = make("w" + std::to_string(i), parent);
+        w->setRect(Rect(0, 0, 10, 10));
+        w->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorLeft);
+        children.push_back(w);
+    }
+    const auto keeps = [](int i) { return i % 5 == 0; };
+    for(int i = 299; i >= 0; i -= 2)
+        if(!keeps(i))
+            children[i]->breakAnchors();
+    for(int i = 0; i < 300; i += 2)
+        if(!keeps(i))
+            children[i]->breakAnchors();
+    for(const UIWidgetPtr& w : children)
+        w->setRect(Rect(7, 0, 10, 10));
+    parent->setRect(Rect(3, 0, 200, 200));
+    parent->getLayout()->update();
+    for(int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(children[i]->isAnchored(), keeps(i));
+        EXPECT_EQ(children[i]->getRect().left(), keeps(i) ? 3 : 7);
+    }
 }
 
 TEST_F(AnchorLayoutTest, CyclesAreReportedOncePerPassAndStillPlaced)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/eventdispatcher.h"
 #include "support/widgetfixture.h"
@@ -364,4 +366,38 @@ TEST_F(UIWidgetTest, IdLookupsFollowEveryTreeAndIdChange)
     EXPECT_EQ(q->getChildById("dup"), nullptr);
     b->setId("a");
     EXPECT_EQ(p->getChildById("a"), a) << "a destroyed widget named after a child is not found";
+}
+
+// Enough children that ids collide in the index and removals have to close up runs of them.
+TEST_F(UIWidgetTest, IdLookupsAmongManyChildrenSurviveRemovalsAndRenames)
+{
+    const UIWidgetPtr p = make("p");
+    std::vector<UIWidgetPtr> children;
+    for(int i = 0; i < 400; ++i)
+        children.push_back(make("c" + std::to_string(i), p));
+    const auto agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::map<std::string, UIWidgetPtr> first;
+        for(const UIWidgetPtr& w : p->getChildren())
+            first.emplace(w->getId(), w);
+        for(int i = 0; i < 420; ++i) {
+            for(const std::string& id : {"c" + std::to_string(i), "r" + std::to_string(i)}) {
+                const auto it = first.find(id);
+                ASSERT_EQ(p->getChildById(id), it == first.end() ? nullptr : it->second) << id;
+            }
+        }
+    };
+    agree("added");
+    for(int i = 0; i < 400; i += 3)
+        p->removeChild(children[i]);
+    agree("every third removed");
+    for(int i = 1; i < 400; i += 3)
+        children[i]->setId("r" + std::to_string(i % 7));
+    agree("renamed, many sharing seven ids");
+    for(int i = 0; i < 400; i += 3)
+        p->insertChild(1, children[i]);
+    agree("put back at the front");
+    for(int i = 0; i < 400; i += 2)
+        children[i]->destroy();
+    agree("every other destroyed");
 }
