@@ -6,6 +6,8 @@
 // 2: g_map
 #include "world/map.h"
 Map g_map;
+// 3: the null tile
+const TilePtr g_nullTile;
 // 5: message modes
 #include "game/messagemodetable.h"
 MessageModeTable g_messageModes;

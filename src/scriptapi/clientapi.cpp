@@ -2,6 +2,7 @@
 #include "scriptapi/clientapi.h"
 
 #include "scriptapi/gameapi.h"
+#include "scriptapi/mapapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -18,6 +19,7 @@ void registerClientLuaApi()
 {
     registerThingsApi();
     registerSpritesApi();
+    registerMapApi();
 
     registerGameApi();
 
@@ -25,4 +27,5 @@ void registerClientLuaApi()
     registerContainerAndThingApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
+    registerTileApi();
 }

@@ -2,12 +2,19 @@
 #include "world/sessionlink.h"
 
 #include "world/container.h"
+#include "world/creature.h"
 
 namespace {
 
 SessionLink::ContainerLookup& containerLookup()
 {
     static SessionLink::ContainerLookup lookup;
+    return lookup;
+}
+
+SessionLink::LocalPlayerLookup& localPlayerLookup()
+{
+    static SessionLink::LocalPlayerLookup lookup;
     return lookup;
 }
 
@@ -22,4 +29,15 @@ ContainerPtr SessionLink::findContainer(int id)
 {
     const ContainerLookup& lookup = containerLookup();
     return lookup ? lookup(id) : nullptr;
+}
+
+void SessionLink::setLocalPlayerLookup(LocalPlayerLookup lookup)
+{
+    localPlayerLookup() = std::move(lookup);
+}
+
+CreaturePtr SessionLink::localPlayer()
+{
+    const LocalPlayerLookup& lookup = localPlayerLookup();
+    return lookup ? lookup() : nullptr;
 }
