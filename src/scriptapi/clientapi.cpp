@@ -1,6 +1,7 @@
 // The client registrar: each world subsystem's group in its fixed place of the order.
 #include "scriptapi/clientapi.h"
 
+#include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
 #include "scriptapi/mapapi.h"
 #include "scriptapi/spritesapi.h"
@@ -25,7 +26,9 @@ void registerClientLuaApi()
 
     registerWorldGlobalsApi();
     registerContainerAndThingApi();
+    registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
+    registerCreatureSubclassesApi();
     registerTileApi();
 }

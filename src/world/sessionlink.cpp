@@ -12,6 +12,12 @@ SessionLink::ContainerLookup& containerLookup()
     return lookup;
 }
 
+SessionLink::ExtendedOpcodeSender& extendedOpcodeSender()
+{
+    static SessionLink::ExtendedOpcodeSender sender;
+    return sender;
+}
+
 SessionLink::LocalPlayerLookup& localPlayerLookup()
 {
     static SessionLink::LocalPlayerLookup lookup;
@@ -29,6 +35,17 @@ ContainerPtr SessionLink::findContainer(int id)
 {
     const ContainerLookup& lookup = containerLookup();
     return lookup ? lookup(id) : nullptr;
+}
+
+void SessionLink::setExtendedOpcodeSender(ExtendedOpcodeSender sender)
+{
+    extendedOpcodeSender() = std::move(sender);
+}
+
+void SessionLink::sendExtendedOpcode(uint8_t opcode, const std::string& buffer)
+{
+    if(const ExtendedOpcodeSender& sender = extendedOpcodeSender())
+        sender(opcode, buffer);
 }
 
 void SessionLink::setLocalPlayerLookup(LocalPlayerLookup lookup)
