@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/minimap.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
 
@@ -18,6 +19,7 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
 }

@@ -2,6 +2,7 @@
 #include "scriptapi/clientapi.h"
 
 #include "scriptapi/gameapi.h"
+#include "scriptapi/minimapapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -18,6 +19,7 @@ void registerClientLuaApi()
 {
     registerThingsApi();
     registerSpritesApi();
+    registerMinimapApi();
 
     registerGameApi();
 
