@@ -3,6 +3,7 @@
 
 #include "scriptapi/clientapi.h"
 #include "world/map.h"
+#include "world/minimap.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
 
@@ -21,6 +22,7 @@ void Client::init(const std::vector<std::string>&)
 void Client::terminate()
 {
     g_map.clean();
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
 }

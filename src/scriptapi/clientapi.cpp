@@ -4,6 +4,7 @@
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
 #include "scriptapi/mapapi.h"
+#include "scriptapi/minimapapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -21,6 +22,7 @@ void registerClientLuaApi()
     registerThingsApi();
     registerSpritesApi();
     registerMapApi();
+    registerMinimapApi();
 
     registerGameApi();
 

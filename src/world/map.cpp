@@ -8,6 +8,7 @@
 #include "world/animatedtext.h"
 #include "world/creature.h"
 #include "world/item.h"
+#include "world/minimap.h"
 #include "world/missile.h"
 #include "world/statictext.h"
 
@@ -233,7 +234,12 @@ void Map::cleanTile(const Position& pos)
     });
 }
 
-void Map::notifyTileChanged(const Position&) {}
+void Map::notifyTileChanged(const Position& pos)
+{
+    if(!pos.isMapPosition())
+        return;
+    g_minimap.updateTile(pos, getTile(pos));
+}
 
 void Map::addCreature(const CreaturePtr& creature)
 {

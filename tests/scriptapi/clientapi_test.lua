@@ -203,7 +203,6 @@ local pending = {
   { 'g_houses', why = 'no houses yet' },
   { 'g_towns', why = 'no towns yet' },
   { 'g_map', 'loadQvbm', 'saveQvbm', 'loadQvcm', 'saveQvcm', why = 'no map files yet' },
-  { 'g_minimap', why = 'no minimap yet' },
   { 'g_creatures', why = 'no creature types or spawns yet' },
   { 'g_game',
     'loginWorld', 'cancelLogin', 'forceLogout', 'safeLogout', 'walk', 'dashWalk', 'autoWalk', 'forceWalk',
