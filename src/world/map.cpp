@@ -17,6 +17,9 @@ bool Map::TileBlock::empty() const
     return std::all_of(tiles.begin(), tiles.end(), [](const TilePtr& tile) { return !tile; });
 }
 
+Map::Map() = default;
+Map::~Map() = default;
+
 void Map::init()
 {
     resetAwareRange();

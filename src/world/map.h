@@ -53,6 +53,9 @@ public:
 
     using ItemsById = std::map<Position, ItemPtr, PositionOrder>;
 
+    Map();
+    ~Map();
+
     void init();
     void clean();
     void cleanDynamicThings();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/event.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "world/creature.h"

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "scriptapi/creatureapi.h"
+#include "scriptapi/mapapi.h"
+#include "scriptapi/worldobjectsapi.h"
 #include "support/thingsfixture.h"
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/map.h"
+#include "world/monster.h"
+#include "world/player.h"
 #include "world/sessionlink.h"
 
 namespace qvtest {
@@ -36,7 +41,7 @@ enum MapItem : int {
     ItemCount = ColoredGround - Ground + 1
 };
 
-// Effect ids: 1 plain, 2 a top effect.
+// Effect ids: 2 is a top effect, the others to 13 plain.
 inline DatBuilder mapDat()
 {
     DatBuilder dat;
@@ -66,6 +71,8 @@ inline DatBuilder mapDat()
     dat.items.push_back(DatEntry().attr(codeOf(0), u16Bytes(100)).attr(codeOf(28), u16Bytes(180)));
     dat.effects.push_back(entryWith({}));
     dat.effects.push_back(entryWith({37}));
+    // Up to 13, the invisible outfit.
+    dat.effects.resize(13, entryWith({}));
     return dat;
 }
 
@@ -75,6 +82,11 @@ protected:
     {
         ThingsTest::SetUp();
         ASSERT_TRUE(loadDat(mapDat()));
+        // Creatures tell their scripts of every move: their classes must be declared.
+        registerContainerAndThingApi();
+        registerCreatureApi();
+        registerCreatureSubclassesApi();
+        registerTileApi();
         g_map.init();
     }
     void TearDown() override
@@ -92,6 +104,29 @@ protected:
         const EffectPtr e(new Effect);
         e->setId(uint32_t(id));
         return e;
+    }
+    static MonsterPtr monster(uint32_t id = 0, bool invisible = false)
+    {
+        const MonsterPtr m(new Monster);
+        m->setId(id);
+        if(invisible)
+            m->setOutfit(invisibleOutfit());
+        return m;
+    }
+    static PlayerPtr player(uint32_t id = 0, bool invisible = false)
+    {
+        const PlayerPtr p(new Player);
+        p->setId(id);
+        if(invisible)
+            p->setOutfit(invisibleOutfit());
+        return p;
+    }
+    static Outfit invisibleOutfit()
+    {
+        Outfit outfit;
+        outfit.setCategory(ThingCategoryEffect);
+        outfit.setAuxId(13);
+        return outfit;
     }
     // A tile of the map holding these items, in this order, each put at the end.
     static TilePtr tileWith(const Position& pos, std::initializer_list<int> ids)

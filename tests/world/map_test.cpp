@@ -30,8 +30,10 @@ TEST_F(MapTileTest, SquaresOffTheMapHaveNoTile)
         g_map.cleanTile(pos);
     }
     EXPECT_TRUE(g_map.getTiles(-1).empty()) << "nothing was made";
-    EXPECT_NE(g_map.getTile(Position(65534, 65534, 15)), g_map.getOrCreateTile(Position(65534, 65534, 15)))
-        << "the last square is on the map";
+    const Position last(65534, 65534, 15);
+    EXPECT_EQ(g_map.getTile(last), nullptr);
+    EXPECT_NE(g_map.getOrCreateTile(last), nullptr) << "the last square is on the map";
+    EXPECT_EQ(g_map.getTile(last)->getPosition(), last);
 }
 
 TEST_F(MapTileTest, NativeCreateReplacesGetOrCreateKeeps)
@@ -181,7 +183,7 @@ TEST_F(MapTileTest, FindItemsByIdUpToTheMaximum)
     struct Case {
         uint32_t max;
         size_t found;
-    } cases[] = {{1, 1}, {2, 2}, {0, 4}, {100, 4}};
+    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {0, 4}, {100, 4}}; // the second match on a tile counts, not kept
     for(const Case& c : cases) {
         const Map::ItemsById found = g_map.findItemsById(Loose, c.max);
         EXPECT_EQ(found.size(), c.found) << "maximum " << c.max;
@@ -199,9 +201,9 @@ TEST_F(MapTileTest, AttributesAndDescriptions)
     g_map.setDescription("one\ntwo");
     g_map.setHeight(200);
     g_map.setDescription("first\nsecond\n");
-    EXPECT_EQ(g_map.getDescriptions(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(g_map.getDescriptions(), (std::vector<std::string>{"first", "second", ""}));
     g_map.clearDescriptions();
-    EXPECT_TRUE(g_map.getDescriptions().empty());
+    EXPECT_EQ(g_map.getDescriptions(), std::vector<std::string>{""}) << "the split of the empty text";
     EXPECT_EQ(g_map.getSize(), Size(300, 200));
     EXPECT_EQ(g_map.getHouseFile(), "houses.xml");
     EXPECT_EQ(g_map.getSpawnFile(), "");
@@ -210,4 +212,90 @@ TEST_F(MapTileTest, AttributesAndDescriptions)
     g_map.setShowAnimations(true);
     EXPECT_TRUE(g_map.isShowingAnimations());
     EXPECT_TRUE(g_map.isForcingAnimations());
+}
+
+TEST_F(MapTileTest, CreaturesStayKnownAndTheLinkedPlayerReturns)
+{
+    const Position center(1000, 1000, 7);
+    g_map.setCentralPosition(center);
+    const MonsterPtr far = monster(5);
+    const PlayerPtr self = player(7);
+    g_map.addCreature(far);
+    g_map.addCreature(self);
+    g_map.addThing(item(Ground), Position(1010, 1000, 7), -1);
+    g_map.addThing(far, Position(1010, 1000, 7), -1);
+    g_map.addThing(item(Ground), center, -1);
+    g_map.addThing(self, center, -1);
+    SessionLink::setLocalPlayerLookup([self] { return CreaturePtr(self); });
+
+    const Position moved(980, 1000, 7);
+    g_map.setCentralPosition(moved);
+    EXPECT_EQ(g_map.getCreatureById(5), far) << "known, though off the map";
+    EXPECT_EQ(g_map.getTile(Position(1010, 1000, 7)), nullptr);
+    EXPECT_EQ(g_map.getTile(center), nullptr) << "the player's tile went too";
+    EXPECT_EQ(self->getPosition(), center) << "not before the poll";
+    g_dispatcher.poll();
+    EXPECT_EQ(self->getPosition(), moved) << "on the centre after the next poll";
+
+    // On its tile at another position, the player stays where it is.
+    const Position elsewhere(981, 1000, 7);
+    g_map.addThing(item(Ground), elsewhere, -1);
+    g_map.addThing(self, elsewhere, -1);
+    g_map.setCentralPosition(Position(982, 1000, 7));
+    g_dispatcher.poll();
+    EXPECT_EQ(self->getPosition(), elsewhere);
+
+    SessionLink::setLocalPlayerLookup(nullptr);
+    g_map.setCentralPosition(Position(990, 1000, 7));
+    g_dispatcher.poll();
+    EXPECT_EQ(self->getPosition(), elsewhere) << "without a linked player nothing moves";
+
+    g_map.removeCreatureById(0);
+    g_map.removeCreatureById(5);
+    EXPECT_EQ(g_map.getCreatureById(5), nullptr);
+    EXPECT_EQ(g_map.getCreatureById(7), self);
+    g_map.cleanDynamicThings();
+    EXPECT_EQ(g_map.getCreatureById(7), nullptr);
+    EXPECT_FALSE(g_map.getTile(elsewhere)->hasCreature()) << "taken off the map";
+}
+
+TEST_F(MapTileTest, SpectatorsOnOneFloorOrTheAwareFloors)
+{
+    // A creature on each floor 4 to 12 at (100, 100); two on floor 7 and 9, listed top of the stack first.
+    std::vector<CreaturePtr> byFloor[16];
+    uint32_t id = 1;
+    for(int z = 4; z <= 12; ++z) {
+        const Position pos(100, 100, int16_t(z));
+        g_map.addThing(item(Ground), pos, -1);
+        const int count = z == 7 || z == 9 ? 2 : 1;
+        for(int i = 0; i < count; ++i) {
+            const MonsterPtr m = monster(id++);
+            g_map.addThing(m, pos, -1);
+        }
+        const std::vector<CreaturePtr> creatures = g_map.getTile(pos)->getCreatures();
+        byFloor[z].assign(creatures.rbegin(), creatures.rend());
+    }
+    g_map.addThing(monster(99), Position(113, 107, 7), -1);
+    g_map.addThing(monster(98), Position(114, 100, 7), -1);
+
+    auto floors = [&](std::initializer_list<int> zs) {
+        std::vector<CreaturePtr> all;
+        for(int z : zs)
+            all.insert(all.end(), byFloor[z].begin(), byFloor[z].end());
+        return all;
+    };
+    std::vector<CreaturePtr> seven = floors({7});
+    seven.push_back(g_map.getTile(Position(113, 107, 7))->getCreatures()[0]);
+    EXPECT_EQ(g_map.getSpectators(Position(100, 100, 7), false), seven) << "one floor, the corner of the range in";
+    std::vector<CreaturePtr> fromSeven = seven;
+    const std::vector<CreaturePtr> below = floors({4, 5, 6});
+    fromSeven.insert(fromSeven.end(), below.begin(), below.end());
+    EXPECT_EQ(g_map.getSpectators(Position(100, 100, 7), true), fromSeven) << "floor 7, then 0 to 6";
+    std::vector<CreaturePtr> fromNine = floors({9});
+    fromNine.insert(fromNine.end(), seven.begin(), seven.end());
+    const std::vector<CreaturePtr> rest = floors({8, 10, 11});
+    fromNine.insert(fromNine.end(), rest.begin(), rest.end());
+    EXPECT_EQ(g_map.getSpectators(Position(100, 100, 9), true), fromNine) << "floor 9, then 7 to 11";
+    EXPECT_EQ(g_map.getSpectators(Position(100, 100, 9), false), floors({9}));
+    EXPECT_EQ(g_map.getSpectatorsInSight(Position(100, 100, 7), false), floors({7})) << "a smaller range";
 }

@@ -244,3 +244,95 @@ TEST_F(TileTest, FlagsHouseElevationAndSize)
     tile->unselect();
     EXPECT_FALSE(tile->isSelected());
 }
+
+TEST_F(TileTest, CreaturesBeforeOrAfterTheirsByVersion)
+{
+    struct Case {
+        int version;
+        int stackPos;
+        int expected;
+    } cases[] = {{853, -1, 1}, {854, -1, 2}, {853, -2, 2}, {1098, -1, 2}};
+    for(const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", stack position " << c.stackPos);
+        useClientVersion(c.version);
+        const TilePtr tile = tileWith(Position(100, 100, 7), {Ground});
+        const MonsterPtr first = monster(1), second = monster(2);
+        tile->addThing(item(Loose), -1);
+        tile->addThing(first, -1);
+        tile->addThing(second, c.stackPos);
+        EXPECT_EQ(tile->getThingStackPos(first), 3 - c.expected);
+        EXPECT_EQ(tile->getThingStackPos(second), c.expected);
+        EXPECT_EQ(tile->getThing(3)->getId(), uint32_t(Loose)) << "loose items after the creatures";
+        const std::vector<CreaturePtr> creatures = tile->getCreatures();
+        ASSERT_EQ(creatures.size(), 2u);
+        EXPECT_EQ(creatures[0], tile->getThing(1));
+        EXPECT_EQ(creatures[1], tile->getThing(2));
+    }
+}
+
+TEST_F(TileTest, TopCreatureAndQueriesWithCreatures)
+{
+    const TilePtr tile = tileWith(Position(100, 100, 7), {Ground, Loose});
+    const MonsterPtr walker = monster(9), other = monster(10);
+    tile->addWalkingCreature(other);
+    tile->addWalkingCreature(walker);
+    EXPECT_EQ(tile->getTopCreature(), walker) << "the last walking creature";
+    EXPECT_FALSE(tile->hasCreature()) << "walking creatures are not in the stack";
+    EXPECT_TRUE(tile->getCreatures().empty());
+    EXPECT_FALSE(tile->isSingleDimension());
+    EXPECT_FALSE(tile->canErase());
+
+    const MonsterPtr standing = monster(1);
+    tile->addThing(standing, -1);
+    ASSERT_EQ(tile->getThingStackPos(standing), 1);
+    EXPECT_EQ(tile->getTopCreature(), standing) << "the stack first";
+    EXPECT_EQ(tile->getTopThing(), tile->getThing(2)) << "not a creature";
+    EXPECT_EQ(tile->getTopLookThing(), standing);
+    EXPECT_EQ(tile->getTopUseThing(), tile->getThing(2));
+    EXPECT_EQ(tile->getTopMoveThing(), tile->getThing(2));
+    EXPECT_EQ(tile->getTopMultiUseThing(), standing) << "the top creature first";
+    tile->removeThing(tile->getThing(2));
+    EXPECT_EQ(tile->getTopMoveThing(), standing) << "then the first creature";
+    EXPECT_EQ(tile->getTopUseThing(), tile->getThing(0));
+    EXPECT_EQ(tile->getTopThing(), standing) << "otherwise the last thing";
+
+    tile->removeThing(standing);
+    tile->removeWalkingCreature(walker);
+    tile->removeWalkingCreature(walker);
+    EXPECT_EQ(tile->getTopCreature(), other) << "only the first occurrence went, then nothing";
+    tile->removeWalkingCreature(other);
+    EXPECT_EQ(tile->getTopCreature(), nullptr);
+}
+
+TEST_F(TileTest, WalkingCreaturesHoldAtMost255)
+{
+    const TilePtr tile = g_map.createTile(Position(100, 100, 7));
+    const MonsterPtr one = monster(1);
+    for(int i = 0; i < 300; ++i)
+        tile->addWalkingCreature(one);
+    EXPECT_EQ(tile->getWalkingCreatures().size(), 255u);
+    tile->removeWalkingCreature(one);
+    EXPECT_EQ(tile->getWalkingCreatures().size(), 254u);
+}
+
+TEST_F(TileTest, WalkableWithInvisibleMonsterAndPlayer)
+{
+    struct Case {
+        CreaturePtr creature;
+        bool passable;
+        bool walkable;
+    } cases[] = {
+        {monster(1), false, false}, {monster(2, true), false, true}, {player(3), false, false},
+        {player(4, true), false, false}, {monster(5), true, true},   {player(6, true), true, true},
+    };
+    int x = 100;
+    for(const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at x " << x);
+        c.creature->setPassable(c.passable);
+        const TilePtr tile = tileWith(Position(x++, 100, 7), {Ground});
+        tile->addThing(c.creature, -1);
+        EXPECT_EQ(tile->isWalkable(false), c.walkable);
+        EXPECT_TRUE(tile->isWalkable(true)) << "creatures ignored";
+        EXPECT_TRUE(tile->hasCreature());
+    }
+}
