@@ -24,7 +24,11 @@
 namespace {
 
 // Client ids 100 ground of speed 100, 101 ground of speed 150, 102 a wall.
-enum : int { FastGround = 100, SlowGround = 101, Wall = 102 };
+enum : int {
+    FastGround = 100,
+    SlowGround = 101,
+    Wall = 102
+};
 
 std::string datBytes()
 {

@@ -128,15 +128,14 @@ private:
 
 // The step from a square to a neighbour: the angle rule's sector for each of the eight offsets
 // (they lie in the middle of their sectors), indexed by (dx + 1) * 3 + (dy + 1).
-constexpr Qvc::Direction StepDirections[9] = {Qvc::NorthWest, Qvc::West,  Qvc::SouthWest,
-                                              Qvc::North,     Qvc::InvalidDirection, Qvc::South,
-                                              Qvc::NorthEast, Qvc::East,  Qvc::SouthEast};
+constexpr Qvc::Direction StepDirections[9] = {Qvc::NorthWest,        Qvc::West,  Qvc::SouthWest, Qvc::North,
+                                              Qvc::InvalidDirection, Qvc::South, Qvc::NorthEast, Qvc::East,
+                                              Qvc::SouthEast};
 
 } // namespace
 
-std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> Map::findPath(const Position& startPos,
-                                                                          const Position& goalPos, int maxComplexity,
-                                                                          int flags)
+std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult>
+Map::findPath(const Position& startPos, const Position& goalPos, int maxComplexity, int flags)
 {
     std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> ret;
     std::vector<Qvc::Direction>& dirs = std::get<0>(ret);

@@ -45,8 +45,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     } else {
         if(stackPos < 0 || stackPos == 255) {
             const int priority = thing->getStackPriority();
-            const bool append = stackPos == -2 || priority <= 3 ||
-                                (priority == 4 && g_features.getClientVersion() >= 854);
+            const bool append =
+                stackPos == -2 || priority <= 3 || (priority == 4 && g_features.getClientVersion() >= 854);
             stackPos = 0;
             for(; stackPos < m_thingCount; ++stackPos) {
                 const int other = m_things[stackPos]->getStackPriority();

@@ -112,8 +112,8 @@ protected:
         }
     }
 
-    static constexpr int Everything = Qvc::DrawGround | Qvc::DrawGroundBorders | Qvc::DrawOnBottom |
-                                      Qvc::DrawOnTop | Qvc::DrawItems | Qvc::DrawCreatures | Qvc::DrawEffects;
+    static constexpr int Everything = Qvc::DrawGround | Qvc::DrawGroundBorders | Qvc::DrawOnBottom | Qvc::DrawOnTop |
+                                      Qvc::DrawItems | Qvc::DrawCreatures | Qvc::DrawEffects;
 };
 
 } // namespace
