@@ -45,6 +45,7 @@ enum DrawItem : int {
     WhiteGround,
     RedCorpse,
     GreenTop,
+    HugeCorpse, // lying corpse 40 x 1: no texture is built for it
 };
 
 DatEntry drawn(std::initializer_list<std::pair<int, std::string>> attrs, uint32_t sprite)
@@ -76,7 +77,11 @@ protected:
             drawn({{0, u16Bytes(100)}}, 4),
             drawn({{26, ""}}, 1),
             drawn({{3, ""}}, 2),
+            drawn({{26, ""}}, 1),
         };
+        DatGroup& huge = dat.items.back().group();
+        huge.width = 40;
+        huge.sprites.assign(40, 1);
         writeFile(files.path / "things.dat", dat.bytes());
     }
     void TearDown() override
@@ -204,5 +209,11 @@ TEST_F(TileDrawTest, ALyingCorpseRedrawsTheTopsOfItsNeighbours)
 
         plain->draw(Point(200, 300), 1.0f, Everything);
         EXPECT_EQ(pixel(180, 310), kBlack) << "no corpse, no redraw";
+
+        // Only a corpse whose type builds a texture reaches its neighbours: 40 would redraw 40 squares.
+        const TilePtr huge = tileWith(Position(100, 104, 7), {WhiteGround, HugeCorpse});
+        tileWith(Position(99, 104, 7), {WhiteGround, GreenTop});
+        huge->draw(Point(200, 400), 1.0f, Everything);
+        EXPECT_EQ(pixel(180, 410), kBlack) << "not redrawn";
     });
 }
