@@ -5,6 +5,8 @@
 #include "game/game.h"
 #include "scriptapi/clientapi.h"
 #include "world/creature.h"
+#include "world/map.h"
+#include "world/minimap.h"
 #include "world/shadermanager.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
@@ -15,6 +17,7 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_map.init();
     // The session sits below the application: it learns of input events through this.
     g_game.setInputEventCheck([] { return g_app.isOnInputEvent(); });
     g_shaders.init();
@@ -25,9 +28,11 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_map.clean();
     // The name balls are textures: they go once the map lets go of its creatures, while the
     // graphics device is still there to free them.
     Creature::clearNameBalls();
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();

@@ -3,6 +3,8 @@
 
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/mapapi.h"
+#include "scriptapi/minimapapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
 #include "scriptapi/spritesapi.h"
@@ -21,6 +23,8 @@ void registerClientLuaApi()
 {
     registerThingsApi();
     registerSpritesApi();
+    registerMapApi();
+    registerMinimapApi();
 
     registerGameApi();
     registerShadersApi();
@@ -32,4 +36,5 @@ void registerClientLuaApi()
     registerThingTypeClassesApi();
     registerItemClassesApi();
     registerCreatureSubclassesApi();
+    registerTileApi();
 }

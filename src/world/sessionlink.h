@@ -11,6 +11,7 @@ class SessionLink {
 public:
     using ContainerLookup = std::function<ContainerPtr(int id)>;
     using ExtendedOpcodeSender = std::function<void(uint8_t opcode, const std::string& buffer)>;
+    using LocalPlayerLookup = std::function<CreaturePtr()>;
 
     // Until it is set (and after it is cleared) no container is found.
     static void setContainerLookup(ContainerLookup lookup);
@@ -20,4 +21,8 @@ public:
     // what is sent is dropped.
     static void setExtendedOpcodeSender(ExtendedOpcodeSender sender);
     static void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+
+    // Until it is set (and after it is cleared) there is no local player.
+    static void setLocalPlayerLookup(LocalPlayerLookup lookup);
+    static CreaturePtr localPlayer();
 };

@@ -202,8 +202,7 @@ local rows = {
 local pending = {
   { 'g_houses', why = 'no houses yet' },
   { 'g_towns', why = 'no towns yet' },
-  { 'g_map', why = 'no map yet' },
-  { 'g_minimap', why = 'no minimap yet' },
+  { 'g_map', 'loadQvbm', 'saveQvbm', 'loadQvcm', 'saveQvcm', why = 'no map files yet' },
   { 'g_creatures', why = 'no creature types or spawns yet' },
   { 'g_game',
     'loginWorld', 'cancelLogin', 'forceLogout', 'safeLogout', 'walk', 'dashWalk', 'autoWalk', 'forceWalk',
@@ -238,7 +237,6 @@ local pending = {
   { 'Creature', 'getStepDuration', 'getStepProgress', 'getWalkTicksElapsed', 'getStepTicksLeft', 'isWalking',
     why = 'creatures do not walk yet' },
   { 'LocalPlayer', why = 'no local player yet' },
-  { 'Tile', why = 'no tiles yet' },
   { 'UIItem', why = 'no items yet' },
   { 'UISprite', why = 'no sprites yet' },
   { 'UICreature', why = 'no creatures yet' },
