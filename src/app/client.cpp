@@ -2,6 +2,7 @@
 #include "app/client.h"
 
 #include "scriptapi/clientapi.h"
+#include "world/map.h"
 #include "world/minimap.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
@@ -12,6 +13,7 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_map.init();
     g_things.init();
 }
 
@@ -19,6 +21,7 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_map.clean();
     g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();

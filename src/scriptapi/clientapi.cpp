@@ -1,7 +1,9 @@
 // The client registrar: each world subsystem's group in its fixed place of the order.
 #include "scriptapi/clientapi.h"
 
+#include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/mapapi.h"
 #include "scriptapi/minimapapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
@@ -19,12 +21,16 @@ void registerClientLuaApi()
 {
     registerThingsApi();
     registerSpritesApi();
+    registerMapApi();
     registerMinimapApi();
 
     registerGameApi();
 
     registerWorldGlobalsApi();
     registerContainerAndThingApi();
+    registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
+    registerCreatureSubclassesApi();
+    registerTileApi();
 }
