@@ -111,7 +111,7 @@ public:
     }
 
 private:
-    void riseFrom(size_t hole, const Entry& entry)
+    void riseFrom(size_t hole, Entry entry)
     {
         while(hole > 0) {
             const size_t parent = (hole - 1) / 2;

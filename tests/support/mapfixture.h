@@ -10,6 +10,7 @@
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/map.h"
+#include "world/minimap.h"
 #include "world/monster.h"
 #include "world/player.h"
 #include "world/sessionlink.h"
@@ -93,6 +94,7 @@ protected:
     {
         SessionLink::setLocalPlayerLookup(nullptr);
         g_map.clean();
+        g_minimap.clean();
         g_map.setShowZones(false);
         g_map.setCentralPosition(Position());
         ThingsTest::TearDown();
