@@ -4,6 +4,8 @@
 #include "app/graphicalapplication.h"
 #include "game/game.h"
 #include "scriptapi/clientapi.h"
+#include "world/map.h"
+#include "world/minimap.h"
 #include "world/shadermanager.h"
 #include "world/spritemanager.h"
 #include "world/thingtypemanager.h"
@@ -14,6 +16,7 @@
 void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
+    g_map.init();
     // The session sits below the application: it learns of input events through this.
     g_game.setInputEventCheck([] { return g_app.isOnInputEvent(); });
     g_shaders.init();
@@ -24,6 +27,8 @@ void Client::init(const std::vector<std::string>&)
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_map.clean();
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();

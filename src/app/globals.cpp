@@ -6,6 +6,11 @@
 // 2: g_map
 #include "world/map.h"
 Map g_map;
+// 3: the null tile
+const TilePtr g_nullTile;
+// 4: g_minimap
+#include "world/minimap.h"
+Minimap g_minimap;
 // 5: message modes
 #include "game/messagemodetable.h"
 MessageModeTable g_messageModes;

@@ -1,7 +1,10 @@
 // The client registrar: each world subsystem's group in its fixed place of the order.
 #include "scriptapi/clientapi.h"
 
+#include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/mapapi.h"
+#include "scriptapi/minimapapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
 #include "scriptapi/spritesapi.h"
@@ -20,6 +23,8 @@ void registerClientLuaApi()
 {
     registerThingsApi();
     registerSpritesApi();
+    registerMapApi();
+    registerMinimapApi();
 
     registerGameApi();
     registerShadersApi();
@@ -27,6 +32,9 @@ void registerClientLuaApi()
     registerWorldGlobalsApi();
     registerProtocolGameApi();
     registerContainerAndThingApi();
+    registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();
+    registerCreatureSubclassesApi();
+    registerTileApi();
 }

@@ -1,6 +1,8 @@
 // The script forms of the world's value types.
 #include "scriptapi/worldvaluecasts.h"
 
+#include "world/gamefeatures.h"
+
 namespace {
 
 int tableInteger(int index, std::string_view field)
@@ -67,4 +69,37 @@ int pushLuaValue(const MarketData& market)
     setIntegerField("showAs", market.showAs);
     setIntegerField("tradeAs", market.tradeAs);
     return 1;
+}
+
+int pushLuaValue(const Outfit& outfit)
+{
+    g_lua.createTable(0, 8);
+    setIntegerField("type", outfit.getId());
+    setIntegerField("auxType", outfit.getAuxId());
+    if(g_features.getFeature(Qvc::GameAddons))
+        setIntegerField("addons", outfit.getAddons());
+    setIntegerField("head", outfit.getHead());
+    setIntegerField("body", outfit.getBody());
+    setIntegerField("legs", outfit.getLegs());
+    setIntegerField("feet", outfit.getFeet());
+    if(g_features.getFeature(Qvc::GameMounts))
+        setIntegerField("mount", outfit.getMount());
+    return 1;
+}
+
+bool castLuaValue(int index, Outfit& outfit)
+{
+    if(!g_lua.isTable(index))
+        return false;
+    outfit.setId(tableInteger(index, "type"));
+    outfit.setAuxId(tableInteger(index, "auxType"));
+    if(g_features.getFeature(Qvc::GameAddons))
+        outfit.setAddons(tableInteger(index, "addons"));
+    outfit.setHead(tableInteger(index, "head"));
+    outfit.setBody(tableInteger(index, "body"));
+    outfit.setLegs(tableInteger(index, "legs"));
+    outfit.setFeet(tableInteger(index, "feet"));
+    if(g_features.getFeature(Qvc::GameMounts))
+        outfit.setMount(tableInteger(index, "mount"));
+    return true;
 }

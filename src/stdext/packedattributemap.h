@@ -67,6 +67,22 @@ public:
         return T();
     }
 
+    // The other keys keep their order.
+    void remove(uint8_t key)
+    {
+        entry* e = find(key);
+        if(!e)
+            return;
+        const uint8_t index = static_cast<uint8_t>(e - m_entries);
+        entry* shrunk = m_count > 1 ? new entry[m_count - 1] : nullptr;
+        for(uint8_t i = 0, j = 0; i < m_count; ++i)
+            if(i != index)
+                shrunk[j++] = std::move(m_entries[i]);
+        delete[] m_entries;
+        m_entries = shrunk;
+        --m_count;
+    }
+
     bool has(uint8_t key) const noexcept { return find(key) != nullptr; }
     uint8_t size() const noexcept { return m_count; }
     const entry* begin() const noexcept { return m_entries; }

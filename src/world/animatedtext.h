@@ -29,6 +29,7 @@ public:
     void setOffset(const Point& offset) { m_offset = offset; }
     const Point& getOffset() const { return m_offset; }
     const CachedText& getCachedText() const { return m_cachedText; }
+    int64_t getElapsedMillis() const { return m_animationTimer.elapsedMillis(); }
 
     // Takes the other's number into this one's; false when they cannot add up.
     bool merge(const AnimatedTextPtr& other);

@@ -110,4 +110,35 @@ enum Direction : int {
     InvalidDirection = 8
 };
 
+enum PathFindResult : int {
+    PathFindResultOk = 0,
+    PathFindResultSamePosition = 1,
+    PathFindResultImpossible = 2,
+    PathFindResultTooFar = 3,
+    PathFindResultNoWay = 4
+};
+
+enum PathFindFlags : int {
+    PathFindAllowNotSeenTiles = 1,
+    PathFindAllowCreatures = 2,
+    PathFindAllowNonPathable = 4,
+    PathFindAllowNonWalkable = 8
+};
+
+// What the map drawing draws, passed from the map view to tiles, things and creatures.
+enum DrawFlags : int {
+    DrawGround = 1,
+    DrawGroundBorders = 2,
+    DrawOnBottom = 4,
+    DrawOnTop = 8,
+    DrawItems = 16,
+    DrawCreatures = 32,
+    DrawEffects = 64,
+    DrawMissiles = 128,
+    DrawAnimations = 2048,
+    DrawBars = 4096,
+    DrawNames = 8192,
+    DrawManaBar = 32768
+};
+
 } // namespace Qvc

@@ -31,3 +31,13 @@ using AnimatedTextPtr = stdext::shared_object_ptr<AnimatedText>;
 using StaticTextPtr = stdext::shared_object_ptr<StaticText>;
 using ContainerPtr = stdext::shared_object_ptr<Container>;
 using TilePtr = stdext::shared_object_ptr<Tile>;
+
+class Creature;
+class Player;
+class Npc;
+class Monster;
+
+using CreaturePtr = stdext::shared_object_ptr<Creature>;
+using PlayerPtr = stdext::shared_object_ptr<Player>;
+using NpcPtr = stdext::shared_object_ptr<Npc>;
+using MonsterPtr = stdext::shared_object_ptr<Monster>;

@@ -2,12 +2,25 @@
 #include "world/sessionlink.h"
 
 #include "world/container.h"
+#include "world/creature.h"
 
 namespace {
 
 SessionLink::ContainerLookup& containerLookup()
 {
     static SessionLink::ContainerLookup lookup;
+    return lookup;
+}
+
+SessionLink::ExtendedOpcodeSender& extendedOpcodeSender()
+{
+    static SessionLink::ExtendedOpcodeSender sender;
+    return sender;
+}
+
+SessionLink::LocalPlayerLookup& localPlayerLookup()
+{
+    static SessionLink::LocalPlayerLookup lookup;
     return lookup;
 }
 
@@ -22,4 +35,26 @@ ContainerPtr SessionLink::findContainer(int id)
 {
     const ContainerLookup& lookup = containerLookup();
     return lookup ? lookup(id) : nullptr;
+}
+
+void SessionLink::setExtendedOpcodeSender(ExtendedOpcodeSender sender)
+{
+    extendedOpcodeSender() = std::move(sender);
+}
+
+void SessionLink::sendExtendedOpcode(uint8_t opcode, const std::string& buffer)
+{
+    if(const ExtendedOpcodeSender& sender = extendedOpcodeSender())
+        sender(opcode, buffer);
+}
+
+void SessionLink::setLocalPlayerLookup(LocalPlayerLookup lookup)
+{
+    localPlayerLookup() = std::move(lookup);
+}
+
+CreaturePtr SessionLink::localPlayer()
+{
+    const LocalPlayerLookup& lookup = localPlayerLookup();
+    return lookup ? lookup() : nullptr;
 }

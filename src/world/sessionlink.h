@@ -1,15 +1,28 @@
 // What the world asks of the game session, which lies above it: functions the session sets at start-up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "world/declarations.h"
 
 class SessionLink {
 public:
     using ContainerLookup = std::function<ContainerPtr(int id)>;
+    using ExtendedOpcodeSender = std::function<void(uint8_t opcode, const std::string& buffer)>;
+    using LocalPlayerLookup = std::function<CreaturePtr()>;
 
     // Until it is set (and after it is cleared) no container is found.
     static void setContainerLookup(ContainerLookup lookup);
     static ContainerPtr findContainer(int id);
+
+    // The session sets a sender that sends only while it is online with a protocol; until then
+    // what is sent is dropped.
+    static void setExtendedOpcodeSender(ExtendedOpcodeSender sender);
+    static void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+
+    // Until it is set (and after it is cleared) there is no local player.
+    static void setLocalPlayerLookup(LocalPlayerLookup lookup);
+    static CreaturePtr localPlayer();
 };

@@ -1,26 +1,118 @@
-// One square of the map with the things on it; so far only what the things ask of it.
+// One square of the map: the stack of things on it, its effects, the creatures stepping onto it, and its flags.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "lua/luaobject.h"
+#include "stdext/point.h"
+#include "stdext/size.h"
 #include "world/declarations.h"
 #include "world/position.h"
 
+enum tileflags_t : uint32_t {
+    TILESTATE_NONE = 0,
+    TILESTATE_PROTECTIONZONE = 1,
+    TILESTATE_TRASHED = 2,
+    TILESTATE_OPTIONALZONE = 4,
+    TILESTATE_NOLOGOUT = 8,
+    TILESTATE_HARDCOREZONE = 16,
+    TILESTATE_REFRESH = 32,
+    TILESTATE_HOUSE = 64,
+    TILESTATE_TRANSLUECENT_LIGHT = 0x800000,
+    TILESTATE_LAST = 0x1000000
+};
+
 class Tile : public LuaObject {
 public:
+    static constexpr int MaxThings = 10;
+    // One-byte counts: a list that is full takes no more.
+    static constexpr int MaxListSize = 255;
+
     explicit Tile(const Position& position);
     ~Tile() override;
 
-    // The index of the thing among the tile's things, -1 when it is not there.
+    void draw(const Point& dest, float scaleFactor, int drawFlags, LightView* lightView = nullptr);
+
+    void clean();
+    void addThing(const ThingPtr& thing, int stackPos);
+    bool removeThing(ThingPtr thing);
+    void addWalkingCreature(const CreaturePtr& creature);
+    void removeWalkingCreature(const CreaturePtr& creature);
+
+    ThingPtr getThing(int stackPos) const;
+    std::vector<ThingPtr> getThings() const;
+    std::vector<ItemPtr> getItems() const;
+    std::vector<CreaturePtr> getCreatures() const;
+    std::vector<EffectPtr> getEffects() const;
+    std::vector<CreaturePtr> getWalkingCreatures() const;
     int getThingStackPos(const ThingPtr& thing) const;
-    // Whether a thing on the tile hooks south or east; hangable items turn to it.
+    int getThingCount() const { return m_thingCount + m_effectCount; }
+    bool hasThing(const ThingPtr& thing) const { return getThingStackPos(thing) >= 0; }
+
+    ThingPtr getTopThing() const;
+    ThingPtr getTopLookThing() const;
+    ThingPtr getTopUseThing() const;
+    CreaturePtr getTopCreature() const;
+    ThingPtr getTopMoveThing() const;
+    ThingPtr getTopMultiUseThing() const;
+
+    const Position& getPosition() const { return m_position; }
+    int getDrawElevation() const { return m_drawElevation; }
+    ItemPtr getGround() const;
+    int getGroundSpeed() const;
+    uint8_t getMinimapColorByte() const;
+    int getElevation() const;
+    bool hasElevation(int elevation = 1) const { return getElevation() >= elevation; }
+
+    bool isWalkable(bool ignoreCreatures = false) const;
+    bool isHouseTile() const { return m_houseId != 0 && (m_flags & TILESTATE_HOUSE) == TILESTATE_HOUSE; }
+    bool isFullGround() const;
+    bool isFullyOpaque() const;
+    bool isLookPossible() const;
+    bool hasCreature() const;
+    bool isEmpty() const { return m_thingCount == 0; }
+    bool isClickable() const;
+    bool isPathable() const;
+    bool canErase() const
+    {
+        return m_walkingCount == 0 && m_effectCount == 0 && m_thingCount == 0 && m_flags == 0 && m_minimapColor == 0;
+    }
+    bool hasAnythingToDraw() const { return m_walkingCount != 0 || m_effectCount != 0 || m_thingCount != 0; }
+    bool isSingleDimension() const;
+    bool hidesUpperFloors(bool freeView) const;
     bool mustHookSouth() const;
     bool mustHookEast() const;
 
-    const Position& getPosition() const { return m_position; }
+    void overwriteMinimapColor(uint8_t color) { m_minimapColor = color; }
+    void select() { m_selected = true; }
+    void unselect() { m_selected = false; }
+    bool isSelected() const { return m_selected; }
+    void remFlag(uint32_t flag) { m_flags &= ~flag; }
+    void setFlag(uint32_t flag) { m_flags |= flag; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    uint32_t getFlags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return (m_flags & flag) == flag; }
+    void setHouseId(uint32_t id) { m_houseId = id; }
+    uint32_t getHouseId() const { return m_houseId; }
 
 private:
+    void checkTranslucentLight();
+    void drawBottom(const Point& dest, float scaleFactor, int drawFlags, bool animate, LightView* lightView);
+    Size drawItems(const Point& dest, float scaleFactor, bool animate, LightView* lightView);
+    void drawCreatures(const Point& dest, float scaleFactor, bool animate, LightView* lightView);
+
+    // Exact-size arrays behind one-byte counts: a map holds hundreds of thousands of tiles.
+    CreaturePtr* m_walkingCreatures = nullptr;
+    EffectPtr* m_effects = nullptr;
+    ThingPtr* m_things = nullptr;
     Position m_position;
-    std::vector<ThingPtr> m_things;
+    uint8_t m_walkingCount = 0;
+    uint8_t m_effectCount = 0;
+    uint8_t m_thingCount = 0;
+    uint8_t m_drawElevation = 0;
+    uint8_t m_minimapColor = 0;
+    bool m_selected = false;
+    uint32_t m_flags = 0;
+    uint32_t m_houseId = 0;
 };

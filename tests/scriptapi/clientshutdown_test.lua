@@ -11,9 +11,12 @@ test('objects are held when the scripts stop', function()
   root:addChild(held.shown)
   held.loose = UIWidget.create()
   held.shown.note = 'a field of its own'
+  held.tile = g_map.createTile({ x = 100, y = 100, z = 7 })
+  held.tile:addThing(Item.create(0), -1)
   held.event = g_dispatcher.scheduleEvent(keep(function() held.late = true end), 600000)
   eq(held.shown:getParent(), root, 'the widget is in the tree')
   check(held.event and not held.event:isExecuted(), 'the event waits')
+  eq(#held.tile:getThings(), 1, 'the tile holds its item')
 end)
 
 finish()

@@ -1,0 +1,69 @@
+// The minimap (g_minimap): a record of every square ever seen, drawn in blocks and kept in QVMM files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "stdext/color.h"
+#include "stdext/point.h"
+#include "stdext/rect.h"
+#include "world/declarations.h"
+#include "world/minimapblock.h"
+#include "world/minimaptile.h"
+#include "world/position.h"
+
+class Minimap {
+public:
+    static constexpr int Floors = 16;
+
+    void clean();
+
+    // Colours the squares not seen yet from a picture; its blocks are not saved.
+    bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);
+    void saveImage(const std::string&, const Rect&) {}
+    bool loadQvmm(const std::string& fileName);
+    void saveQvmm(const std::string& fileName);
+
+    // The record of a map tile (the default one for no tile), kept unless it is the default.
+    template<class TileRef>
+    void updateTile(const Position& pos, const TileRef& tile)
+    {
+        updateTile(pos, tile ? recordOf(*tile) : MinimapTile());
+    }
+    void updateTile(const Position& pos, const MinimapTile& tile);
+    // The default record off the map and where no block exists.
+    MinimapTile getTile(const Position& pos) const;
+
+    void draw(const Rect& screenRect, const Position& mapCenter, float scale, const Color& color);
+    // Conversions between map squares and screen points for a drawing of these arguments.
+    Point getTilePoint(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const;
+    Position getTilePosition(const Point& point, const Rect& screenRect, const Position& mapCenter, float scale) const;
+    Rect getTileRect(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const;
+
+private:
+    template<class T>
+    static MinimapTile recordOf(const T& tile)
+    {
+        MinimapTile record;
+        record.flags = MinimapTileWasSeen;
+        if(!tile.isWalkable(true))
+            record.flags |= MinimapTileNotWalkable;
+        if(!tile.isPathable())
+            record.flags |= MinimapTileNotPathable;
+        record.color = tile.getMinimapColorByte();
+        const int speed = (tile.getGroundSpeed() + 9) / 10;
+        record.speed = static_cast<uint8_t>(speed > 255 ? 255 : speed);
+        return record;
+    }
+
+    static uint32_t blockIndex(int x, int y) { return (y / MinimapBlock::Side) * 1024 + x / MinimapBlock::Side; }
+    MinimapBlock& getOrCreateBlock(const Position& pos);
+    MinimapBlock* findBlock(const Position& pos);
+    const MinimapBlock* findBlock(const Position& pos) const;
+
+    std::array<std::unordered_map<uint32_t, MinimapBlock>, Floors> m_blocks;
+};
+
+extern Minimap g_minimap;

@@ -1,0 +1,2 @@
+// The npc's one difference from other creatures is its type test, kept inline.
+#include "world/npc.h"

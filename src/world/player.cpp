@@ -1,0 +1,2 @@
+// The player's one difference from other creatures is its type test, kept inline.
+#include "world/player.h"
