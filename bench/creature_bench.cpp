@@ -142,6 +142,11 @@ Scene& scene()
             c->setHealthPercent(uint8_t(i % 101));
             made.creatures.push_back(c);
         }
+        // The type's and the font's textures are made on the first draw, not in a measured one.
+        for(int i = 0; made.up && i < kCreatures; ++i) {
+            made.creatures[size_t(i)]->draw(placeOf(i), 1.0f, true);
+            made.creatures[size_t(i)]->drawNameAndBars(placeOf(i), false, kScreen, kFlags);
+        }
         return made;
     }();
     return s;

@@ -296,4 +296,5 @@ TEST_F(CreatureTest, TypeRequestsLeaveTogether)
     after(0);
     after(0);
     EXPECT_EQ(sent, (std::vector<std::pair<int, std::string>>{{58, "9,7"}})) << "the offline list was emptied";
+    SessionLink::setExtendedOpcodeSender(nullptr);
 }

@@ -221,6 +221,22 @@ TEST_F(CreatureDrawTest, BarsNamesAndStatusMarks)
         expectNear(499, 112, (Rgba{255, 0, 0, 255}), "shield");
         expectNear(498, 112, kBackground, "left of the shield");
 
+        // An NPC in full health gets its own fill under feature 33, and no bars under feature 55.
+        const NpcPtr npc(new Npc);
+        npc->setHealthPercent(100);
+        g_features.enableFeature(Qvc::GameNpcHealthColor);
+        g_features.disableFeature(Qvc::GameNpcHealthBarsHidden);
+        npc->drawNameAndBars(Point(100, 300), false, screen, Creature::DrawBars);
+        expectNear(90, 301, (Rgba{102, 204, 255, 255}), "the NPC fill");
+        npc->drawNameAndBars(Point(100, 350), true, screen, Creature::DrawBars);
+        expectNear(90, 351, (Rgba{96, 96, 96, 255}), "covered stays grey");
+        g_features.enableFeature(Qvc::GameNpcHealthBarsHidden);
+        npc->drawNameAndBars(Point(150, 300), false, screen, Creature::DrawBars);
+        expectNear(140, 301, kBackground, "no NPC bars");
+        c->drawNameAndBars(Point(200, 300), false, screen, Creature::DrawBars);
+        expectNear(190, 301, fill, "other creatures keep theirs");
+        useClientVersion(1098);
+
         // A name ball of 10 x 20 is drawn 7 x 14, 3 pixels before the name.
         const CreaturePtr balled = wearing(creatureOutfit(PlainLook));
         balled->setName("Bob");
