@@ -374,6 +374,19 @@ TEST_F(CreatureWalkTest, ASpeedChangeTakesEffectMidStep)
     EXPECT_EQ(c->getWalkOffset(), Point(0, 0));
 }
 
+TEST_F(CreatureWalkTest, AWalkerNobodyHoldsGoesAndItsUpdatesNeverRun)
+{
+    // Off the map: no walking tile holds it, and its updates do not either.
+    MonsterPtr c = monster();
+    c->walk(a, b);
+    ASSERT_TRUE(c->isWalking());
+    ASSERT_EQ(c->getWalkingTile(), nullptr);
+    c = nullptr;
+    ASSERT_GT(g_dispatcher.scheduledEvents(), 0u);
+    after(1000);
+    after(1000);
+}
+
 // Shuts the process's dispatcher down: ctest runs each case on its own.
 TEST_F(CreatureWalkTest, ShutdownLetsGoOfACreatureMidStep)
 {
