@@ -76,7 +76,14 @@ Creature::Creature()
     m_secondNamePart.setFont(font);
 }
 
-Creature::~Creature() = default;
+// The walk's events hold no reference to the creature: cancelled here, they never run on it.
+Creature::~Creature()
+{
+    if(m_walkUpdateEvent)
+        m_walkUpdateEvent->cancel();
+    if(m_walkFinishAnimEvent)
+        m_walkFinishAnimEvent->cancel();
+}
 
 const ThingTypePtr& Creature::getThingType()
 {
@@ -241,6 +248,9 @@ void Creature::setSpeed(uint16_t speed)
 {
     const uint16_t oldSpeed = static_cast<uint16_t>(m_speed);
     m_speed = speed;
+    // A step under way takes the new speed at once.
+    if(m_walking)
+        nextWalkUpdate();
     callLuaField("onSpeedChange", speed, oldSpeed);
 }
 
