@@ -237,13 +237,7 @@ local pending = {
   { 'Creature', 'getStepDuration', 'getStepProgress', 'getWalkTicksElapsed', 'getStepTicksLeft', 'isWalking',
     why = 'creatures do not walk yet' },
   { 'LocalPlayer', why = 'no local player yet' },
-  { 'UIItem', why = 'no items yet' },
-  { 'UISprite', why = 'no sprites yet' },
-  { 'UICreature', why = 'no creatures yet' },
   { 'UIMap', why = 'no map view yet' },
-  { 'UIMinimap', why = 'no minimap yet' },
-  { 'UIProgressRect', why = 'no game widgets yet' },
-  { 'UIMapAnchorLayout', why = 'no minimap yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.
