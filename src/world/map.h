@@ -100,7 +100,7 @@ public:
     bool isCompletelyCovered(const Position& pos, int firstFloor);
 
     std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> findPath(const Position& start, const Position& goal,
-                                                                         int maxComplexity, int flags);
+                                                                          int maxComplexity, int flags);
     ItemsById findItemsById(uint16_t clientId, uint32_t max);
 
     std::string getHouseFile() const { return m_attribs.get<std::string>(MapAttrHouseFile); }
@@ -152,7 +152,10 @@ private:
         }
     };
 
-    static uint32_t blockIndex(const Position& pos) { return uint32_t(pos.y / BlockSize) * 2048 + uint32_t(pos.x / BlockSize); }
+    static uint32_t blockIndex(const Position& pos)
+    {
+        return uint32_t(pos.y / BlockSize) * 2048 + uint32_t(pos.x / BlockSize);
+    }
     static int tileIndex(const Position& pos) { return (pos.y % BlockSize) * BlockSize + (pos.x % BlockSize); }
 
     std::unordered_map<uint32_t, TileBlock> m_tileBlocks[MaxZ + 1];
