@@ -67,8 +67,10 @@ void UIItem::drawSelf(Fw::DrawPane drawPane)
         drawBackground(rect);
     drawImage(rect);
 
-    if(m_itemVisible && m_item) {
+    if(m_itemVisible && m_item)
         drawItem();
+    // The count and the id show also while the item itself is hidden.
+    if(m_item) {
         if(const BitmapFontPtr& font = getFontPtr()) {
             if((m_item->isStackable() || m_item->rawGetThingType()->isChargeable()) &&
                m_item->getCountOrSubType() > 1) {

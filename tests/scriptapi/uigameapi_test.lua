@@ -144,6 +144,9 @@ wtest('style attributes of the four widgets, in their order', function()
   local late = make(UIMinimap)
   late:setStyle('LateLimits')
   eq({ late:getZoom(), late:getMaxZoom() }, { 0, 9 }, 'a zoom before the limits is checked against the old ones')
+  styled('LateMinimum', { '  zoom: -7', '  min-zoom: -9' })
+  late:setStyle('LateMinimum')
+  eq({ late:getZoom(), late:getMinZoom() }, { 0, -9 }, 'and so before min-zoom')
 
   -- A value that does not cast stops the style; the manager logs why.
   local function failure(style, class)
