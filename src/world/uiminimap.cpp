@@ -2,8 +2,11 @@
 #include "world/uiminimap.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "markup/qvmlnode.h"
+#include "stdext/math.h"
 #include "world/minimap.h"
 #include "world/uimapanchorlayout.h"
 
@@ -71,7 +74,33 @@ Position UIMinimap::getTilePosition(const Point& point) const
 
 Rect UIMinimap::getTileRect(const Position& pos) const
 {
-    return g_minimap.getTileRect(pos, getPaddingRect(), m_cameraPosition, m_scale);
+    const Rect screen = getPaddingRect();
+    TileRectCache& cache = m_tileRectCache;
+    if(!cache.valid || cache.pos != pos || cache.camera != m_cameraPosition || cache.scale != m_scale ||
+       cache.screen != screen) {
+        cache.rect = tileRect(pos, screen);
+        cache.pos = pos;
+        cache.camera = m_cameraPosition;
+        cache.scale = m_scale;
+        cache.screen = screen;
+        cache.valid = true;
+    }
+    return cache.rect;
+}
+
+// Minimap::getTileRect, with its checks of the drawing's arguments made first, so that the map area is worked
+// out once, by the tile point, not twice: a layout pass asks this of every marker.
+Rect UIMinimap::tileRect(const Position& pos, const Rect& screen) const
+{
+    if(!screen.isValid() || !std::isfinite(m_scale) || m_scale <= 0.0f || pos.z != m_cameraPosition.z)
+        return Rect();
+    const double side = 32.0 * static_cast<double>(m_scale);
+    const int64_t length =
+        side >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int64_t>(side);
+    const Point point = g_minimap.getTilePoint(pos, screen, m_cameraPosition, m_scale);
+    return Rect(stdext::clamp_to_int(int64_t(point.x) - (length - 1) / 2),
+                stdext::clamp_to_int(int64_t(point.y) - (length - 1) / 2), static_cast<int>(length),
+                static_cast<int>(length));
 }
 
 void UIMinimap::anchorPosition(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,

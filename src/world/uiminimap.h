@@ -45,7 +45,19 @@ protected:
 
 private:
     bool stepFloor(int step);
+    Rect tileRect(const Position& pos, const Rect& screen) const;
     void updateLayout();
+
+    // The last tile rectangle asked for with what it was worked out from: the anchors of one child ask
+    // for the same square one after another.
+    struct TileRectCache {
+        Position pos, camera;
+        Rect screen;
+        float scale = 0.0f;
+        Rect rect;
+        bool valid = false;
+    };
+    mutable TileRectCache m_tileRectCache;
 
     Position m_cameraPosition;
     float m_scale = 1.0f;

@@ -251,3 +251,34 @@ TEST_F(GameWidgetsDrawTest, SpriteTintedOutfitInThePaddingAndTheMinimapAtTheCame
         g_ui.getRootWidget()->destroyChildren();
     });
 }
+
+TEST_F(GameWidgetsDrawTest, TheWidgetsTileRectanglesAreTheMinimapsForEveryScale)
+{
+    const auto minimap = placed<UIMinimap>(Rect(20, 30, 200, 160), 3);
+    minimap->setMinZoom(-200);
+    minimap->setMaxZoom(200);
+    const Position camera(1000, 1000, 7);
+    const Position squares[] = {camera, Position(1003, 998, 7), Position(900, 1000, 7), Position(1000, 1000, 6),
+                                Position(65534, 0, 7)};
+    for(const Position& cameraPos : {camera, Position()}) {
+        minimap->setCameraPosition(cameraPos);
+        for(int zoom : {-200, -7, -5, -1, 0, 1, 3, 5, 26, 27, 100, 200}) {
+            ASSERT_TRUE(minimap->setZoom(zoom));
+            for(const Position& pos : squares) {
+                SCOPED_TRACE(testing::Message() << "zoom " << zoom << " at " << pos << " camera " << cameraPos);
+                // Asked twice: the second answer comes from what the first kept.
+                const Rect expected =
+                    g_minimap.getTileRect(pos, minimap->getPaddingRect(), cameraPos, minimap->getScale());
+                EXPECT_EQ(minimap->getTileRect(pos), expected);
+                EXPECT_EQ(minimap->getTileRect(pos), expected);
+            }
+        }
+    }
+    // A new padding rectangle is not answered from the old one.
+    minimap->setZoom(0);
+    minimap->setCameraPosition(camera);
+    const Rect before = minimap->getTileRect(camera);
+    minimap->setPaddingLeft(40);
+    EXPECT_NE(minimap->getTileRect(camera), before);
+    EXPECT_EQ(minimap->getTileRect(camera), g_minimap.getTileRect(camera, minimap->getPaddingRect(), camera, 1.0f));
+}
