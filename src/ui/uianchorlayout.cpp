@@ -11,7 +11,13 @@
 void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
                                const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge)
 {
-    if(!anchoredWidget)
+    if(anchoredWidget)
+        insertAnchor(anchoredWidget, UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
+}
+
+void UIAnchorLayout::insertAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor)
+{
+    if(!anchoredWidget || !anchor)
         return;
     const auto [position, inserted] = m_entryIndex.emplace(anchoredWidget.get(), m_entries.size());
     if(inserted) {
@@ -21,7 +27,7 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
         group->setUpdated(true);
         m_entries.emplace_back(anchoredWidget, group);
     }
-    m_entries[position].second->addAnchor(UIAnchorPtr(new UIAnchor(anchoredEdge, hookedWidgetId, hookedEdge)));
+    m_entries[position].second->addAnchor(anchor);
     update();
 }
 

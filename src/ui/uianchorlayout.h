@@ -28,6 +28,8 @@ public:
     bool isUIAnchorLayout() const override { return true; }
 
 protected:
+    // Puts a prepared anchor into the child's group, made when it has none, and updates.
+    void insertAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor);
     bool internalUpdate() override;
     // Lays out one anchored child after the anchored widgets it hooks; true when its rect changed.
     virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);

@@ -235,13 +235,7 @@ local pending = {
   { 'Town', why = 'no towns yet' },
   { 'CreatureType', why = 'no creature types yet' },
   { 'LocalPlayer', why = 'no local player yet' },
-  { 'UIItem', why = 'no items yet' },
-  { 'UISprite', why = 'no sprites yet' },
-  { 'UICreature', why = 'no creatures yet' },
   { 'UIMap', why = 'no map view yet' },
-  { 'UIMinimap', why = 'no minimap yet' },
-  { 'UIProgressRect', why = 'no game widgets yet' },
-  { 'UIMapAnchorLayout', why = 'no minimap yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.

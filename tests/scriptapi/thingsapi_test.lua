@@ -24,7 +24,7 @@ test('the world data file loads, its name completed', function()
   check(g_things.isDatLoaded(), 'isDatLoaded')
   eq(g_things.getDatSignature(), 0x7E5A0101, 'signature')
   eq(g_things.getContentRevision(), 0x0101, 'revision')
-  eq(#g_things.getThingTypes(ITEM), 104, 'item slots, 0 to 103')
+  eq(#g_things.getThingTypes(ITEM), 105, 'item slots, 0 to 104')
   eq(#g_things.getThingTypes(CREATURE), 2, 'creature slots')
 end)
 

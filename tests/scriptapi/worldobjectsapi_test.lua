@@ -15,7 +15,7 @@ test('items from either numbering, out of range ids 0', function()
   eq({ Item.getId(coin), Thing.getId(coin) }, { 101, 101 }, 'Item.getId answers as Thing.getId')
   eq(coin:getMarketData().name, 'gold coin', 'market')
   eq(coin:getClothSlot(), 4, 'cloth slot')
-  for _, id in ipairs({ 0, 104, -1, 70000 }) do
+  for _, id in ipairs({ 0, 105, -1, 70000 }) do
     local it = Item.create(id)
     eq({ it:getId(), it:getServerId() }, { 0, 0 }, 'create ' .. id)
   end

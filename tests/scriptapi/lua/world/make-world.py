@@ -7,13 +7,14 @@ checkerboard whose pixels (x + y even) are (8x, 8y, 0x80); sprite 4 has no pixel
 
 world.dat: signature 0x7E5A0101 (content revision 0x0101), 32-bit sprite ids, animators after a phase
 count above 1, creatures in frame groups; the attribute codes of 1000 and above (a key of 16 or more
-is written as key + 1). Items 100 to 103, creature 1 (two groups), effect 1 and missile 1:
+is written as key + 1). Items 100 to 104, creature 1 (two groups), effect 1 and missile 1:
   100: ground of speed 150, minimap colour 210; 1 x 1, sprite 1.
   101: stackable, writable 300, writable once 50, light (7, 30), cloth slot 4, market record
        (category 3, trade as 101, show as 102, "gold coin", vocation 1, level 8); sprite 3.
   102: container, displacement (8, 8), elevation 16; 2 x 2 of real size 64, 3 phases, animator
        (async, 2 loops, start 0, durations 100, 100-200, 300); sprites 1 to 4 over again.
   103: no attributes; sprite 2 (empty).
+  104: stackable; 2 x 2 of real size 64, sprite 1 in every cell (an exact size of 64).
   creature 1: group 0 (1 x 1, 2 layers, 4 patterns x, 1 phase) and group 1 (the same, 2 phases, a
        synchronous endless animator of 150 ms phases).
   effect 1: light (3, 215); 2 phases (animator 50 ms each, back and forth). missile 1: 3 x 3 patterns.
@@ -116,6 +117,7 @@ def dat():
               group(2, 2, 1, 1, 1, 1, 3, [1, 2, 3, 4] * 3,
                     animator(True, 2, 0, [(100, 100), (100, 200), (300, 300)]), real=64)),
         entry([], group(1, 1, 1, 1, 1, 1, 1, [2])),
+        entry([(5, b'')], group(2, 2, 1, 1, 1, 1, 1, [1] * 4, real=64)),
     ]
     creature = entry([], (0, group(1, 1, 2, 4, 1, 1, 1, [1, 3] * 4)),
                      (1, group(1, 1, 2, 4, 1, 1, 2, [1, 3] * 8, animator(False, 0, 0, [(150, 150)] * 2))),
