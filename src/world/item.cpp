@@ -4,11 +4,39 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/painter.h"
+#include "stdext/cellpool.h"
 #include "stdext/format.h"
 #include "world/gamefeatures.h"
 #include "world/map.h"
 #include "world/thingtypemanager.h"
 #include "world/tile.h"
+
+namespace {
+
+using ItemPool = stdext::cell_pool<sizeof(Item), alignof(Item)>;
+
+ItemPool& itemPool()
+{
+    // Never destroyed: items released during static destruction still give their cells back.
+    static ItemPool* pool = new ItemPool;
+    return *pool;
+}
+
+} // namespace
+
+void* Item::operator new(std::size_t size)
+{
+    // A derived class of another size takes the general heap.
+    return stdext::cell_pools_enabled && size == sizeof(Item) ? itemPool().take() : ::operator new(size);
+}
+
+void Item::operator delete(void* p, std::size_t size) noexcept
+{
+    if(stdext::cell_pools_enabled && size == sizeof(Item))
+        itemPool().give(p);
+    else
+        ::operator delete(p);
+}
 
 ItemPtr Item::create(int id)
 {
@@ -37,9 +65,8 @@ ItemPtr Item::clone()
     item->m_clientId = m_clientId;
     item->m_serverId = m_serverId;
     item->m_countOrSubType = m_countOrSubType;
-    item->m_attribs = m_attribs;
-    item->m_containerItems = m_containerItems;
-    item->m_color = m_color;
+    if(m_extras)
+        item->m_extras = std::make_unique<Extras>(*m_extras);
     return item;
 }
 
@@ -47,6 +74,14 @@ void Item::setId(uint32_t id)
 {
     m_clientId = g_things.validDatIdOrZero(id, ThingCategoryItem);
     m_serverId = g_things.findItemTypeByClientId(m_clientId)->getServerId();
+    m_typeStamp = 0;
+}
+
+void Item::resolveType()
+{
+    m_type = g_things.rawGetListedType(m_clientId, ThingCategoryItem);
+    m_typeValid = g_things.isValidDatId(m_clientId, ThingCategoryItem);
+    m_typeStamp = g_things.getTypesStamp();
 }
 
 const ThingTypePtr& Item::getThingType()
@@ -83,35 +118,75 @@ bool Item::isValid()
     return g_things.isValidDatId(m_clientId, ThingCategoryItem);
 }
 
+Item::Extras& Item::extras()
+{
+    if(!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+const stdext::packed_attribute_map& Item::getAttributes() const
+{
+    static const stdext::packed_attribute_map none;
+    return m_extras ? m_extras->attribs : none;
+}
+
+std::vector<ItemPtr> Item::getContainerItems() const
+{
+    return m_extras ? m_extras->contents : std::vector<ItemPtr>();
+}
+
+ItemPtr* Item::containerSlot(int index) const
+{
+    if(!m_extras || index < 0 || index >= static_cast<int>(m_extras->contents.size()))
+        return nullptr;
+    return &m_extras->contents[static_cast<size_t>(index)];
+}
+
 ItemPtr Item::getContainerItem(int index) const
 {
-    if(index < 0 || index >= static_cast<int>(m_containerItems.size()))
-        return nullptr;
-    return m_containerItems[static_cast<size_t>(index)];
+    const ItemPtr* slot = containerSlot(index);
+    return slot ? *slot : nullptr;
+}
+
+void Item::addContainerItem(const ItemPtr& item)
+{
+    extras().contents.push_back(item);
 }
 
 void Item::addContainerItemIndexed(const ItemPtr& item, int index)
 {
-    if(index >= 0 && index < static_cast<int>(m_containerItems.size()))
-        m_containerItems[static_cast<size_t>(index)] = item;
+    if(ItemPtr* slot = containerSlot(index))
+        *slot = item;
 }
 
 void Item::removeContainerItem(int index)
 {
-    if(index >= 0 && index < static_cast<int>(m_containerItems.size()))
-        m_containerItems[static_cast<size_t>(index)] = nullptr;
+    if(ItemPtr* slot = containerSlot(index))
+        *slot = nullptr;
 }
 
-void Item::calculateHangingPattern(ThingType* type, int& xPattern)
+int Item::hangingPatternX(ThingType* type, int xPattern)
 {
     const TilePtr tile = g_map.getTile(m_position);
     if(!tile)
-        return;
+        return xPattern;
     const int numX = type->getNumPatternX();
     if(tile->mustHookSouth())
-        xPattern = numX >= 2 ? 1 : 0;
-    else if(tile->mustHookEast())
-        xPattern = numX >= 3 ? 2 : 0;
+        return numX >= 2 ? 1 : 0;
+    if(tile->mustHookEast())
+        return numX >= 3 ? 2 : 0;
+    return xPattern;
+}
+
+Item::PatternXY Item::fluidPatterns(ThingType* type)
+{
+    // The fluid colour under the colour table, by count; counts past the table give 0.
+    static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
+    int color = m_countOrSubType;
+    if(g_features.hasFeature<Qvc::GameFluidColorTable>())
+        color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
+    return {smallPatternOf(color % 4, type->getNumPatternX()), smallPatternOf(color / 4, type->getNumPatternY())};
 }
 
 void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
@@ -121,9 +196,10 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
     const int phase = calculateAnimationPhase(animate);
     int xPattern = 0, yPattern = 0, zPattern = 0;
     calculatePatterns(xPattern, yPattern, zPattern);
-    const bool tinted = m_color.rgba() != Color::alpha.rgba();
+    const Color& color = getColor();
+    const bool tinted = color.rgba() != Color::alpha.rgba();
     if(tinted)
-        g_painter->setColor(m_color);
+        g_painter->setColor(color);
     rawGetThingType()->draw(dest, scaleFactor, 0, xPattern, yPattern, zPattern, phase, lightView);
     if(tinted)
         g_painter->setColor(Color::white);
@@ -156,21 +232,21 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case ItemAttrActionId:
         case ItemAttrUniqueId:
         case ItemAttrDepotId:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU16());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU16());
             break;
         case ItemAttrText:
         case ItemAttrDesc:
         case 19:
         case 30:
         case 41:
-            m_attribs.set(static_cast<uint8_t>(key), node->getString());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getString());
             break;
         case ItemAttrTeleDest: {
             Position position;
             position.x = node->getU16();
             position.y = node->getU16();
             position.z = node->getU8();
-            m_attribs.set(ItemAttrTeleDest, position);
+            extras().attribs.set(ItemAttrTeleDest, position);
             break;
         }
         case ItemAttrRuneCharges:
@@ -181,7 +257,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case 17:
         case 42:
         case 43:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU8());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU8());
             break;
         case 16:
         case 18:
@@ -196,7 +272,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
         case 38:
         case 39:
         case 128:
-            m_attribs.set(static_cast<uint8_t>(key), node->getU32());
+            extras().attribs.set(static_cast<uint8_t>(key), node->getU32());
             hasContents = hasContents || key == ItemAttrContainerItems;
             break;
         case ItemAttrCharges:
@@ -214,7 +290,7 @@ void Item::readAttributes(const BinaryTreePtr& node)
             stdext::throw_exception("invalid container item node");
         const ItemPtr item = createQvb(child->getU16());
         item->unserializeItem(child);
-        m_containerItems.push_back(item);
+        addContainerItem(item);
     }
 }
 
@@ -227,17 +303,18 @@ void Item::serializeItem(const OutputBinaryTreePtr& out)
     out->addU8(ItemAttrCharges);
     out->addU16(m_countOrSubType);
     const Position dest = getTeleportDestination();
-    if(m_attribs.has(ItemAttrTeleDest) && dest.isValid()) {
+    const stdext::packed_attribute_map& attribs = getAttributes();
+    if(attribs.has(ItemAttrTeleDest) && dest.isValid()) {
         out->addU8(ItemAttrTeleDest);
         out->addPos(static_cast<uint16_t>(dest.x), static_cast<uint16_t>(dest.y), static_cast<uint8_t>(dest.z));
     }
-    if(m_attribs.has(ItemAttrDepotId)) {
+    if(attribs.has(ItemAttrDepotId)) {
         out->addU8(ItemAttrDepotId);
-        out->addU16(m_attribs.get<uint16_t>(ItemAttrDepotId));
+        out->addU16(attribs.get<uint16_t>(ItemAttrDepotId));
     }
-    if(m_attribs.has(ItemAttrHouseDoorId)) {
+    if(attribs.has(ItemAttrHouseDoorId)) {
         out->addU8(ItemAttrHouseDoorId);
-        out->addU8(m_attribs.get<uint8_t>(ItemAttrHouseDoorId));
+        out->addU8(attribs.get<uint8_t>(ItemAttrHouseDoorId));
     }
     if(const uint16_t aid = getActionId()) {
         out->addU8(ItemAttrActionId);
@@ -259,12 +336,13 @@ void Item::serializeItem(const OutputBinaryTreePtr& out)
     }
     // The contents go inside the node, after their count, so that they read back.
     uint32_t contents = 0;
-    for(const ItemPtr& item : m_containerItems)
-        contents += item ? 1 : 0;
+    if(m_extras)
+        for(const ItemPtr& item : m_extras->contents)
+            contents += item ? 1 : 0;
     if(contents > 0) {
         out->addU8(ItemAttrContainerItems);
         out->addU32(contents);
-        for(const ItemPtr& item : m_containerItems)
+        for(const ItemPtr& item : m_extras->contents)
             if(item)
                 item->serializeItem(out);
     }

@@ -1,7 +1,9 @@
 // A thing with an item type: count or subtype, map-file attributes, contents, and its pattern and phase.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     static ItemPtr createQvb(int id);
     ItemPtr clone();
 
+    // Items come by the thousand with a map or a container: they are carved from shared blocks.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     void draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView = nullptr) override;
     // Takes the low 16 bits of the id; an id outside the item types leaves client id 0.
     void setId(uint32_t id) override;
@@ -55,30 +61,34 @@ public:
     uint8_t getCountOrSubType() const { return m_countOrSubType; }
     uint16_t getServerId() const { return m_serverId; }
     std::string getName();
-    void setColor(const Color& color) { m_color = color; }
-    const Color& getColor() const { return m_color; }
+    void setColor(const Color& color) { extras().color = color; }
+    const Color& getColor() const { return m_extras ? m_extras->color : Color::alpha; }
     bool isValid();
     bool isMoveable() { return !rawGetThingType()->isNotMoveable(); }
 
-    std::string getText() const { return m_attribs.get<std::string>(ItemAttrText); }
-    void setText(const std::string& text) { m_attribs.set(ItemAttrText, text); }
-    std::string getDescription() const { return m_attribs.get<std::string>(ItemAttrDesc); }
-    void setDescription(const std::string& desc) { m_attribs.set(ItemAttrDesc, desc); }
-    Position getTeleportDestination() const { return m_attribs.get<Position>(ItemAttrTeleDest); }
-    void setTeleportDestination(const Position& position) { m_attribs.set(ItemAttrTeleDest, position); }
-    uint16_t getUniqueId() const { return m_attribs.get<uint16_t>(ItemAttrUniqueId); }
-    void setUniqueId(uint16_t id) { m_attribs.set(ItemAttrUniqueId, id); }
-    uint16_t getActionId() const { return m_attribs.get<uint16_t>(ItemAttrActionId); }
-    void setActionId(uint16_t id) { m_attribs.set(ItemAttrActionId, id); }
-    const stdext::packed_attribute_map& getAttributes() const { return m_attribs; }
+    std::string getText() const { return attribute<std::string>(ItemAttrText); }
+    void setText(const std::string& text) { extras().attribs.set(ItemAttrText, text); }
+    std::string getDescription() const { return attribute<std::string>(ItemAttrDesc); }
+    void setDescription(const std::string& desc) { extras().attribs.set(ItemAttrDesc, desc); }
+    Position getTeleportDestination() const { return attribute<Position>(ItemAttrTeleDest); }
+    void setTeleportDestination(const Position& position) { extras().attribs.set(ItemAttrTeleDest, position); }
+    uint16_t getUniqueId() const { return attribute<uint16_t>(ItemAttrUniqueId); }
+    void setUniqueId(uint16_t id) { extras().attribs.set(ItemAttrUniqueId, id); }
+    uint16_t getActionId() const { return attribute<uint16_t>(ItemAttrActionId); }
+    void setActionId(uint16_t id) { extras().attribs.set(ItemAttrActionId, id); }
+    const stdext::packed_attribute_map& getAttributes() const;
 
     // Indexes outside the list answer null and change nothing.
-    std::vector<ItemPtr> getContainerItems() const { return m_containerItems; }
+    std::vector<ItemPtr> getContainerItems() const;
     ItemPtr getContainerItem(int index) const;
-    void addContainerItem(const ItemPtr& item) { m_containerItems.push_back(item); }
+    void addContainerItem(const ItemPtr& item);
     void addContainerItemIndexed(const ItemPtr& item, int index);
     void removeContainerItem(int index);
-    void clearContainerItems() { m_containerItems.clear(); }
+    void clearContainerItems()
+    {
+        if(m_extras)
+            m_extras->contents.clear();
+    }
 
     void unserializeItem(const BinaryTreePtr& node);
     void serializeItem(const OutputBinaryTreePtr& out);
@@ -87,20 +97,57 @@ public:
     void calculatePatterns(int& xPattern, int& yPattern, int& zPattern);
 
 private:
+    // What few items have: map-file attributes, contents, a tint. Made when first set.
+    struct Extras {
+        stdext::packed_attribute_map attribs;
+        std::vector<ItemPtr> contents;
+        Color color = Color::alpha;
+    };
     void readAttributes(const BinaryTreePtr& node);
-    ThingType* type() const { return g_things.rawGetListedType(m_clientId, ThingCategoryItem); }
-    void calculateHangingPattern(ThingType* type, int& xPattern);
+    // The type of the client id, remembered while the manager's lists keep it.
+    ThingType* type()
+    {
+        if(m_typeStamp != g_things.getTypesStamp())
+            resolveType();
+        return m_type;
+    }
+    void resolveType();
+    Extras& extras();
+    template<class T>
+    T attribute(uint8_t key) const
+    {
+        return m_extras ? m_extras->attribs.get<T>(key) : T();
+    }
+    // The slot of an index inside the contents, or null.
+    ItemPtr* containerSlot(int index) const;
+    // The rarer rules, out of line so that the common ones inline; by value, so that the caller's
+    // patterns stay in registers. The hanging rule keeps the given x where it sets none.
+    struct PatternXY {
+        int x, y;
+    };
+    int hangingPatternX(ThingType* type, int xPattern);
+    PatternXY fluidPatterns(ThingType* type);
     // A pattern count of 0 (such types load) takes every pattern to 0.
     static int patternOf(int value, int count) { return count > 0 ? value % count : 0; }
-    // The fluid colour under the colour table, by count; counts past the table give 0.
-    static constexpr uint8_t FluidColors[18] = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
+    // The same for a value from 0 up, which for fluids is mostly below its count already: no division then.
+    static int smallPatternOf(int value, int count) { return value < count ? value : patternOf(value, count); }
+    // The pattern x of a stack of 4 x 2 patterns by count, looked up: the map view asks it of every stack.
+    static constexpr std::array<uint8_t, 256> StackPatternX = [] {
+        std::array<uint8_t, 256> table{};
+        for(int c = 0; c < 256; ++c)
+            table[size_t(c)] = uint8_t(c < 5 ? (c > 0 ? c - 1 : 0) : c < 10 ? 0 : c < 25 ? 1 : c < 50 ? 2 : 3);
+        return table;
+    }();
 
+    // What the pattern and phase rules read; the rest lies elsewhere, so that items stay small.
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
     uint8_t m_countOrSubType = 1;
-    stdext::packed_attribute_map m_attribs;
-    std::vector<ItemPtr> m_containerItems;
-    Color m_color = Color::alpha;
+    // Whether the client id names a listed type, as of the stamp.
+    bool m_typeValid = false;
+    uint32_t m_typeStamp = 0;
+    ThingType* m_type = nullptr;
+    std::unique_ptr<Extras> m_extras;
 };
 
 // Inline: the map view asks every item on screen each frame.
@@ -121,23 +168,20 @@ inline int Item::calculateAnimationPhase(bool animate)
 
 inline void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern)
 {
-    if(!g_things.isValidDatId(m_clientId, ThingCategoryItem))
-        return;
     ThingType* type = this->type();
+    if(!m_typeValid)
+        return;
     const int numX = type->getNumPatternX();
     const int numY = type->getNumPatternY();
     if(type->isStackable() && numX == 4 && numY == 2) {
-        const int count = m_countOrSubType;
-        yPattern = count >= 5 ? 1 : 0;
-        xPattern = count < 5 ? (count > 0 ? count - 1 : 0) : count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
+        xPattern = StackPatternX[m_countOrSubType];
+        yPattern = m_countOrSubType >= 5 ? 1 : 0;
     } else if(type->isHangable())
-        calculateHangingPattern(type, xPattern);
+        xPattern = hangingPatternX(type, xPattern);
     else if(type->isSplash() || type->isFluidContainer()) {
-        int color = m_countOrSubType;
-        if(g_features.hasFeature<Qvc::GameFluidColorTable>())
-            color = m_countOrSubType < 18 ? FluidColors[m_countOrSubType] : 0;
-        xPattern = patternOf(color % 4, numX);
-        yPattern = patternOf(color / 4, numY);
+        const PatternXY fluid = fluidPatterns(type);
+        xPattern = fluid.x;
+        yPattern = fluid.y;
     } else {
         xPattern = patternOf(m_position.x, numX);
         yPattern = patternOf(m_position.y, numY);

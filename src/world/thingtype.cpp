@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "markup/qvmlnode.h"
+#include "stdext/cellpool.h"
 #include "stdext/endian.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
@@ -107,37 +108,7 @@ void readSpriteIds(const FileStreamPtr& fin, bool large, int* ids, int count)
         ids[i] = large ? static_cast<int>(fin->getU32()) : fin->getU16();
 }
 
-// Fixed-size cells on a free list; the blocks live as long as the program.
-class TypePool {
-public:
-    void* take()
-    {
-        if(!m_free) {
-            auto* block = static_cast<Cell*>(::operator new(sizeof(Cell) * CellsPerBlock));
-            for(int i = CellsPerBlock - 1; i >= 0; --i) {
-                block[i].next = m_free;
-                m_free = &block[i];
-            }
-        }
-        Cell* cell = m_free;
-        m_free = cell->next;
-        return cell;
-    }
-    void give(void* p) noexcept
-    {
-        Cell* cell = static_cast<Cell*>(p);
-        cell->next = m_free;
-        m_free = cell;
-    }
-
-private:
-    union Cell {
-        Cell* next;
-        alignas(ThingType) unsigned char bytes[sizeof(ThingType)];
-    };
-    static constexpr int CellsPerBlock = 1024;
-    Cell* m_free = nullptr;
-};
+using TypePool = stdext::cell_pool<sizeof(ThingType), alignof(ThingType)>;
 
 TypePool& typePool()
 {
@@ -170,22 +141,15 @@ int valueSlot(ThingAttr attr)
 
 } // namespace
 
-// The sanitizer build takes every type from the general heap, so that a use after free is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooledTypes = false;
-#else
-constexpr bool kPooledTypes = true;
-#endif
-
 void* ThingType::operator new(std::size_t size)
 {
     // A derived class of another size takes the general heap.
-    return kPooledTypes && size == sizeof(ThingType) ? typePool().take() : ::operator new(size);
+    return stdext::cell_pools_enabled && size == sizeof(ThingType) ? typePool().take() : ::operator new(size);
 }
 
 void ThingType::operator delete(void* p, std::size_t size) noexcept
 {
-    if(kPooledTypes && size == sizeof(ThingType))
+    if(stdext::cell_pools_enabled && size == sizeof(ThingType))
         typePool().give(p);
     else
         ::operator delete(p);

@@ -23,6 +23,7 @@ void ThingTypeManager::init()
     m_qvbLoaded = false;
     for(ThingTypeList& types : m_thingTypes)
         types.assign(1, m_nullThingType);
+    renewTypesStamp();
     m_itemTypes.assign(1, m_nullItemType);
     m_reverseItemTypes.clear();
 }
@@ -34,6 +35,7 @@ void ThingTypeManager::terminate()
     m_reverseItemTypes.clear();
     m_itemTypes.clear();
     m_nullThingType = nullptr;
+    renewTypesStamp();
     m_nullItemType = nullptr;
 }
 
@@ -57,6 +59,7 @@ bool ThingTypeManager::loadDat(std::string file)
             count = fin->getU16();
         for(int category = 0; category < ThingLastCategory; ++category)
             m_thingTypes[category].assign(counts[category] + 1, m_nullThingType);
+        renewTypesStamp();
 
         for(int category = 0; category < ThingLastCategory; ++category) {
             const int first = category == ThingCategoryItem ? 100 : 1;

@@ -73,11 +73,14 @@ public:
         return id < types.size() ? types[id].get() : m_nullThingType.get();
     }
     const ItemTypeList& getItemTypes() const { return m_itemTypes; }
+    // Renewed whenever the lists may let types go: what a thing remembers of them is valid under one stamp.
+    uint32_t getTypesStamp() const { return m_typesStamp; }
 
 private:
     void readQvb(const std::string& file);
     void readXml(const std::string& file);
     void parseItemTypeIds(TiXmlElement* element);
+    void renewTypesStamp() { m_typesStamp = m_typesStamp == UINT32_MAX ? 1 : m_typesStamp + 1; }
 
     ThingTypeList m_thingTypes[ThingLastCategory];
     ItemTypeList m_reverseItemTypes;
@@ -94,6 +97,8 @@ private:
     uint32_t m_datSignature = 0;
     uint16_t m_contentRevision = 0;
     int m_previousServerId = 99;
+    // Never 0, which the things take for "not yet resolved".
+    uint32_t m_typesStamp = 1;
 };
 
 extern ThingTypeManager g_things;

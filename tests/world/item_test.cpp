@@ -140,6 +140,9 @@ TEST_F(ItemTest, PatternTable)
     EXPECT_EQ(patternsOf(item(Fluid, 2)), (Patterns{3, 1, -1})) << "colour 7";
     EXPECT_EQ(patternsOf(item(Splash, 6)), (Patterns{0, 1, -1})) << "colour 4";
     EXPECT_EQ(patternsOf(item(Fluid, 18)), (Patterns{0, 0, -1})) << "past the table";
+    g_features.disableFeature(Qvc::GameFluidColorTable);
+    EXPECT_EQ(patternsOf(item(Fluid, 18)), (Patterns{2, 0, -1})) << "colour 18: row 4 of 2";
+    g_features.enableFeature(Qvc::GameFluidColorTable);
 
     // Everything else by position; a count of 0 takes its pattern to 0.
     ItemPtr plain = item(Plain);
@@ -259,6 +262,45 @@ TEST_F(ItemTest, TypeBeyondAReloadedSmallerListIsTheNullType)
     EXPECT_EQ(hung->getStackPriority(), 5);
     EXPECT_EQ(patternsOf(hung), (Patterns{-1, -1, -1}));
     EXPECT_EQ(hung->calculateAnimationPhase(true), 0);
+}
+
+TEST_F(ItemTest, TypesAlreadyAskedForFollowEveryReload)
+{
+    const ItemPtr stack = item(Stackable, 7);
+    stack->setPosition(Position(101, 100, 7));
+    const ItemPtr animated = item(Animated);
+    const ItemPtr hung = item(Hangable);
+    ASSERT_EQ(patternsOf(stack), (Patterns{0, 1, -1}));
+    ASSERT_EQ(animated->calculateAnimationPhase(false), 2);
+    ASSERT_TRUE(hung->isHangable());
+
+    // The same ids now name other types: a plain one of 2 x 3 x 2 patterns and one of a single phase.
+    DatBuilder swapped = worldDat();
+    swapped.items[0] = swapped.items[2];
+    swapped.items[3] = swapped.items[2];
+    ASSERT_TRUE(loadDat(swapped));
+    EXPECT_EQ(stack->rawGetThingType(), g_things.rawGetThingType(Stackable, ThingCategoryItem));
+    EXPECT_FALSE(stack->isStackable());
+    EXPECT_EQ(stack->getCount(), 1);
+    EXPECT_EQ(patternsOf(stack), (Patterns{1, 1, 1}));
+    EXPECT_EQ(animated->calculateAnimationPhase(false), 0);
+
+    DatBuilder smaller = worldDat();
+    smaller.items.resize(1);
+    ASSERT_TRUE(loadDat(smaller));
+    EXPECT_EQ(animated->rawGetThingType(), g_things.getNullThingType().get());
+    EXPECT_EQ(patternsOf(animated), (Patterns{-1, -1, -1}));
+    EXPECT_EQ(stack->getCount(), 7) << "stackable again";
+
+    // A load that fails at the last entry leaves the lists it had begun: the items answer those.
+    const std::string bytes = worldDat().bytes();
+    write("things.dat", bytes.substr(0, bytes.size() - 1));
+    const std::vector<std::string> errors = errorsDuring([] { EXPECT_FALSE(g_things.loadDat("things.dat")); });
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(hung->rawGetThingType(), g_things.getNullThingType().get());
+    EXPECT_FALSE(hung->isHangable());
+    EXPECT_EQ(stack->rawGetThingType(), g_things.rawGetThingType(Stackable, ThingCategoryItem));
+    EXPECT_EQ(patternsOf(stack), (Patterns{0, 1, -1}));
 }
 
 TEST_F(ItemTest, NodeAttributesReadCountsAndErrors)
