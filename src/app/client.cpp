@@ -4,6 +4,7 @@
 #include "app/graphicalapplication.h"
 #include "game/game.h"
 #include "scriptapi/clientapi.h"
+#include "world/creature.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/shadermanager.h"
@@ -28,6 +29,9 @@ void Client::init(const std::vector<std::string>&)
 void Client::terminate()
 {
     g_map.clean();
+    // The name balls are textures: they go once the map lets go of its creatures, while the
+    // graphics device is still there to free them.
+    Creature::clearNameBalls();
     g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();

@@ -19,4 +19,18 @@ test('objects are held when the scripts stop', function()
   eq(#held.tile:getThings(), 1, 'the tile holds its item')
 end)
 
+test('a creature is held with its textures and timed effects', function()
+  g_game.setClientVersion(1098)
+  assert(g_resources.setWriteDir(g_resources.getWorkDir()))
+  assert(g_things.loadDat('/world/world'))
+  assert(g_sprites.loadSpr('/world/world.spr'))
+  g_things.getThingType(100, 0):exportImage('shield.png')
+  held.creature = Creature.create()
+  held.creature:setShieldTexture('/shield.png', true)
+  held.creature:setOutfitColor('#ff000080', 600000)
+  held.creature:setNameBall(100)
+  held.creature.note = 'a field of its own'
+  check(held.creature:isRemoved(), 'off the map')
+end)
+
 finish()
