@@ -1,6 +1,7 @@
 // The minimap's squares and blocks, its drawing and the conversions that go with it, and pictures read into it.
 #include "world/minimap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "stdext/exception.h"
 #include "stdext/format.h"
 #include "stdext/math.h"
+#include "world/tile.h"
 
 namespace {
 
@@ -83,6 +85,22 @@ MinimapBlock* Minimap::findBlock(const Position& pos)
 const MinimapBlock* Minimap::findBlock(const Position& pos) const
 {
     return const_cast<Minimap*>(this)->findBlock(pos);
+}
+
+void Minimap::updateTile(const Position& pos, const TilePtr& tile)
+{
+    MinimapTile record;
+    if(tile) {
+        // Creatures come and go: they never make a square unwalkable here.
+        record.flags = MinimapTileWasSeen;
+        if(!tile->isWalkable(true))
+            record.flags |= MinimapTileNotWalkable;
+        if(!tile->isPathable())
+            record.flags |= MinimapTileNotPathable;
+        record.color = tile->getMinimapColorByte();
+        record.speed = static_cast<uint8_t>(std::clamp((tile->getGroundSpeed() + 9) / 10, 0, 255));
+    }
+    updateTile(pos, record);
 }
 
 void Minimap::updateTile(const Position& pos, const MinimapTile& tile)

@@ -27,11 +27,7 @@ public:
     void saveQvmm(const std::string& fileName);
 
     // The record of a map tile (the default one for no tile), kept unless it is the default.
-    template<class TileRef>
-    void updateTile(const Position& pos, const TileRef& tile)
-    {
-        updateTile(pos, tile ? recordOf(*tile) : MinimapTile());
-    }
+    void updateTile(const Position& pos, const TilePtr& tile);
     void updateTile(const Position& pos, const MinimapTile& tile);
     // The default record off the map and where no block exists.
     MinimapTile getTile(const Position& pos) const;
@@ -43,21 +39,6 @@ public:
     Rect getTileRect(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const;
 
 private:
-    template<class T>
-    static MinimapTile recordOf(const T& tile)
-    {
-        MinimapTile record;
-        record.flags = MinimapTileWasSeen;
-        if(!tile.isWalkable(true))
-            record.flags |= MinimapTileNotWalkable;
-        if(!tile.isPathable())
-            record.flags |= MinimapTileNotPathable;
-        record.color = tile.getMinimapColorByte();
-        const int speed = (tile.getGroundSpeed() + 9) / 10;
-        record.speed = static_cast<uint8_t>(speed > 255 ? 255 : speed);
-        return record;
-    }
-
     static uint32_t blockIndex(int x, int y) { return (y / MinimapBlock::Side) * 1024 + x / MinimapBlock::Side; }
     MinimapBlock& getOrCreateBlock(const Position& pos);
     MinimapBlock* findBlock(const Position& pos);
