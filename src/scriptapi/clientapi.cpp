@@ -4,6 +4,7 @@
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
 #include "scriptapi/mapapi.h"
+#include "scriptapi/mapeditingapi.h"
 #include "scriptapi/minimapapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
@@ -22,9 +23,11 @@
 void registerClientLuaApi()
 {
     registerThingsApi();
+    registerHousesAndTownsApi();
     registerSpritesApi();
     registerMapApi();
     registerMinimapApi();
+    registerCreaturesApi();
 
     registerGameApi();
     registerShadersApi();
@@ -32,6 +35,7 @@ void registerClientLuaApi()
     registerWorldGlobalsApi();
     registerProtocolGameApi();
     registerContainerAndThingApi();
+    registerMapEditingClassesApi();
     registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();

@@ -24,6 +24,12 @@ SessionLink::LocalPlayerLookup& localPlayerLookup()
     return lookup;
 }
 
+SessionLink::WorldNameSource& worldNameSource()
+{
+    static SessionLink::WorldNameSource source;
+    return source;
+}
+
 } // namespace
 
 void SessionLink::setContainerLookup(ContainerLookup lookup)
@@ -57,4 +63,15 @@ CreaturePtr SessionLink::localPlayer()
 {
     const LocalPlayerLookup& lookup = localPlayerLookup();
     return lookup ? lookup() : nullptr;
+}
+
+void SessionLink::setWorldNameSource(WorldNameSource source)
+{
+    worldNameSource() = std::move(source);
+}
+
+std::string SessionLink::worldName()
+{
+    const WorldNameSource& source = worldNameSource();
+    return source ? source() : std::string();
 }

@@ -12,6 +12,7 @@ public:
     using ContainerLookup = std::function<ContainerPtr(int id)>;
     using ExtendedOpcodeSender = std::function<void(uint8_t opcode, const std::string& buffer)>;
     using LocalPlayerLookup = std::function<CreaturePtr()>;
+    using WorldNameSource = std::function<std::string()>;
 
     // Until it is set (and after it is cleared) no container is found.
     static void setContainerLookup(ContainerLookup lookup);
@@ -25,4 +26,8 @@ public:
     // Until it is set (and after it is cleared) there is no local player.
     static void setLocalPlayerLookup(LocalPlayerLookup lookup);
     static CreaturePtr localPlayer();
+
+    // Until it is set (and after it is cleared) the world name is empty.
+    static void setWorldNameSource(WorldNameSource source);
+    static std::string worldName();
 };
