@@ -43,8 +43,7 @@ int Map::getFirstAwareFloor() const
 
 int Map::getLastAwareFloor() const
 {
-    return m_centralPosition.z > SeaFloor ? std::min(m_centralPosition.z + AwareUndergroundFloorRange, MaxZ)
-                                          : SeaFloor;
+    return m_centralPosition.z > SeaFloor ? std::min(m_centralPosition.z + AwareUndergroundFloorRange, MaxZ) : SeaFloor;
 }
 
 bool Map::isAwareOfPosition(const Position& pos) const

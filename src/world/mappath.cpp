@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "world/minimap.h"
 
@@ -16,57 +18,42 @@ struct Node {
     Qvc::Direction dir = Qvc::InvalidDirection;
 };
 
-// Positions to node indexes, open addressing: a search touches at most its complexity of squares.
-class NodeTable {
+// The squares a search has looked at, in 32 x 32 blocks as the map keeps its tiles: each keeps what
+// was learnt of it (the map does not change during a search) and its node once one is made.
+class SquareTable {
 public:
-    NodeTable() { m_slots.assign(1024, Slot{}); }
+    enum : uint8_t {
+        Known = 1,
+        Seen = 2,
+        HasCreature = 4,
+        NotWalkable = 8,
+        NotPathable = 16
+    };
+    struct Square {
+        int node = -1;
+        int speed = 100;
+        uint8_t flags = 0;
+    };
 
-    // The node of the position, created when missing; created tells which.
-    int findOrCreate(const Position& pos, std::vector<Node>& nodes, bool& created)
+    Square& find(const Position& pos)
     {
-        if((nodes.size() + 1) * 2 > m_slots.size())
-            grow(nodes);
-        const uint64_t key = keyOf(pos);
-        size_t i = slotOf(key);
-        while(m_slots[i].node >= 0) {
-            if(m_slots[i].key == key) {
-                created = false;
-                return m_slots[i].node;
-            }
-            i = (i + 1) & (m_slots.size() - 1);
+        const uint32_t x = uint32_t(pos.x), y = uint32_t(pos.y);
+        const uint64_t key = uint64_t(x >> 5) | uint64_t(y >> 5) << 27 | uint64_t(uint16_t(pos.z)) << 54;
+        // Neighbours mostly share the block of the square before.
+        if(key != m_lastKey || !m_lastBlock) {
+            std::unique_ptr<Square[]>& block = m_blocks[key];
+            if(!block)
+                block.reset(new Square[32 * 32]);
+            m_lastBlock = block.get();
+            m_lastKey = key;
         }
-        created = true;
-        m_slots[i] = Slot{key, int(nodes.size())};
-        Node node;
-        node.pos = pos;
-        nodes.push_back(node);
-        return m_slots[i].node;
+        return m_lastBlock[(y & 31) * 32 + (x & 31)];
     }
 
 private:
-    struct Slot {
-        uint64_t key = 0;
-        int node = -1;
-    };
-
-    static uint64_t keyOf(const Position& p)
-    {
-        return uint64_t(uint32_t(p.x)) | uint64_t(uint32_t(p.y)) << 16 | uint64_t(uint16_t(p.z)) << 32;
-    }
-    size_t slotOf(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1); }
-    void grow(const std::vector<Node>& nodes)
-    {
-        m_slots.assign(m_slots.size() * 2, Slot{});
-        for(size_t n = 0; n < nodes.size(); ++n) {
-            const uint64_t key = keyOf(nodes[n].pos);
-            size_t i = slotOf(key);
-            while(m_slots[i].node >= 0)
-                i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = Slot{key, int(n)};
-        }
-    }
-
-    std::vector<Slot> m_slots;
+    std::unordered_map<uint64_t, std::unique_ptr<Square[]>> m_blocks;
+    Square* m_lastBlock = nullptr;
+    uint64_t m_lastKey = 0;
 };
 
 // A binary heap of (node, total cost at the push), the smallest on top. Its sifting order decides
@@ -128,15 +115,14 @@ private:
 
 // The step from a square to a neighbour: the angle rule's sector for each of the eight offsets
 // (they lie in the middle of their sectors), indexed by (dx + 1) * 3 + (dy + 1).
-constexpr Qvc::Direction StepDirections[9] = {Qvc::NorthWest, Qvc::West,  Qvc::SouthWest,
-                                              Qvc::North,     Qvc::InvalidDirection, Qvc::South,
-                                              Qvc::NorthEast, Qvc::East,  Qvc::SouthEast};
+constexpr Qvc::Direction StepDirections[9] = {Qvc::NorthWest,        Qvc::West,  Qvc::SouthWest, Qvc::North,
+                                              Qvc::InvalidDirection, Qvc::South, Qvc::NorthEast, Qvc::East,
+                                              Qvc::SouthEast};
 
 } // namespace
 
-std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> Map::findPath(const Position& startPos,
-                                                                          const Position& goalPos, int maxComplexity,
-                                                                          int flags)
+std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult>
+Map::findPath(const Position& startPos, const Position& goalPos, int maxComplexity, int flags)
 {
     std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> ret;
     std::vector<Qvc::Direction>& dirs = std::get<0>(ret);
@@ -159,12 +145,21 @@ std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> Map::findPath(const
     } else if(!g_minimap.getTile(goalPos).isWalkable())
         return ret;
 
+    // Every neighbour looked up is on the map, so on a floor that has blocks.
+    const auto* blocks = startPos.z >= 0 && startPos.z <= MaxZ ? &m_tileBlocks[startPos.z] : nullptr;
+    const TileBlock* lastBlock = nullptr;
+    uint32_t lastIndex = UINT32_MAX;
     std::vector<Node> nodes;
     nodes.reserve(256);
-    NodeTable table;
+    SquareTable table;
     OpenHeap heap;
-    bool created = false;
-    int current = table.findOrCreate(startPos, nodes, created);
+    auto newNode = [&nodes](const Position& pos) {
+        Node node;
+        node.pos = pos;
+        nodes.push_back(node);
+        return int(nodes.size() - 1);
+    };
+    int current = table.find(startPos).node = newNode(startPos);
     int found = -1;
 
     while(current >= 0) {
@@ -187,28 +182,38 @@ std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> Map::findPath(const
                 if(!neighbor.isMapPosition())
                     continue;
 
-                bool seen, hasCreature, notWalkable, notPathable;
-                int speed;
-                if(isAwareOfPosition(neighbor)) {
-                    seen = true;
-                    if(const TilePtr& tile = getTile(neighbor)) {
-                        hasCreature = tile->hasCreature();
-                        notWalkable = !tile->isWalkable(false);
-                        notPathable = !tile->isPathable();
-                        speed = tile->getGroundSpeed();
+                SquareTable::Square& square = table.find(neighbor);
+                if(!(square.flags & SquareTable::Known)) {
+                    bool hasCreature = false, notWalkable = true, notPathable = true, seen = true;
+                    int speed = 100;
+                    if(isAwareOfPosition(neighbor)) {
+                        // Neighbours mostly share the block of the one before.
+                        const uint32_t index = blockIndex(neighbor);
+                        if(index != lastIndex) {
+                            const auto it = blocks->find(index);
+                            lastBlock = it == blocks->end() ? nullptr : &it->second;
+                            lastIndex = index;
+                        }
+                        if(const Tile* tile = lastBlock ? lastBlock->tiles[tileIndex(neighbor)].get() : nullptr)
+                            tile->getPathProperties(hasCreature, notWalkable, notPathable, speed);
                     } else {
-                        hasCreature = false;
-                        notWalkable = notPathable = true;
-                        speed = 100;
+                        const MinimapTile record = g_minimap.getTile(neighbor);
+                        notWalkable = !record.isWalkable();
+                        notPathable = !record.isPathable();
+                        seen = record.hasFlag(MinimapTileWasSeen) || notWalkable || notPathable;
+                        speed = record.getSpeed();
                     }
-                } else {
-                    const MinimapTile record = g_minimap.getTile(neighbor);
-                    notWalkable = !record.isWalkable();
-                    notPathable = !record.isPathable();
-                    seen = record.hasFlag(MinimapTileWasSeen) || notWalkable || notPathable;
-                    hasCreature = false;
-                    speed = record.getSpeed();
+                    square.flags = SquareTable::Known | (seen ? SquareTable::Seen : 0) |
+                                   (hasCreature ? SquareTable::HasCreature : 0) |
+                                   (notWalkable ? SquareTable::NotWalkable : 0) |
+                                   (notPathable ? SquareTable::NotPathable : 0);
+                    square.speed = speed;
                 }
+                const bool seen = square.flags & SquareTable::Seen;
+                const bool hasCreature = square.flags & SquareTable::HasCreature;
+                const bool notWalkable = square.flags & SquareTable::NotWalkable;
+                const bool notPathable = square.flags & SquareTable::NotPathable;
+                const int speed = square.speed;
 
                 if(!seen) {
                     if(!(flags & Qvc::PathFindAllowNotSeenTiles))
@@ -226,9 +231,11 @@ std::tuple<std::vector<Qvc::Direction>, Qvc::PathFindResult> Map::findPath(const
                 const int walkFactor = dx != 0 && dy != 0 ? 3 : 1;
                 const float cost = currentCost + float(speed * walkFactor) / 100.0f;
 
-                const int n = table.findOrCreate(neighbor, nodes, created);
-                if(!created && nodes[n].cost <= cost)
+                if(square.node >= 0 && nodes[square.node].cost <= cost)
                     continue;
+                if(square.node < 0)
+                    square.node = newNode(neighbor);
+                const int n = square.node;
                 Node& node = nodes[n];
                 node.prev = current;
                 node.cost = cost;

@@ -45,8 +45,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     } else {
         if(stackPos < 0 || stackPos == 255) {
             const int priority = thing->getStackPriority();
-            const bool append = stackPos == -2 || priority <= 3 ||
-                                (priority == 4 && g_features.getClientVersion() >= 854);
+            const bool append =
+                stackPos == -2 || priority <= 3 || (priority == 4 && g_features.getClientVersion() >= 854);
             stackPos = 0;
             for(; stackPos < m_thingCount; ++stackPos) {
                 const int other = m_things[stackPos]->getStackPriority();
@@ -290,6 +290,35 @@ bool Tile::isWalkable(bool ignoreCreatures) const
         }
     }
     return true;
+}
+
+void Tile::getPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const
+{
+    hasCreature = notPathable = false;
+    speed = 100;
+    notWalkable = true;
+    if(m_thingCount == 0)
+        return;
+    Thing* first = m_things[0].get();
+    ThingType* firstType = first->rawGetThingType();
+    const bool ground = first->isItem() && firstType->isGround();
+    if(ground)
+        speed = firstType->getGroundSpeed();
+    notWalkable = !ground;
+    for(int i = 0; i < m_thingCount; ++i) {
+        Thing* thing = m_things[i].get();
+        ThingType* type = i == 0 ? firstType : thing->rawGetThingType();
+        if(type->isNotWalkable())
+            notWalkable = true;
+        if(type->isNotPathable())
+            notPathable = true;
+        if(thing->isCreature()) {
+            hasCreature = true;
+            Creature* creature = static_cast<Creature*>(thing);
+            if(!creature->isPassable() && creature->canBeSeen())
+                notWalkable = true;
+        }
+    }
 }
 
 bool Tile::isFullGround() const

@@ -66,6 +66,9 @@ public:
     bool hasElevation(int elevation = 1) const { return getElevation() >= elevation; }
 
     bool isWalkable(bool ignoreCreatures = false) const;
+    // What path finding asks of the square, in one walk of the stack: a creature, not walkable (creatures
+    // counted), not pathable, and the ground speed.
+    void getPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const;
     bool isHouseTile() const { return m_houseId != 0 && (m_flags & TILESTATE_HOUSE) == TILESTATE_HOUSE; }
     bool isFullGround() const;
     bool isFullyOpaque() const;

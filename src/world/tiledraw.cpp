@@ -12,8 +12,8 @@ namespace {
 
 constexpr int MaxDrawElevation = 24;
 // The zones in the order their colour wins.
-constexpr uint32_t ZoneOrder[] = {TILESTATE_HOUSE,       TILESTATE_PROTECTIONZONE, TILESTATE_OPTIONALZONE,
-                                  TILESTATE_HARDCOREZONE, TILESTATE_REFRESH,       TILESTATE_NOLOGOUT,
+constexpr uint32_t ZoneOrder[] = {TILESTATE_HOUSE,        TILESTATE_PROTECTIONZONE, TILESTATE_OPTIONALZONE,
+                                  TILESTATE_HARDCOREZONE, TILESTATE_REFRESH,        TILESTATE_NOLOGOUT,
                                   TILESTATE_LAST};
 
 // Added in int: an 8-bit sum of large elevations would wrap under the cap.

@@ -24,20 +24,20 @@ enum MapItem : int {
     Bottom,
     Top,
     Loose,
-    Fixed,       // not moveable
+    Fixed, // not moveable
     Splash,
     ForceUse,
     IgnoreLook,
     Translucent,
-    Lens,        // lens help
-    Wall,        // not walkable
+    Lens, // lens help
+    Wall, // not walkable
     NotPathable,
-    Blocking,    // blocks projectiles
-    SlowGround,  // speed 150
-    HighLoose,   // elevation 20
+    Blocking,   // blocks projectiles
+    SlowGround, // speed 150
+    HighLoose,  // elevation 20
     FullGround,
-    HighGround,  // ground of elevation 20
-    Corpse,      // lying corpse, 2 x 2
+    HighGround,    // ground of elevation 20
+    Corpse,        // lying corpse, 2 x 2
     ColoredGround, // minimap colour 180
     ItemCount = ColoredGround - Ground + 1
 };

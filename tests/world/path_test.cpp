@@ -55,8 +55,7 @@ protected:
     {
         return std::get<0>(g_map.findPath(from, to, complexity, flags));
     }
-    static Qvc::PathFindResult result(const Position& from, const Position& to, int flags = 0,
-                                      int complexity = 100000)
+    static Qvc::PathFindResult result(const Position& from, const Position& to, int flags = 0, int complexity = 100000)
     {
         return std::get<1>(g_map.findPath(from, to, complexity, flags));
     }
@@ -134,8 +133,8 @@ TEST_F(PathTest, MazeGoldenPath)
     const Dirs golden = path(Position(1001, 1001, 7), Position(1017, 1009, 7));
     // Down the west side, then east along row 7, dipping into the slow row 8 round the wall at x 1010
     // (5.5 there, where the diagonals would cost 7.5), east again and down to the goal: 27.5.
-    EXPECT_EQ(golden, (Dirs{South, South, South, South, South, South, East, East, East, East, East, East, East,
-                            East, South, East, East, North, East, East, East, East, South, East, East, South}));
+    EXPECT_EQ(golden, (Dirs{South, South, South, South, South, South, East, East, East, East,  East, East, East,
+                            East,  South, East,  East,  North, East,  East, East, East, South, East, East, South}));
     EXPECT_EQ(result(Position(1001, 1001, 7), Position(1017, 1009, 7), 0, 40), Qvc::PathFindResultTooFar);
 }
 
@@ -171,7 +170,6 @@ TEST_F(PathTest, NoWayRoundAWallThroughSquaresOffTheMap)
                                        "     #",
                                        "######",
                                    });
-    EXPECT_EQ(result(Position(0, 1, 7), Position(0, 3, 7), Qvc::PathFindAllowNotSeenTiles),
-              Qvc::PathFindResultNoWay);
+    EXPECT_EQ(result(Position(0, 1, 7), Position(0, 3, 7), Qvc::PathFindAllowNotSeenTiles), Qvc::PathFindResultNoWay);
     EXPECT_EQ(result(Position(0, 1, 7), Position(4, 0, 7), Qvc::PathFindAllowNotSeenTiles), Qvc::PathFindResultOk);
 }

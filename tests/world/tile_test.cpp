@@ -62,8 +62,8 @@ TEST_F(TileTest, ItemsLandByPriorityPositionAndLimit)
 
 TEST_F(TileTest, EffectsBesideTheStackTopEffectsFirst)
 {
-    const TilePtr tile = tileWith(Position(100, 100, 7), {Ground, Loose, Loose, Loose, Loose, Loose, Loose, Loose,
-                                                          Loose, Loose});
+    const TilePtr tile =
+        tileWith(Position(100, 100, 7), {Ground, Loose, Loose, Loose, Loose, Loose, Loose, Loose, Loose, Loose});
     const EffectPtr first = effect(1), top = effect(2), second = effect(1);
     tile->addThing(first, -1);
     tile->addThing(top, -1);
@@ -322,8 +322,8 @@ TEST_F(TileTest, WalkableWithInvisibleMonsterAndPlayer)
         bool passable;
         bool walkable;
     } cases[] = {
-        {monster(1), false, false}, {monster(2, true), false, true}, {player(3), false, false},
-        {player(4, true), false, false}, {monster(5), true, true},   {player(6, true), true, true},
+        {monster(1), false, false},      {monster(2, true), false, true}, {player(3), false, false},
+        {player(4, true), false, false}, {monster(5), true, true},        {player(6, true), true, true},
     };
     int x = 100;
     for(const Case& c : cases) {
