@@ -299,3 +299,32 @@ TEST_F(QvbmTest, HostileFilesLogWithoutACrash)
 }
 
 } // namespace
+
+namespace {
+
+// The showcase's checked-in map over the world files the script suites load.
+TEST_F(QvbmTest, TheShowcaseMapLoadsWithItsTownAndHouse)
+{
+    const std::string world = std::string(QV_SOURCE_DIR) + "/tests/scriptapi/lua/world/";
+    const std::string showcase = std::string(QV_SOURCE_DIR) + "/workdir/modules/showcase/";
+    write("world.dat", readFile(world + "world.dat"));
+    write("world.qvb", readFile(world + "world.qvb"));
+    write("world.qvbm", readFile(showcase + "world.qvbm"));
+    write("world-houses.xml", readFile(showcase + "world-houses.xml"));
+    ASSERT_TRUE(g_things.loadDat("world.dat"));
+    g_things.loadQvb("world.qvb");
+    ASSERT_TRUE(g_things.isQvbLoaded());
+
+    EXPECT_TRUE(errorsDuring([] { g_map.loadQvbm("world.qvbm"); }).empty());
+    g_houses.load(g_map.getHouseFile());
+    EXPECT_EQ(g_map.getTiles(7).size(), 16u * 12u);
+    ASSERT_TRUE(g_towns.getTown(1));
+    EXPECT_EQ(g_towns.getTown(1)->getName(), "Showcase");
+    const HousePtr house = g_houses.getHouse(1);
+    ASSERT_TRUE(house);
+    EXPECT_EQ(house->getName(), "Showcase House");
+    EXPECT_EQ(house->getTileCount(), 9u);
+    EXPECT_TRUE(g_map.getTile(Position(111, 104, 7))->isHouseTile());
+}
+
+} // namespace
