@@ -116,6 +116,11 @@ TEST_F(HouseManagerTest, DoorsAndTiles)
     EXPECT_EQ(house->getTile(Position(10, 10, 7)), tile);
     EXPECT_TRUE(tile->isHouseTile());
     EXPECT_EQ(tile->getHouseId(), 6u);
+    // The far corner's hash lies past 32 bits: kept and found like any other.
+    const TilePtr& corner = g_map.createTile(Position(65534, 65534, 15));
+    house->setTile(corner);
+    EXPECT_EQ(house->getTile(Position(65534, 65534, 15)), corner);
+    EXPECT_EQ(house->getTileCount(), 2u);
 
     const ItemPtr first = item(Fixed), second = item(Fixed);
     house->addDoor(first);
