@@ -415,7 +415,7 @@ void Tile::checkTranslucentLight()
     for(int i = 0; i < m_thingCount && !translucent; ++i)
         translucent = m_things[i]->isTranslucent() || m_things[i]->rawGetThingType()->hasLensHelp();
     if(translucent)
-        below->setFlag(TILESTATE_TRANSLUECENT_LIGHT);
+        below->setFlag(TILESTATE_TRANSLUCENT_LIGHT);
     else
-        below->remFlag(TILESTATE_TRANSLUECENT_LIGHT);
+        below->remFlag(TILESTATE_TRANSLUCENT_LIGHT);
 }

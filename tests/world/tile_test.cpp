@@ -137,11 +137,11 @@ TEST_F(TileTest, TranslucentThingsLightTheTileBelow)
             continue;
         }
         ASSERT_NE(lower, nullptr) << "created below";
-        EXPECT_EQ(lower->hasFlag(TILESTATE_TRANSLUECENT_LIGHT), c.lit);
+        EXPECT_EQ(lower->hasFlag(TILESTATE_TRANSLUCENT_LIGHT), c.lit);
         tile->removeThing(light);
         tile->addThing(glass, -1);
         tile->removeThing(glass);
-        EXPECT_FALSE(lower->hasFlag(TILESTATE_TRANSLUECENT_LIGHT)) << "cleared with the last of them";
+        EXPECT_FALSE(lower->hasFlag(TILESTATE_TRANSLUCENT_LIGHT)) << "cleared with the last of them";
     }
 }
 
