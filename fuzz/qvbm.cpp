@@ -23,13 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-qvbm-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
-    g_lua.init();
-    g_things.init();
     g_features.setClientVersion(1098);
     writeFuzzItemTypes("/items.qvb", 103);
-    g_things.loadQvb("/items.qvb");
-    if(!g_things.isQvbLoaded())
-        std::abort();
     return 0;
 }
 
@@ -42,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch(const stdext::exception&) {
         return 0;
     }
+    // A Lua state and item types per input, so that nothing outlives the input.
+    g_lua.init();
+    g_things.init();
+    g_things.loadQvb("/items.qvb");
+    if(!g_things.isQvbLoaded())
+        std::abort();
     g_map.clean();
     g_map.loadQvbm("/input.qvbm");
     g_map.saveQvbm("/first.qvbm");
@@ -51,5 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_map.clean();
     g_houses.clear();
     g_towns.clear();
+    g_things.terminate();
+    g_lua.terminate();
     return 0;
 }

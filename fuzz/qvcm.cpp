@@ -6,8 +6,13 @@
 
 #include "core/filestream.h"
 #include "core/resourcemanager.h"
+#include "lua/luainterface.h"
 #include "stdext/exception.h"
+#include "world/gamefeatures.h"
 #include "world/map.h"
+#include "world/thingtypemanager.h"
+
+#include "../tests/support/datbuilder.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -16,6 +21,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-qvcm-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
+    // Client ids 100 to 109 are items.
+    g_features.setClientVersion(1098);
+    qvtest::DatBuilder dat;
+    dat.items.resize(10);
+    const std::string bytes = dat.bytes();
+    FileStreamPtr out = g_resources.createFile("items.dat");
+    out->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    out->close();
     return 0;
 }
 
@@ -28,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch(const stdext::exception&) {
         return 0;
     }
+    // A Lua state and thing types per input, so that nothing outlives the input.
+    g_lua.init();
+    g_things.init();
+    if(!g_things.loadDat("/items.dat"))
+        std::abort();
     g_map.clean();
     g_map.loadQvcm("/input.qvcm");
     g_map.saveQvcm("/first.qvcm");
@@ -38,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if(g_resources.readFileContents("/first.qvcm") != g_resources.readFileContents("/second.qvcm"))
         std::abort();
     g_map.clean();
+    g_things.terminate();
+    g_lua.terminate();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "core/filestream.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
+#include "scriptapi/creatureapi.h"
+#include "scriptapi/worldobjectsapi.h"
 #include "stdext/exception.h"
 #include "world/creaturemanager.h"
 #include "world/gamefeatures.h"
@@ -22,8 +24,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     char dir[] = "/tmp/qv-fuzz-worldxml-XXXXXX";
     if(!mkdtemp(dir) || !g_resources.setWriteDir(dir) || !g_resources.addSearchPath(dir))
         std::abort();
-    g_lua.init();
-    g_things.init();
     g_features.setClientVersion(1098);
     // A monster list and its one file, for the spawns to name.
     const std::pair<const char*, std::string> files[] = {
@@ -49,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch(const stdext::exception&) {
         return 0;
     }
+    // A Lua state and thing types per input, so that nothing outlives the input.
+    g_lua.init();
+    // Spawns put creatures on the map, which tell their scripts.
+    registerContainerAndThingApi();
+    registerCreatureApi();
+    registerCreatureSubclassesApi();
+    g_things.init();
     // Managers of their own per input: spawns are read once per manager.
     CreatureManager creatures, again;
     try {
@@ -80,5 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.terminate();
     g_houses.clear();
     g_map.clean();
+    g_things.terminate();
+    g_lua.terminate();
     return 0;
 }
