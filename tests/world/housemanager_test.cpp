@@ -1,6 +1,8 @@
 // Houses and towns: the houses XML file written and read back, its refusals, doors and tiles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "world/mapfilesfixture.h"
 #include "world/tile.h"
 
@@ -99,6 +101,18 @@ TEST_F(HouseManagerTest, SavesStayInsideTheWriteDirectory)
         ASSERT_EQ(errors.size(), 1u) << name;
         EXPECT_EQ(errors[0].rfind(std::string("Failed to save '") + name + "': failed to save houses XML", 0), 0u)
             << errors[0];
+    }
+    // The other writers go the same way.
+    const std::pair<std::function<void()>, const char*> writers[] = {
+        {[] { g_creatures.saveSpawns("/../../.profile"); },
+         "Failed to save '/../../.profile': failed to save spawns XML"},
+        {[] { g_map.saveQvbm("/../../.profile"); }, "Failed to save '/../../.profile': failed to create file"},
+        {[] { g_map.saveQvcm("/../../.profile"); }, "failed to save QVCM map: failed to create file"},
+    };
+    for(const auto& [save, error] : writers) {
+        const std::vector<std::string> errors = errorsDuring(save);
+        ASSERT_EQ(errors.size(), 1u) << error;
+        EXPECT_EQ(errors[0].rfind(error, 0), 0u) << errors[0];
     }
     EXPECT_EQ(std::filesystem::exists(outside), existed);
     if(existed) {
