@@ -15,7 +15,7 @@ namespace {
 
 // A QVBM file: identifier, root payload, then the map data node whose payload and children body writes.
 std::string qvbmFile(uint32_t version, const std::function<void(const OutputBinaryTreePtr&)>& body,
-                     const std::string& identifier = std::string(4, '\0'), uint32_t major = 10)
+                     const std::string& identifier = std::string(4, '\0'), uint32_t major = 10, uint32_t minor = 57)
 {
     FileStreamPtr stream = memoryStream();
     stream->write(identifier.data(), uint32_t(identifier.size()));
@@ -24,7 +24,7 @@ std::string qvbmFile(uint32_t version, const std::function<void(const OutputBina
     tree->addU16(64);
     tree->addU16(32);
     tree->addU32(major);
-    tree->addU32(57);
+    tree->addU32(minor);
     tree->startNode(2);
     body(tree);
     tree->endNode();
@@ -206,6 +206,12 @@ TEST_F(QvbmTest, RefusalsAreLoggedWithTheirTexts)
     };
     for(const auto& c : cases)
         EXPECT_EQ(errorsDuring([&] { g_map.loadQvbm(c.file); }), std::vector<std::string>{c.error}) << c.file;
+    // A newer minor version only warns.
+    write("minor.qvbm", qvbmFile(2, waypoints, "QVBM", 10, 99));
+    g_map.setWidth(0);
+    EXPECT_EQ(warningsDuring([] { g_map.loadQvbm("minor.qvbm"); }),
+              std::vector<std::string>{"This map needs an updated QVB. read 99 what it's supposed to be: 57 or less"});
+    EXPECT_EQ(g_map.getSize().width(), 64);
     // A version 2 file takes the same node.
     write("v2.qvbm", qvbmFile(2, waypoints));
     EXPECT_TRUE(errorsDuring([] { g_map.loadQvbm("v2.qvbm"); }).empty());
