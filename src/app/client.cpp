@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "scriptapi/clientapi.h"
 #include "world/creature.h"
+#include "world/creaturemanager.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/shadermanager.h"
@@ -24,10 +25,11 @@ void Client::init(const std::vector<std::string>&)
     g_things.init();
 }
 
-// Releases the creatures, the game session, the map, the minimap, the thing types, the sprites
+// Releases the creature types and spawns, the creatures, the game session, the map, the minimap, the thing types, the sprites
 // and the shaders, in that order, as each is built.
 void Client::terminate()
 {
+    g_creatures.terminate();
     g_map.clean();
     // The name balls are textures: they go once the map lets go of its creatures, while the
     // graphics device is still there to free them.

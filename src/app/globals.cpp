@@ -3,6 +3,9 @@
 
 // 1-9: world and protocol objects (houses, map, null tile, minimap, message modes, shaders,
 //      sprites, thing types, towns)
+// 1: g_houses
+#include "world/housemanager.h"
+HouseManager g_houses;
 // 2: g_map
 #include "world/map.h"
 Map g_map;
@@ -23,6 +26,9 @@ SpriteManager g_sprites;
 // 8: g_things
 #include "world/thingtypemanager.h"
 ThingTypeManager g_things;
+// 9: g_towns
+#include "world/townmanager.h"
+TownManager g_towns;
 // 10: worker-thread dispatcher
 #include "core/asyncdispatcher.h"
 AsyncDispatcher g_asyncDispatcher;
@@ -86,6 +92,8 @@ Crypt g_crypt;
 GameFeatures g_features(g_app.getOs());
 #include "game/game.h"
 Game g_game;
+#include "world/creaturemanager.h"
+CreatureManager g_creatures;
 // zero-initialised: g_clock, g_lua
 #include "core/clock.h"
 Clock g_clock;

@@ -4,6 +4,7 @@
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
 #include "scriptapi/mapapi.h"
+#include "scriptapi/mapeditingapi.h"
 #include "scriptapi/minimapapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/shadersapi.h"
@@ -23,9 +24,11 @@
 void registerClientLuaApi()
 {
     registerThingsApi();
+    registerHousesAndTownsApi();
     registerSpritesApi();
     registerMapApi();
     registerMinimapApi();
+    registerCreaturesApi();
 
     registerGameApi();
     registerShadersApi();
@@ -33,6 +36,7 @@ void registerClientLuaApi()
     registerWorldGlobalsApi();
     registerProtocolGameApi();
     registerContainerAndThingApi();
+    registerMapEditingClassesApi();
     registerCreatureApi();
     registerThingTypeClassesApi();
     registerItemClassesApi();

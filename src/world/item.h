@@ -76,6 +76,8 @@ public:
     void setUniqueId(uint16_t id) { extras().attribs.set(ItemAttrUniqueId, id); }
     uint16_t getActionId() const { return attribute<uint16_t>(ItemAttrActionId); }
     void setActionId(uint16_t id) { extras().attribs.set(ItemAttrActionId, id); }
+    uint8_t getDoorId() const { return attribute<uint8_t>(ItemAttrHouseDoorId); }
+    void setDoorId(uint8_t id) { extras().attribs.set(ItemAttrHouseDoorId, id); }
     const stdext::packed_attribute_map& getAttributes() const;
 
     // Indexes outside the list answer null and change nothing.

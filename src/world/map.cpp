@@ -7,10 +7,13 @@
 #include "stdext/string.h"
 #include "world/animatedtext.h"
 #include "world/creature.h"
+#include "world/creaturemanager.h"
+#include "world/housemanager.h"
 #include "world/item.h"
 #include "world/minimap.h"
 #include "world/missile.h"
 #include "world/statictext.h"
+#include "world/townmanager.h"
 
 bool Map::TileBlock::empty() const
 {
@@ -32,6 +35,10 @@ void Map::clean()
     for(auto& blocks : m_tileBlocks)
         blocks.clear();
     m_waypoints.clear();
+    g_towns.clear();
+    g_towns.releaseNullTown();
+    g_houses.clear();
+    g_creatures.clearSpawns();
 }
 
 void Map::cleanDynamicThings()

@@ -103,6 +103,11 @@ public:
                                                                           int maxComplexity, int flags);
     ItemsById findItemsById(uint16_t clientId, uint32_t max);
 
+    void loadQvbm(const std::string& file);
+    void saveQvbm(const std::string& file);
+    bool loadQvcm(const std::string& file);
+    void saveQvcm(const std::string& file);
+
     std::string getHouseFile() const { return m_attribs.get<std::string>(MapAttrHouseFile); }
     void setHouseFile(const std::string& file) { m_attribs.set(MapAttrHouseFile, file); }
     std::string getSpawnFile() const { return m_attribs.get<std::string>(MapAttrSpawnFile); }
@@ -157,6 +162,13 @@ private:
         return uint32_t(pos.y / BlockSize) * 2048 + uint32_t(pos.x / BlockSize);
     }
     static int tileIndex(const Position& pos) { return (pos.y % BlockSize) * BlockSize + (pos.x % BlockSize); }
+
+    void readQvbm(const std::string& file);
+    void writeQvbm(const std::string& file);
+    void readQvcm(const std::string& file);
+    void writeQvcm(const std::string& file);
+    // The tiles of a floor by block index, then by index within the block: saves are reproducible.
+    std::vector<TilePtr> floorTilesInOrder(int z) const;
 
     std::unordered_map<uint32_t, TileBlock> m_tileBlocks[MaxZ + 1];
     std::unordered_map<uint32_t, CreaturePtr> m_knownCreatures;

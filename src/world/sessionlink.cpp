@@ -30,6 +30,12 @@ int& beat()
     return value;
 }
 
+SessionLink::WorldNameSource& worldNameSource()
+{
+    static SessionLink::WorldNameSource source;
+    return source;
+}
+
 } // namespace
 
 void SessionLink::setContainerLookup(ContainerLookup lookup)
@@ -73,4 +79,15 @@ void SessionLink::setServerBeat(int serverBeat)
 int SessionLink::serverBeat()
 {
     return beat();
+}
+
+void SessionLink::setWorldNameSource(WorldNameSource source)
+{
+    worldNameSource() = std::move(source);
+}
+
+std::string SessionLink::worldName()
+{
+    const WorldNameSource& source = worldNameSource();
+    return source ? source() : std::string();
 }

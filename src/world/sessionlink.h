@@ -12,6 +12,7 @@ public:
     using ContainerLookup = std::function<ContainerPtr(int id)>;
     using ExtendedOpcodeSender = std::function<void(uint8_t opcode, const std::string& buffer)>;
     using LocalPlayerLookup = std::function<CreaturePtr()>;
+    using WorldNameSource = std::function<std::string()>;
 
     // Until it is set (and after it is cleared) no container is found.
     static void setContainerLookup(ContainerLookup lookup);
@@ -29,4 +30,8 @@ public:
     // The server's beat in milliseconds, which step times are cut to; 50 until the session sets it.
     static void setServerBeat(int beat);
     static int serverBeat();
+
+    // Until it is set (and after it is cleared) the world name is empty.
+    static void setWorldNameSource(WorldNameSource source);
+    static std::string worldName();
 };

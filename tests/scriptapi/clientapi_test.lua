@@ -200,10 +200,6 @@ local rows = {
 -- The names not bound yet, each entry with why: a row and its missing names, or a row alone when
 -- nothing of it is declared yet. Binding names removes them here.
 local pending = {
-  { 'g_houses', why = 'no houses yet' },
-  { 'g_towns', why = 'no towns yet' },
-  { 'g_map', 'loadQvbm', 'saveQvbm', 'loadQvcm', 'saveQvcm', why = 'no map files yet' },
-  { 'g_creatures', why = 'no creature types or spawns yet' },
   { 'g_game',
     'loginWorld', 'cancelLogin', 'forceLogout', 'safeLogout', 'walk', 'dashWalk', 'autoWalk', 'forceWalk',
     'turn', 'stop', 'look', 'move', 'moveToParentContainer', 'rotate', 'use', 'useWith', 'useInventoryItem',
@@ -230,10 +226,6 @@ local pending = {
     'sendExtendedOpcode', 'addPosition', 'setMapDescription', 'setFloorDescription', 'setTileDescription',
     'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
     why = 'only the login yet' },
-  { 'House', why = 'no houses yet' },
-  { 'Spawn', why = 'no spawns yet' },
-  { 'Town', why = 'no towns yet' },
-  { 'CreatureType', why = 'no creature types yet' },
   { 'LocalPlayer', why = 'no local player yet' },
   { 'UIMap', why = 'no map view yet' },
 }
