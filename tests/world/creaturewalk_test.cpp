@@ -208,6 +208,19 @@ TEST_F(CreatureWalkTest, ACreatureNotPutBackIsGoneAtTheNextPoll)
     EXPECT_FALSE(c->isRemoved());
 }
 
+TEST_F(CreatureWalkTest, ATileThatDoesNotHoldACreatureAnswersFalseAndStillTellsIt)
+{
+    const MonsterPtr c = spied();
+    g_map.addThing(c, a);
+    calls();
+    const TilePtr elsewhere = g_map.getOrCreateTile(b);
+    EXPECT_FALSE(elsewhere->removeThing(c));
+    EXPECT_EQ(g_map.getTile(a)->getThingStackPos(c), 0) << "its own tile keeps it";
+    after(0);
+    EXPECT_EQ(calls(), "disappear; position nil 100,100,7") << "the creature was told all the same";
+    EXPECT_TRUE(c->isRemoved());
+}
+
 TEST_F(CreatureWalkTest, OffsetAndWalkingTileOfAStepEast)
 {
     useClientVersion(860);
