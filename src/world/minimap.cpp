@@ -171,19 +171,32 @@ void Minimap::draw(const Rect& screenRect, const Position& mapCenter, float scal
     g_painter->popState();
 }
 
-Point Minimap::getTilePoint(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const
+std::optional<Minimap::Grid> Minimap::makeGrid(const Rect& screenRect, const Position& mapCenter, float scale)
 {
     const std::optional<MapArea> area = mapArea(screenRect, mapCenter, scale);
-    if(!area || pos.z != mapCenter.z)
+    if(!area)
+        return std::nullopt;
+    return Grid{screenRect, area->squares, area->offset, scale, mapCenter.z};
+}
+
+Point Minimap::getTilePoint(const Grid& grid, const Position& pos)
+{
+    if(pos.z != grid.z)
         return Point(-1, -1);
-    const int64_t centring = truncated(truncated(scale) * 0.5);
+    const int64_t centring = truncated(truncated(grid.scale) * 0.5);
     const auto axis = [&](int32_t square, int mapStart, int screenStart, int offset) {
         return stdext::clamp_to_int(int64_t(screenStart) +
-                                    truncated((int64_t(square) - mapStart) * static_cast<double>(scale)) - offset +
+                                    truncated((int64_t(square) - mapStart) * static_cast<double>(grid.scale)) - offset +
                                     centring);
     };
-    return Point(axis(pos.x, area->squares.left(), screenRect.left(), area->offset.x),
-                 axis(pos.y, area->squares.top(), screenRect.top(), area->offset.y));
+    return Point(axis(pos.x, grid.squares.left(), grid.screen.left(), grid.offset.x),
+                 axis(pos.y, grid.squares.top(), grid.screen.top(), grid.offset.y));
+}
+
+Point Minimap::getTilePoint(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const
+{
+    const std::optional<Grid> grid = makeGrid(screenRect, mapCenter, scale);
+    return grid ? getTilePoint(*grid, pos) : Point(-1, -1);
 }
 
 Position Minimap::getTilePosition(const Point& point, const Rect& screenRect, const Position& mapCenter,

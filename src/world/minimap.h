@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,20 @@
 class Minimap {
 public:
     static constexpr int Floors = 16;
+
+    // The squares a drawing of a screen rectangle, centre and scale shows, and where they start on screen;
+    // worked out once for many conversions of the same drawing.
+    struct Grid {
+        Rect screen;
+        Rect squares;
+        Point offset;
+        float scale = 0.0f;
+        int z = 0;
+    };
+    // Nothing for an empty rectangle or a scale that is not finite and positive.
+    static std::optional<Grid> makeGrid(const Rect& screenRect, const Position& mapCenter, float scale);
+    // The screen point of a square's centre; (-1, -1) on another floor.
+    static Point getTilePoint(const Grid& grid, const Position& pos);
 
     void clean();
 

@@ -97,7 +97,17 @@ Rect UIMinimap::tileRect(const Position& pos, const Rect& screen) const
     const double side = 32.0 * static_cast<double>(m_scale);
     const int64_t length =
         side >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int64_t>(side);
-    const Point point = g_minimap.getTilePoint(pos, screen, m_cameraPosition, m_scale);
+    GridCache& cache = m_gridCache;
+    if(!cache.valid || cache.camera != m_cameraPosition || cache.scale != m_scale || cache.screen != screen) {
+        cache.grid = Minimap::makeGrid(screen, m_cameraPosition, m_scale);
+        cache.camera = m_cameraPosition;
+        cache.scale = m_scale;
+        cache.screen = screen;
+        cache.valid = true;
+    }
+    if(!cache.grid)
+        return Rect();
+    const Point point = Minimap::getTilePoint(*cache.grid, pos);
     return Rect(stdext::clamp_to_int(int64_t(point.x) - (length - 1) / 2),
                 stdext::clamp_to_int(int64_t(point.y) - (length - 1) / 2), static_cast<int>(length),
                 static_cast<int>(length));

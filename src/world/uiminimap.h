@@ -1,9 +1,12 @@
 // The minimap widget: g_minimap around a camera square at a power-of-two zoom, its children pinned to squares.
 #pragma once
 
+#include <optional>
+
 #include "stdext/point.h"
 #include "stdext/rect.h"
 #include "ui/uiwidget.h"
+#include "world/minimap.h"
 #include "world/position.h"
 
 class UIMinimap : public UIWidget {
@@ -58,6 +61,15 @@ private:
         bool valid = false;
     };
     mutable TileRectCache m_tileRectCache;
+    // The drawing's grid, for all the squares a layout pass asks of one camera, scale and rectangle.
+    struct GridCache {
+        Position camera;
+        Rect screen;
+        float scale = 0.0f;
+        std::optional<Minimap::Grid> grid;
+        bool valid = false;
+    };
+    mutable GridCache m_gridCache;
 
     Position m_cameraPosition;
     float m_scale = 1.0f;
