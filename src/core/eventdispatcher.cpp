@@ -38,8 +38,11 @@ EventDispatcher::~EventDispatcher()
 EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 {
     EventPtr event(new Event(std::move(callback)));
-    if(m_disabled.load(std::memory_order_relaxed))
+    // Refused events come cancelled: a callback kept would keep what it holds alive.
+    if(m_disabled.load(std::memory_order_relaxed)) {
+        event->cancel();
         return event;
+    }
     if(pushFront) {
         // A pass under way runs it too, as one pass further on.
         m_eventList.push_front(Queued{event, m_runningPass + 1});
@@ -53,7 +56,9 @@ EventPtr EventDispatcher::addEvent(EventCallback callback, bool pushFront)
 ScheduledEventPtr EventDispatcher::scheduleEvent(EventCallback callback, int32_t delay)
 {
     ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 1));
-    if(!m_disabled.load(std::memory_order_relaxed))
+    if(m_disabled.load(std::memory_order_relaxed))
+        event->cancel();
+    else
         pushScheduled(event);
     return event;
 }
@@ -61,7 +66,9 @@ ScheduledEventPtr EventDispatcher::scheduleEvent(EventCallback callback, int32_t
 ScheduledEventPtr EventDispatcher::cycleEvent(EventCallback callback, int32_t delay)
 {
     ScheduledEventPtr event(new ScheduledEvent(std::move(callback), delay, 0));
-    if(!m_disabled.load(std::memory_order_relaxed))
+    if(m_disabled.load(std::memory_order_relaxed))
+        event->cancel();
+    else
         pushScheduled(event);
     return event;
 }

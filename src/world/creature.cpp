@@ -241,6 +241,9 @@ void Creature::setSpeed(uint16_t speed)
 {
     const uint16_t oldSpeed = static_cast<uint16_t>(m_speed);
     m_speed = speed;
+    // A step under way takes the new speed at once.
+    if(m_walking)
+        nextWalkUpdate();
     callLuaField("onSpeedChange", speed, oldSpeed);
 }
 

@@ -54,7 +54,27 @@ public:
                      int animationPhase = 0) override;
 
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    void onAppear() override;
+    void onDisappear() override;
     virtual void onDeath();
+
+    // Walking: a move on the map becomes a timed step; the local player overrides these.
+    virtual void walk(const Position& oldPos, const Position& newPos);
+    virtual void stopWalk();
+    virtual void updateWalkAnimation(int totalPixelsWalked);
+    virtual void updateWalkOffset(int totalPixelsWalked);
+    virtual void nextWalkUpdate();
+    virtual void updateWalk();
+    virtual void terminateWalk();
+    void updateWalkingTile();
+    void turn(Qvc::Direction direction);
+    void allowAppearWalk() { m_allowAppearWalk = true; }
+    int getStepDuration(bool ignoreDiagonal = false, Qvc::Direction direction = Qvc::InvalidDirection);
+    Point getPictureOffset();
+    // 1 when the step takes no time: its time has passed.
+    float getStepProgress();
+    int64_t getWalkTicksElapsed() const { return m_walkTimer.elapsedMillis(); }
+    float getStepTicksLeft();
 
     void setName(const std::string& name);
     void setHealthPercent(uint8_t healthPercent);
@@ -114,6 +134,12 @@ public:
     bool isDead() const { return m_healthPercent == 0; }
     bool isRemoved() const { return m_removed; }
     bool isWalking() const { return m_walking; }
+    const Point& getWalkOffset() const { return m_walkOffset; }
+    int getWalkAnimationPhase() const { return m_walkAnimationPhase; }
+    const TilePtr& getWalkingTile() const { return m_walkingTile; }
+    Qvc::Direction getLastStepDirection() const { return m_lastStepDirection; }
+    const Position& getLastStepFromPosition() const { return m_lastStepFromPosition; }
+    const Position& getLastStepToPosition() const { return m_lastStepToPosition; }
 
     // Sends the queued creature-type requests as one extended opcode; run by the dispatcher.
     static void sendTypeRequests();
@@ -159,10 +185,24 @@ protected:
     Timer m_outfitColorTimer;
     double m_speedFormula[3] = {-1, -1, -1};
     // The walking state; steps move these.
-    bool m_walking = false;
     int m_walkAnimationPhase = 0;
-    Point m_walkOffset;
+    int m_walkedPixels = 0;
+    unsigned int m_footStep = 0;
+    Timer m_walkTimer;
+    Timer m_footTimer;
+    TilePtr m_walkingTile;
+    bool m_walking = false;
+    bool m_allowAppearWalk = false;
     bool m_footStepDrawn = false;
+    ScheduledEventPtr m_walkUpdateEvent;
+    ScheduledEventPtr m_walkFinishAnimEvent;
+    EventPtr m_disappearEvent;
+    Point m_walkOffset;
+    Qvc::Direction m_walkTurnDirection = Qvc::InvalidDirection;
+    Qvc::Direction m_lastStepDirection = Qvc::InvalidDirection;
+    Position m_lastStepFromPosition;
+    Position m_lastStepToPosition;
+    Position m_oldPosition;
     float m_jumpHeight = 0, m_jumpDuration = 0;
     PointF m_jumpOffset;
     Timer m_jumpTimer;

@@ -38,8 +38,11 @@ void Map::cleanDynamicThings()
 {
     // A copy: removals reach scripts, which may touch the table.
     const auto creatures = m_knownCreatures;
-    for(const auto& [id, creature] : creatures)
+    for(const auto& [id, creature] : creatures) {
+        // A step's walking tile and the creature hold each other.
+        creature->stopWalk();
         removeThing(creature);
+    }
     m_knownCreatures.clear();
     for(auto& missiles : m_floorMissiles)
         missiles.clear();

@@ -24,6 +24,12 @@ SessionLink::LocalPlayerLookup& localPlayerLookup()
     return lookup;
 }
 
+int& beat()
+{
+    static int value = 50;
+    return value;
+}
+
 } // namespace
 
 void SessionLink::setContainerLookup(ContainerLookup lookup)
@@ -57,4 +63,14 @@ CreaturePtr SessionLink::localPlayer()
 {
     const LocalPlayerLookup& lookup = localPlayerLookup();
     return lookup ? lookup() : nullptr;
+}
+
+void SessionLink::setServerBeat(int serverBeat)
+{
+    beat() = serverBeat;
+}
+
+int SessionLink::serverBeat()
+{
+    return beat();
 }

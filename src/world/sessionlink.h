@@ -25,4 +25,8 @@ public:
     // Until it is set (and after it is cleared) there is no local player.
     static void setLocalPlayerLookup(LocalPlayerLookup lookup);
     static CreaturePtr localPlayer();
+
+    // The server's beat in milliseconds, which step times are cut to; 50 until the session sets it.
+    static void setServerBeat(int beat);
+    static int serverBeat();
 };

@@ -193,7 +193,25 @@ CreaturePtr Tile::getTopCreature() const
         return localPlayer;
     if(m_walkingCount > 0)
         return m_walkingCreatures[m_walkingCount - 1];
-    return nullptr;
+    // A neighbour early in a step away from here is still drawn mostly here.
+    CreaturePtr leaving;
+    for(int x = -1; x <= 1; ++x)
+        for(int y = -1; y <= 1; ++y) {
+            if(x == 0 && y == 0)
+                continue;
+            const TilePtr& tile = g_map.getTile(Position(m_position.x + x, m_position.y + y, m_position.z));
+            if(!tile)
+                continue;
+            for(int i = 0; i < tile->m_thingCount; ++i) {
+                if(!tile->m_things[i]->isCreature())
+                    continue;
+                Creature* creature = static_cast<Creature*>(tile->m_things[i].get());
+                if(creature->isWalking() && creature->getLastStepFromPosition() == m_position &&
+                   creature->getStepProgress() < 0.75f)
+                    leaving = creature;
+            }
+        }
+    return leaving;
 }
 
 ThingPtr Tile::getTopMoveThing() const

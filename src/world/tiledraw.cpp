@@ -131,6 +131,14 @@ Size Tile::drawItems(const Point& dest, float scaleFactor, bool animate, LightVi
 
 void Tile::drawCreatures(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
 {
+    if(animate)
+        for(int i = 0; i < m_walkingCount; ++i) {
+            const CreaturePtr creature = m_walkingCreatures[i];
+            const Position& pos = creature->getPosition();
+            const int x = (pos.x - m_position.x) * 32 - m_drawElevation;
+            const int y = (pos.y - m_position.y) * 32 - m_drawElevation;
+            creature->draw(dest + Point(int(x * scaleFactor), int(y * scaleFactor)), scaleFactor, animate, lightView);
+        }
     for(int i = m_thingCount - 1; i >= 0; --i) {
         if(!m_things[i]->isCreature())
             continue;

@@ -332,6 +332,20 @@ TEST_F(DispatcherTest, ShutdownRunsTheQueueThenRefusesEvents)
     EXPECT_FALSE(refused->isExecuted());
 }
 
+TEST_F(DispatcherTest, EventsRefusedAfterShutdownHoldNoCallback)
+{
+    dispatcher.shutdown();
+    // What a callback captures goes with it: held, it would outlive the shutdown.
+    const auto held = std::make_shared<int>(0);
+    const auto event = dispatcher.addEvent([held] {});
+    const auto timed = dispatcher.scheduleEvent([held] {}, 10);
+    const auto cycle = dispatcher.cycleEvent([held] {}, 10);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_TRUE(event->isCanceled());
+    EXPECT_TRUE(timed->isCanceled());
+    EXPECT_TRUE(cycle->isCanceled());
+}
+
 TEST_F(DispatcherTest, EventsPostedFromAnotherThreadRunOnTheMainThreadInOrder)
 {
     constexpr int kCount = 5000;

@@ -234,8 +234,6 @@ local pending = {
   { 'Spawn', why = 'no spawns yet' },
   { 'Town', why = 'no towns yet' },
   { 'CreatureType', why = 'no creature types yet' },
-  { 'Creature', 'getStepDuration', 'getStepProgress', 'getWalkTicksElapsed', 'getStepTicksLeft', 'isWalking',
-    why = 'creatures do not walk yet' },
   { 'LocalPlayer', why = 'no local player yet' },
   { 'UIItem', why = 'no items yet' },
   { 'UISprite', why = 'no sprites yet' },

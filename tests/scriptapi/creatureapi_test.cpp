@@ -1,10 +1,12 @@
 // Creatures as scripts see them: the class rows, defaults, native subclasses and the outfit's script form.
 #include "scriptapi/creatureapi.h"
 
+#include "core/eventdispatcher.h"
 #include "lua/luatestfixture.h"
 #include "scriptapi/bindingtable.h"
 #include "scriptapi/worldobjectsapi.h"
 #include "support/datbuilder.h"
+#include "support/manualtime.h"
 #include "support/worldfixture.h"
 #include "world/monster.h"
 #include "world/thingtypemanager.h"
@@ -49,7 +51,7 @@ TEST_F(CreatureScriptTest, CreatedCreaturesHaveTheirDefaults)
         c:hideStaticSquare()
         c:showStaticSquare('#ff0000')
         c:jump(0, 500)
-        eq(Creature.create().getStepDuration, nil, 'walking is not bound')
+        eq({ c:isWalking(), c:getStepProgress() }, { false, 0 }, 'standing')
     )");
 }
 
@@ -101,4 +103,39 @@ TEST_F(CreatureScriptTest, OutfitsRoundTripWithTheirFeatures)
         c:setOutfit({ type = 1 })
         eq(calls, { '1 3' }, 'a refused outfit fires nothing')
     )");
+}
+
+TEST_F(CreatureScriptTest, StepTimesAsScriptsReadThem)
+{
+    qvtest::ManualTime time;
+    qvtest::useClientVersion(860);
+    // No tile: 1000 / 10, a step of 100 ms; the speed 0 step takes no time.
+    const MonsterPtr walker(new Monster), still(new Monster);
+    walker->setSpeed(10);
+    still->setSpeed(0);
+    walker->walk(Position(100, 100, 7), Position(101, 100, 7));
+    still->walk(Position(100, 100, 7), Position(100, 101, 7));
+    bindGlobals({{"walker", [walker] { return walker; }}, {"still", [still] { return still; }}});
+    run(R"(
+        eq({ walker():isWalking(), walker():getStepDuration(false, 8), walker():getStepProgress() }, { true, 100, 0 },
+           'a step begins')
+        eq(still():getStepProgress(), 1, 'a step of no time has passed')
+    )");
+    time.nextFrame(50);
+    run(R"(
+        eq({ walker():getStepProgress(), walker():getWalkTicksElapsed(), walker():getStepTicksLeft() }, { 0.5, 50, 50 },
+           'half-way')
+    )");
+    time.nextFrame(60);
+    run(R"(
+        local c = walker()
+        check(c:getStepProgress() >= 1, 'after the step: ' .. c:getStepProgress())
+        check(c:getStepTicksLeft() < 0, 'ticks left: ' .. c:getStepTicksLeft())
+        eq(c:getStepDuration(true, 1), 100, 'east: no tile either')
+        eq(still():getStepTicksLeft(), -110, 'no time less the elapsed')
+    )");
+    walker->stopWalk();
+    // The leg phase's reset after the step of no time.
+    time.nextFrame(1000);
+    g_dispatcher.poll();
 }

@@ -46,3 +46,26 @@ TEST(Position, TextForm)
         EXPECT_EQ(text.str(), c.text);
     }
 }
+
+TEST(Position, AdjacentMovesOneStepOnItsFloor)
+{
+    const Position from(100, 200, 7);
+    struct Case {
+        int direction;
+        Position to;
+    } cases[] = {
+        {Qvc::North, {100, 199, 7}},
+        {Qvc::East, {101, 200, 7}},
+        {Qvc::South, {100, 201, 7}},
+        {Qvc::West, {99, 200, 7}},
+        {Qvc::NorthEast, {101, 199, 7}},
+        {Qvc::SouthEast, {101, 201, 7}},
+        {Qvc::SouthWest, {99, 201, 7}},
+        {Qvc::NorthWest, {99, 199, 7}},
+        {Qvc::InvalidDirection, from},
+        {9, from},
+        {-1, from},
+    };
+    for(const Case& c : cases)
+        EXPECT_EQ(from.adjacent(static_cast<Qvc::Direction>(c.direction)), c.to) << "direction " << c.direction;
+}
