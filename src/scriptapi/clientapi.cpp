@@ -3,6 +3,7 @@
 
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/localplayerapi.h"
 #include "scriptapi/mapapi.h"
 #include "scriptapi/minimapapi.h"
 #include "scriptapi/protocolgameapi.h"
@@ -36,5 +37,6 @@ void registerClientLuaApi()
     registerThingTypeClassesApi();
     registerItemClassesApi();
     registerCreatureSubclassesApi();
+    registerLocalPlayerApi();
     registerTileApi();
 }

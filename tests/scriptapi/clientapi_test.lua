@@ -234,7 +234,6 @@ local pending = {
   { 'Spawn', why = 'no spawns yet' },
   { 'Town', why = 'no towns yet' },
   { 'CreatureType', why = 'no creature types yet' },
-  { 'LocalPlayer', why = 'no local player yet' },
   { 'UIItem', why = 'no items yet' },
   { 'UISprite', why = 'no sprites yet' },
   { 'UICreature', why = 'no creatures yet' },
