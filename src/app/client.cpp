@@ -29,10 +29,10 @@ void Client::init(const std::vector<std::string>&)
 void Client::terminate()
 {
     g_map.clean();
+    g_minimap.clean();
     // The name balls are textures: they go once the map lets go of its creatures, while the
     // graphics device is still there to free them.
     Creature::clearNameBalls();
-    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();
