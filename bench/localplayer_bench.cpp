@@ -1,6 +1,10 @@
 // The first leg of an auto-walk along a 200-square corridor, against the path search it is made of.
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
+#include "scriptapi/creatureapi.h"
+#include "scriptapi/localplayerapi.h"
+#include "scriptapi/mapapi.h"
+#include "scriptapi/worldobjectsapi.h"
 #include "world/gamefeatures.h"
 #include "world/item.h"
 #include "world/localplayer.h"
@@ -39,6 +43,13 @@ public:
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
         g_lua.init();
+        // The player tells its scripts of its moves: its classes must be declared.
+        registerContainerAndThingApi();
+        registerCreatureApi();
+        registerItemClassesApi();
+        registerCreatureSubclassesApi();
+        registerLocalPlayerApi();
+        registerTileApi();
         g_features.setClientVersion(1098);
         g_things.init();
         m_loaded = g_things.loadDat("/corridor.dat");
