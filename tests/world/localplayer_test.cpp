@@ -222,5 +222,20 @@ TEST_F(LocalPlayerTest, NumbersOutsideTheTablesChangeNothing)
         EXPECT_FALSE(player->getInventoryItem(slot)) << "unchanged";
 }
 
+TEST_F(LocalPlayerTest, ATileNamesAnotherCreatureBeforeThePlayerAsItsTop)
+{
+    const Position at(100, 100, 7);
+    g_map.setCentralPosition(at);
+    const TilePtr tile = tileWith(at, {Ground});
+    g_map.addThing(player, at);
+    EXPECT_EQ(tile->getTopCreature(), player) << "alone";
+    // The monster comes later, so it lies after the player in the stack.
+    const MonsterPtr other = monster(2);
+    g_map.addThing(other, at);
+    ASSERT_EQ(tile->getThingStackPos(player), 1);
+    EXPECT_EQ(tile->getTopCreature(), other);
+    after(0);
+}
+
 } // namespace
 } // namespace qvtest
