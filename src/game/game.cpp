@@ -10,6 +10,7 @@
 #include "lua/luavaluecasts.h"
 #include "stdext/exception.h"
 #include "world/gamefeatures.h"
+#include "world/localplayer.h"
 
 Game::Game() = default;
 Game::~Game() = default;

@@ -7,6 +7,7 @@
 
 #include "game/declarations.h"
 #include "world/const.h"
+#include "world/declarations.h"
 
 // The versions, features and OS live in g_features, which the world's readers ask; the
 // session refuses changes while online and tells the scripts of each change.
@@ -38,13 +39,14 @@ public:
     // The application says through this whether an input event is being delivered.
     void setInputEventCheck(std::function<bool()> check) { m_inputEventCheck = std::move(check); }
 
-    // The local player's getter goes here.
+    // Made at each login; null before the first and after the game ends.
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
 
     // Only the current game protocol's errors count.
     void processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error);
 
 private:
-    // The local player goes here.
+    LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
     bool m_online = false;
     bool m_denyBotCall = false;

@@ -13,6 +13,7 @@
 #include "net/connection.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "world/localplayer.h"
 #include "world/thingtypemanager.h"
 
 namespace {
@@ -52,8 +53,11 @@ ProtocolGame::FirstFrameCheck ProtocolGame::checkFirstFrame(InputMessage& messag
     return size == message.getUnreadSize() ? FirstFrameCheck::Ok : FirstFrameCheck::InvalidSize;
 }
 
+ProtocolGame::ProtocolGame() = default;
+
 ProtocolGame::~ProtocolGame()
 {
+    m_localPlayer = nullptr;
     wipeCredentials();
 }
 
@@ -83,7 +87,7 @@ void ProtocolGame::onConnect()
     // A login again on this object: its packet leaves unencrypted, under the key it carries.
     disableXteaEncryption();
     Protocol::onConnect();
-    // The local player is taken from g_game here.
+    m_localPlayer = g_game.getLocalPlayer();
     if(g_game.getFeature(Qvc::GameLoginChecksum))
         enableChecksum();
     if(!g_game.getFeature(Qvc::GameLoginChallenge))

@@ -6,6 +6,7 @@
 
 #include "game/declarations.h"
 #include "net/protocol.h"
+#include "world/declarations.h"
 
 class ProtocolGame : public Protocol {
 public:
@@ -19,7 +20,7 @@ public:
     // Reads the u16 prefix and compares it with what is left after it; on Ok the payload follows.
     static FirstFrameCheck checkFirstFrame(InputMessage& message);
 
-    ProtocolGame() = default;
+    ProtocolGame();
     ~ProtocolGame() override;
 
     void login(const std::string& accountName, const std::string& accountPassword, const std::string& host,
@@ -54,5 +55,6 @@ private:
     std::string m_authenticatorToken;
     std::string m_sessionKey;
     std::string m_characterName;
-    // The local player, taken from g_game at connect, goes here.
+    // Taken from g_game at connect; the parsers act on it.
+    LocalPlayerPtr m_localPlayer;
 };

@@ -3,6 +3,7 @@
 
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/localplayerapi.h"
 #include "scriptapi/mapapi.h"
 #include "scriptapi/mapeditingapi.h"
 #include "scriptapi/minimapapi.h"
@@ -41,6 +42,7 @@ void registerClientLuaApi()
     registerThingTypeClassesApi();
     registerItemClassesApi();
     registerCreatureSubclassesApi();
+    registerLocalPlayerApi();
     registerTileApi();
     registerGameWidgetsApi();
 }

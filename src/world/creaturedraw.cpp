@@ -11,6 +11,8 @@
 #include "graphics/texture.h"
 #include "stdext/math.h"
 #include "world/gamefeatures.h"
+#include "world/localplayer.h"
+#include "world/map.h"
 
 namespace {
 
@@ -83,10 +85,17 @@ bool Creature::drawnLight(const Point& dest, float scaleFactor, bool animate, Dr
 {
     if(isInvisible() && !isPlayer())
         return false;
-    if(m_light.intensity == 0)
+    Light light = m_light;
+    // The player always sees a little around itself in the dark and below ground.
+    if(isLocalPlayer() && (g_map.getLight().intensity < 64 || m_position.z > 7)) {
+        light.intensity = std::max<uint8_t>(light.intensity, 3);
+        if(light.color == 0 || light.color > 215)
+            light.color = 215;
+    }
+    if(light.intensity == 0)
         return false;
     const Point offset = animate ? m_walkOffset : Point(0, 0);
-    out.light = m_light;
+    out.light = light;
     out.point = Point(dest.x + int((offset.x + 16) * scaleFactor), dest.y + int((offset.y + 16) * scaleFactor));
     return true;
 }
@@ -217,7 +226,7 @@ void Creature::drawNameAndBars(const Point& point, bool covered, const Rect& cli
     Rect textRect(int(point.x - nameWidth * 0.5), point.y - 12, nameWidth, nameHeight);
     textRect.bind(clip);
 
-    const int gap = 12;
+    const int gap = isLocalPlayer() ? 24 : 12;
     if(textRect.top() == clip.top())
         frame.moveTop(textRect.top() + gap);
     if(frame.bottom() == clip.bottom())
@@ -237,6 +246,19 @@ void Creature::drawNameAndBars(const Point& point, bool covered, const Rect& cli
         g_painter->fillRect(frame);
         g_painter->setColor(fillColor);
         g_painter->fillRect(healthRect);
+
+        if((drawFlags & DrawManaBar) && isLocalPlayer()) {
+            // Read from the drawn player itself: the session's local player whenever it has one.
+            const double percent = std::clamp(static_cast<LocalPlayer*>(this)->getLevelPercent(), 0.0, 100.0);
+            Rect second = frame;
+            second.moveTop(frame.bottom());
+            g_painter->setColor(Color::black);
+            g_painter->fillRect(second);
+            Rect inner = second.expanded(-1);
+            inner.setWidth(int(percent / 100 * 25));
+            g_painter->setColor(Color::white);
+            g_painter->fillRect(inner);
+        }
     }
 
     if(drawFlags & DrawNames) {

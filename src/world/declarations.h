@@ -36,8 +36,10 @@ class Creature;
 class Player;
 class Npc;
 class Monster;
+class LocalPlayer;
 
 using CreaturePtr = stdext::shared_object_ptr<Creature>;
 using PlayerPtr = stdext::shared_object_ptr<Player>;
 using NpcPtr = stdext::shared_object_ptr<Npc>;
 using MonsterPtr = stdext::shared_object_ptr<Monster>;
+using LocalPlayerPtr = stdext::shared_object_ptr<LocalPlayer>;

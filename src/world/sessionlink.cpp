@@ -24,6 +24,18 @@ SessionLink::LocalPlayerLookup& localPlayerLookup()
     return lookup;
 }
 
+struct WalkActions {
+    SessionLink::WalkAction walk;
+    SessionLink::AutoWalkAction autoWalk;
+    SessionLink::StopAction stop;
+};
+
+WalkActions& walkActions()
+{
+    static WalkActions actions;
+    return actions;
+}
+
 int& beat()
 {
     static int value = 50;
@@ -69,6 +81,29 @@ CreaturePtr SessionLink::localPlayer()
 {
     const LocalPlayerLookup& lookup = localPlayerLookup();
     return lookup ? lookup() : nullptr;
+}
+
+void SessionLink::setWalkActions(WalkAction walk, AutoWalkAction autoWalk, StopAction stop)
+{
+    walkActions() = WalkActions{std::move(walk), std::move(autoWalk), std::move(stop)};
+}
+
+bool SessionLink::walk(Qvc::Direction direction, bool dash)
+{
+    const WalkAction& action = walkActions().walk;
+    return action ? action(direction, dash) : false;
+}
+
+void SessionLink::autoWalk(const std::vector<Qvc::Direction>& directions)
+{
+    if(const AutoWalkAction& action = walkActions().autoWalk)
+        action(directions);
+}
+
+void SessionLink::stop()
+{
+    if(const StopAction& action = walkActions().stop)
+        action();
 }
 
 void SessionLink::setServerBeat(int serverBeat)

@@ -226,7 +226,6 @@ local pending = {
     'sendExtendedOpcode', 'addPosition', 'setMapDescription', 'setFloorDescription', 'setTileDescription',
     'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
     why = 'only the login yet' },
-  { 'LocalPlayer', why = 'no local player yet' },
   { 'UIMap', why = 'no map view yet' },
 }
 

@@ -1,0 +1,108 @@
+// The local player on the map fixture: a spy on its callbacks, the session stand-in, and the server's moves.
+#pragma once
+
+#include <string>
+
+#include "scriptapi/localplayerapi.h"
+#include "support/mapfixture.h"
+#include "support/sessionstandin.h"
+#include "world/localplayer.h"
+#include "world/minimap.h"
+
+namespace qvtest {
+
+class LocalPlayerTest : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        registerItemClassesApi();
+        registerLocalPlayerApi();
+        g_lua.loadBuffer(R"(
+            calls = {}
+            local function show(v)
+              if type(v) == 'userdata' then return 'item' .. v:getId() end
+              if type(v) == 'table' then
+                if v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
+                return '{' .. table.concat(v, ',') .. '}'
+              end
+              return tostring(v)
+            end
+            function spy(p, fields)
+              for _, name in ipairs(fields) do
+                p[name] = function(self, ...)
+                  local parts = { name, self:getClassName() }
+                  for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
+                  calls[#calls + 1] = table.concat(parts, ' ')
+                end
+              end
+            end
+            function takeCalls() local out = table.concat(calls, '; ') calls = {} return out end
+        )",
+                         "@spies.lua");
+        g_lua.protectedCall(0, 0);
+        player = LocalPlayerPtr(new LocalPlayer);
+        player->setId(1);
+        player->setSpeed(220);
+        spyOn(player);
+        SessionLink::setLocalPlayerLookup([this] { return CreaturePtr(player); });
+    }
+    void TearDown() override
+    {
+        if(player) {
+            player->stopAutoWalk();
+            player->stopWalk();
+        }
+        player = nullptr;
+        g_map.resetAwareRange();
+        MapTest::TearDown();
+    }
+
+    // Every callback of the player is recorded with its arguments.
+    static void spyOn(const LocalPlayerPtr& p)
+    {
+        g_lua.getGlobal("spy");
+        g_lua.pushObject(p);
+        g_lua.loadBuffer(R"(return {
+            'onHealthChange', 'onManaChange', 'onLevelChange', 'onMagicLevelChange', 'onBaseMagicLevelChange',
+            'onFreeCapacityChange', 'onTotalCapacityChange', 'onExperienceChange', 'onSoulChange', 'onStaminaChange',
+            'onRegenerationChange', 'onOfflineTrainingChange', 'onStatesChange', 'onVocationChange',
+            'onBlessingsChange', 'onPremiumChange', 'onSpellsChange', 'onSkillChange', 'onBaseSkillChange',
+            'onInventoryChange', 'onCancelWalk', 'onAutoWalkFail', 'onWalk', 'onPositionChange' })",
+                         "@fields.lua");
+        g_lua.protectedCall(0, 1);
+        g_lua.protectedCall(2, 0);
+    }
+    static std::string calls()
+    {
+        g_lua.getGlobal("takeCalls");
+        g_lua.protectedCall(0, 1);
+        return g_lua.popString();
+    }
+    void after(int ms)
+    {
+        time.nextFrame(ms);
+        g_dispatcher.poll();
+    }
+    // The server's creature move of the player: off its tile, the walk flag, onto the new one, the centre with it.
+    void serverMove(const Position& to)
+    {
+        g_map.removeThing(player);
+        player->allowAppearWalk();
+        g_map.addThing(player, to);
+        g_map.setCentralPosition(to);
+    }
+    // The player placed by the server's first description, its step time passed.
+    void placePlayer(const Position& at)
+    {
+        g_map.setCentralPosition(at);
+        g_map.addThing(player, at);
+        after(10000);
+        calls();
+    }
+
+    SessionStandIn session;
+    LocalPlayerPtr player;
+};
+
+} // namespace qvtest
