@@ -9,6 +9,7 @@
 #include "scriptapi/shadersapi.h"
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
+#include "scriptapi/uimapapi.h"
 #include "scriptapi/worldobjectsapi.h"
 
 // The groups come in this order, each class after its script base, and each is added with
@@ -37,4 +38,5 @@ void registerClientLuaApi()
     registerItemClassesApi();
     registerCreatureSubclassesApi();
     registerTileApi();
+    registerUIMapClass();
 }

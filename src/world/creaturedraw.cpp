@@ -11,6 +11,8 @@
 #include "graphics/texture.h"
 #include "stdext/math.h"
 #include "world/gamefeatures.h"
+#include "world/lightview.h"
+#include "world/map.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ Size nameBallSize(const TexturePtr& texture)
 
 } // namespace
 
-void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightView*)
+void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
 {
     if(isInvisible() && !isPlayer())
         return;
@@ -77,16 +79,27 @@ void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightVie
     drawOutfit(Point(dest.x + int(offset.x * scaleFactor), dest.y + int(offset.y * scaleFactor)), scaleFactor, animate,
                animate, m_direction);
     m_footStepDrawn = true;
+
+    DrawnLight drawn;
+    if(lightView && drawnLight(dest, scaleFactor, animate, drawn))
+        lightView->addLight(drawn.point, scaleFactor, drawn.light);
 }
 
 bool Creature::drawnLight(const Point& dest, float scaleFactor, bool animate, DrawnLight& out)
 {
     if(isInvisible() && !isPlayer())
         return false;
-    if(m_light.intensity == 0)
+    Light light = m_light;
+    // The player always sees a little around itself in the dark.
+    if(isLocalPlayer() && (g_map.getLight().intensity < 64 || m_position.z > 7)) {
+        light.intensity = std::max<uint8_t>(light.intensity, 3);
+        if(light.color == 0 || light.color > 215)
+            light.color = 215;
+    }
+    if(light.intensity == 0)
         return false;
     const Point offset = animate ? m_walkOffset : Point(0, 0);
-    out.light = m_light;
+    out.light = light;
     out.point = Point(dest.x + int((offset.x + 16) * scaleFactor), dest.y + int((offset.y + 16) * scaleFactor));
     return true;
 }

@@ -238,7 +238,6 @@ local pending = {
   { 'UIItem', why = 'no items yet' },
   { 'UISprite', why = 'no sprites yet' },
   { 'UICreature', why = 'no creatures yet' },
-  { 'UIMap', why = 'no map view yet' },
   { 'UIMinimap', why = 'no minimap yet' },
   { 'UIProgressRect', why = 'no game widgets yet' },
   { 'UIMapAnchorLayout', why = 'no minimap yet' },
