@@ -75,6 +75,12 @@ inline DatBuilder viewDat()
     return dat;
 }
 
+// The colour seen: the copy leaves the frame buffer's alpha, which nothing reads, on the window.
+inline bool rgbNear(const Rgba& a, const Rgba& b, int tolerance)
+{
+    return near(Rgba{a.r, a.g, a.b, 0}, Rgba{b.r, b.g, b.b, 0}, tolerance);
+}
+
 class MapViewTest : public TextureFilesTest {
 protected:
     void SetUp() override
