@@ -1,10 +1,15 @@
 // The map view's draw pass read back on both painters: tiles, floors, lights, the fade and the ambient floor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "graphics/paintershaderprogram.h"
+#include "support/logcapture.h"
 #include "support/manualtime.h"
 #include "world/mapviewfixture.h"
 
@@ -156,4 +161,43 @@ TEST_F(MapViewTest, LightsComeAndGoWithTheirSwitch)
     EXPECT_EQ(view->getLightView(), kept);
     view->setDrawLights(false);
     EXPECT_FALSE(view->getLightView());
+}
+
+// Run by the next test in a child without the shader extensions; prints what the view made of it.
+TEST_F(MapViewTest, DISABLED_ReportMapWithoutShaders)
+{
+    g_shaders.init();
+    const PainterShaderProgramPtr created = g_shaders.createShader("x");
+    const std::string logged = lastLogged();
+    const MapViewPtr view(new MapView);
+    view->setCameraPosition(kCamera);
+    tileWith(kCamera, {FirstGround});
+    clearTo(kMapBlack);
+    view->draw(kDest);
+    const Point p = centreOf(0, 0);
+    const Rgba seen = pixel(p.x, p.y);
+    std::printf("report shaders=%d map=%d view=%d created=%d red=%d logged=\"%s\"\n", g_graphics.canUseShaders(),
+                bool(g_shaders.getDefaultMapShader()), bool(view->getShader()), bool(created),
+                rgbNear(seen, kMapColors[0], 1), logged.c_str());
+    std::fflush(stdout);
+}
+
+TEST(MapViewWithoutShaders, TheMapIsStillDrawn)
+{
+    const std::string command = "MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader' /proc/" +
+                                std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=MapViewTest.DISABLED_ReportMapWithoutShaders";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_TRUE(child);
+    std::string out;
+    char buffer[512];
+    while(std::fgets(buffer, sizeof(buffer), child))
+        out += buffer;
+    pclose(child);
+    const size_t at = out.find("report ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at, out.find('\n', at) - at),
+              "report shaders=0 map=0 view=0 created=0 red=1 "
+              "logged=\"ERROR: unable to create shader 'x', shaders are not supported\"");
 }
