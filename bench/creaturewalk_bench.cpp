@@ -7,10 +7,15 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "lua/luainterface.h"
+#include "scriptapi/creatureapi.h"
+#include "scriptapi/worldobjectsapi.h"
 #include "stdext/time.h"
 #include "world/creature.h"
+#include "world/gamefeatures.h"
 #include "world/map.h"
 #include "world/minimap.h"
+#include "world/thingtypemanager.h"
 #include "world/tile.h"
 
 namespace {
@@ -30,6 +35,13 @@ Position placeOf(int i)
 struct Scene {
     Scene()
     {
+        // Creatures tell scripts of their changes, and read their types.
+        g_lua.init();
+        registerContainerAndThingApi();
+        registerCreatureApi();
+        // No doubled speed and no cut to the beat: the plain side's step time is the same.
+        g_features.setClientVersion(860);
+        g_things.init();
         stdext::set_manual_time(1000000000);
         g_clock.update();
         for(int x = 0; x < kSide; ++x)
@@ -56,6 +68,8 @@ struct Scene {
         g_minimap.clean();
         stdext::clear_manual_time();
         g_clock.update();
+        g_things.terminate();
+        g_lua.terminate();
     }
     static void nextFrame()
     {

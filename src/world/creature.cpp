@@ -76,7 +76,14 @@ Creature::Creature()
     m_secondNamePart.setFont(font);
 }
 
-Creature::~Creature() = default;
+// The walk's events hold no reference to the creature: cancelled here, they never run on it.
+Creature::~Creature()
+{
+    if(m_walkUpdateEvent)
+        m_walkUpdateEvent->cancel();
+    if(m_walkFinishAnimEvent)
+        m_walkFinishAnimEvent->cancel();
+}
 
 const ThingTypePtr& Creature::getThingType()
 {

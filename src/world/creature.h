@@ -152,6 +152,8 @@ protected:
     // The type of an item or effect outfit.
     ThingType* rawGetAuxType();
     void updateNameParts();
+    // The step time with the factor of the last step's diagonal, when it was one.
+    int withDiagonalFactor(int plainDuration) const;
     void updateOutfitColor(const Color& start, const Color& final, const Color& delta, int duration);
     void updateShield();
     void updateJump();

@@ -154,9 +154,14 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
         interval = (interval / beat) * beat;
     interval = std::max(interval, beat);
 
-    if(!ignoreDiagonal && isDiagonal(m_lastStepDirection))
-        interval = saturatedInt(interval * (g_features.getClientVersion() > 810 ? 3.0 : 2.0));
-    return interval;
+    return ignoreDiagonal ? interval : withDiagonalFactor(interval);
+}
+
+int Creature::withDiagonalFactor(int plainDuration) const
+{
+    if(!isDiagonal(m_lastStepDirection))
+        return plainDuration;
+    return saturatedInt(plainDuration * (g_features.getClientVersion() > 810 ? 3.0 : 2.0));
 }
 
 float Creature::getStepProgress()
@@ -181,9 +186,11 @@ void Creature::nextWalkUpdate()
     updateWalk();
     if(!m_walking)
         return;
-    const CreaturePtr self(this);
+    // Not held by its own update: the destructor cancels it, and a step is held by its walking tile.
+    Creature* self = this;
     m_walkUpdateEvent = g_dispatcher.scheduleEvent(
         [self] {
+            const CreaturePtr held(self);
             self->m_walkUpdateEvent = nullptr;
             self->nextWalkUpdate();
         },
@@ -192,7 +199,9 @@ void Creature::nextWalkUpdate()
 
 void Creature::updateWalk()
 {
-    const int divisor = getStepDuration(true) / 32;
+    // One tile lookup: the diagonal factor is all that tells the two durations apart.
+    const int plainDuration = getStepDuration(true);
+    const int divisor = plainDuration / 32;
     const int64_t elapsed = m_walkTimer.elapsedMillis();
     // A step shorter than 32 ms has covered its tile at its first update.
     int pixels = 32;
@@ -206,7 +215,7 @@ void Creature::updateWalk()
     updateWalkOffset(m_walkedPixels);
     updateWalkingTile();
 
-    if(m_walking && elapsed >= getStepDuration())
+    if(m_walking && elapsed >= withDiagonalFactor(plainDuration))
         terminateWalk();
 }
 
@@ -216,12 +225,13 @@ void Creature::updateWalkAnimation(int totalPixelsWalked)
         return;
     ThingType* type = m_outfit.getMount() != 0 ? rawGetMountType() : rawGetThingType();
     const int footAnimPhases = type->getAnimationPhases() - 1;
-    const int delay = getStepDuration(true) / 3;
+    // Looked up only when the legs may move: undrawn creatures skip it.
+    const auto delay = [this] { return getStepDuration(true) / 3; };
 
     // A type of no phases has no legs to move either.
     if(footAnimPhases <= 0) {
         m_walkAnimationPhase = 0;
-    } else if(m_footStepDrawn && m_footTimer.elapsedMillis() >= delay && totalPixelsWalked < 32) {
+    } else if(m_footStepDrawn && m_footTimer.elapsedMillis() >= delay() && totalPixelsWalked < 32) {
         ++m_footStep;
         m_walkAnimationPhase = 1 + static_cast<int>(m_footStep % static_cast<unsigned int>(footAnimPhases));
         m_footStepDrawn = false;
@@ -233,14 +243,15 @@ void Creature::updateWalkAnimation(int totalPixelsWalked)
     }
 
     if(totalPixelsWalked == 32 && !m_walkFinishAnimEvent) {
-        const CreaturePtr self(this);
+        Creature* self = this;
         m_walkFinishAnimEvent = g_dispatcher.scheduleEvent(
             [self] {
+                const CreaturePtr held(self);
                 if(!self->m_walking || self->m_walkTimer.elapsedMillis() >= self->getStepDuration(true))
                     self->m_walkAnimationPhase = 0;
                 self->m_walkFinishAnimEvent = nullptr;
             },
-            std::min(delay, 200));
+            std::min(delay(), 200));
     }
 }
 

@@ -284,6 +284,28 @@ TEST_F(CreatureWalkTest, ADiagonalStepEndsAtThreeTimesItsTime)
     EXPECT_FALSE(c->isWalking()) << "ended at the next update";
 }
 
+TEST_F(CreatureWalkTest, StepsShorterThan32MsCoverTheirTileAtOnce)
+{
+    useClientVersion(960);
+    SessionLink::setServerBeat(0);
+    struct Case {
+        int speed;
+        int duration;
+        bool walkingAtFirst;
+    } cases[] = {{0, 0, false}, {5000, 20, true}};
+    for(const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+        const MonsterPtr creature = stepping(a, b, c.speed);
+        ASSERT_EQ(creature->getStepDuration(), c.duration);
+        EXPECT_EQ(creature->isWalking(), c.walkingAtFirst);
+        EXPECT_EQ(creature->getWalkOffset(), Point(0, 0)) << "32 pixels at the first update";
+        after(c.duration);
+        EXPECT_FALSE(creature->isWalking());
+        g_map.removeThing(creature);
+        after(0);
+    }
+}
+
 TEST_F(CreatureWalkTest, ATurnWaitsForTheStepsEnd)
 {
     const MonsterPtr c = stepping(a, b);
@@ -350,6 +372,19 @@ TEST_F(CreatureWalkTest, ASpeedChangeTakesEffectMidStep)
     EXPECT_EQ(c->getStepDuration(), 500);
     EXPECT_FALSE(c->isWalking()) << "its new time has passed";
     EXPECT_EQ(c->getWalkOffset(), Point(0, 0));
+}
+
+TEST_F(CreatureWalkTest, AWalkerNobodyHoldsGoesAndItsUpdatesNeverRun)
+{
+    // Off the map: no walking tile holds it, and its updates do not either.
+    MonsterPtr c = monster();
+    c->walk(a, b);
+    ASSERT_TRUE(c->isWalking());
+    ASSERT_EQ(c->getWalkingTile(), nullptr);
+    c = nullptr;
+    ASSERT_GT(g_dispatcher.scheduledEvents(), 0u);
+    after(1000);
+    after(1000);
 }
 
 // Shuts the process's dispatcher down: ctest runs each case on its own.
