@@ -109,3 +109,13 @@ void ShaderProgram::bindUniformLocation(int slot, const char* name)
 {
     m_uniformLocation[slot] = glGetUniformLocation(m_programId, name);
 }
+
+void ShaderProgram::setUniformValue(int slot, float x, float y)
+{
+    glUniform2f(m_uniformLocation[slot], x, y);
+}
+
+void ShaderProgram::setUniformValue(int slot, float value)
+{
+    glUniform1f(m_uniformLocation[slot], value);
+}

@@ -27,6 +27,9 @@ public:
     void bindAttributeLocation(int location, const char* name);
     void bindUniformLocation(int slot, const char* name);
     int getUniformLocation(int slot) const { return m_uniformLocation[slot]; }
+    // On the bound program; a slot whose uniform the program lacks takes nothing.
+    void setUniformValue(int slot, float x, float y);
+    void setUniformValue(int slot, float value);
 
     bool isLinked() const { return m_linked; }
     bool linkFailed() const { return m_linkFailed; }

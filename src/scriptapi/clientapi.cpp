@@ -12,6 +12,7 @@
 #include "scriptapi/spritesapi.h"
 #include "scriptapi/thingsapi.h"
 #include "scriptapi/uigameapi.h"
+#include "scriptapi/uimapapi.h"
 #include "scriptapi/worldobjectsapi.h"
 
 // The groups come in this order, each class after its script base, and each is added with
@@ -44,5 +45,7 @@ void registerClientLuaApi()
     registerCreatureSubclassesApi();
     registerLocalPlayerApi();
     registerTileApi();
-    registerGameWidgetsApi();
+    registerObjectWidgetsApi();
+    registerUIMapClass();
+    registerMinimapWidgetsApi();
 }

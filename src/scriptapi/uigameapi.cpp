@@ -23,7 +23,7 @@ stdext::shared_object_ptr<W> createWidget()
 
 } // namespace
 
-void registerGameWidgetsApi()
+void registerObjectWidgetsApi()
 {
     bindClass<UIItem, UIWidget>({
         {"create", createWidget<UIItem>},
@@ -57,6 +57,10 @@ void registerGameWidgetsApi()
         {"getCreature", &UICreature::getCreature},
         {"isFixedCreatureSize", &UICreature::isFixedCreatureSize},
     });
+}
+
+void registerMinimapWidgetsApi()
+{
     bindClass<UIMinimap, UIWidget>({
         {"create", createWidget<UIMinimap>},
         {"zoomIn", &UIMinimap::zoomIn},

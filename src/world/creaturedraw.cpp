@@ -11,6 +11,7 @@
 #include "graphics/texture.h"
 #include "stdext/math.h"
 #include "world/gamefeatures.h"
+#include "world/lightview.h"
 #include "world/localplayer.h"
 #include "world/map.h"
 
@@ -52,7 +53,7 @@ Size nameBallSize(const TexturePtr& texture)
 
 } // namespace
 
-void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightView*)
+void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
 {
     if(isInvisible() && !isPlayer())
         return;
@@ -79,6 +80,10 @@ void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightVie
     drawOutfit(Point(dest.x + int(offset.x * scaleFactor), dest.y + int(offset.y * scaleFactor)), scaleFactor, animate,
                animate, m_direction);
     m_footStepDrawn = true;
+
+    DrawnLight drawn;
+    if(lightView && drawnLight(dest, scaleFactor, animate, drawn))
+        lightView->addLight(drawn.point, scaleFactor, drawn.light);
 }
 
 bool Creature::drawnLight(const Point& dest, float scaleFactor, bool animate, DrawnLight& out)

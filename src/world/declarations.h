@@ -22,6 +22,7 @@ class StaticText;
 class Container;
 class Tile;
 class Map;
+class MapView;
 
 using ThingPtr = stdext::shared_object_ptr<Thing>;
 using ItemPtr = stdext::shared_object_ptr<Item>;
@@ -31,6 +32,7 @@ using AnimatedTextPtr = stdext::shared_object_ptr<AnimatedText>;
 using StaticTextPtr = stdext::shared_object_ptr<StaticText>;
 using ContainerPtr = stdext::shared_object_ptr<Container>;
 using TilePtr = stdext::shared_object_ptr<Tile>;
+using MapViewPtr = stdext::shared_object_ptr<MapView>;
 
 class Creature;
 class Player;

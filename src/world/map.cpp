@@ -10,6 +10,7 @@
 #include "world/creaturemanager.h"
 #include "world/housemanager.h"
 #include "world/item.h"
+#include "world/mapview.h"
 #include "world/minimap.h"
 #include "world/missile.h"
 #include "world/statictext.h"
@@ -251,7 +252,20 @@ void Map::notifyTileChanged(const Position& pos)
 {
     if(!pos.isMapPosition())
         return;
+    for(const MapViewPtr& mapView : m_mapViews)
+        mapView->onTileChanged(pos);
     g_minimap.updateTile(pos, getTile(pos));
+}
+
+void Map::registerMapView(const MapViewPtr& mapView)
+{
+    m_mapViews.push_back(mapView);
+}
+
+void Map::unregisterMapView(const MapViewPtr& mapView)
+{
+    if(auto it = std::find(m_mapViews.begin(), m_mapViews.end(), mapView); it != m_mapViews.end())
+        m_mapViews.erase(it);
 }
 
 void Map::addCreature(const CreaturePtr& creature)

@@ -75,6 +75,9 @@ public:
     void removeTileAt(const Position& pos);
     void cleanTile(const Position& pos);
     void notifyTileChanged(const Position& pos);
+    void registerMapView(const MapViewPtr& mapView);
+    void unregisterMapView(const MapViewPtr& mapView);
+    const std::vector<MapViewPtr>& getMapViews() const { return m_mapViews; }
 
     void addCreature(const CreaturePtr& creature);
     CreaturePtr getCreatureById(uint32_t id) const;
@@ -175,6 +178,7 @@ private:
     std::vector<MissilePtr> m_floorMissiles[MaxZ + 1];
     std::vector<AnimatedTextPtr> m_animatedTexts;
     std::vector<StaticTextPtr> m_staticTexts;
+    std::vector<MapViewPtr> m_mapViews;
     std::unordered_map<Position, std::string, PositionHash> m_waypoints;
     uint8_t m_animationFlags = 0;
     uint32_t m_showZones = 0;

@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "world/creature.h"
 #include "world/gamefeatures.h"
+#include "world/mapview.h"
 #include "world/sessionlink.h"
 #include "world/statictext.h"
 
@@ -19,6 +20,8 @@ void Map::setCentralPosition(const Position& centralPosition)
     removeUnawareThings();
     // Later, when the session has put the player where it belongs; nothing is held meanwhile.
     g_dispatcher.addEvent([] { g_map.checkLocalPlayerPosition(); });
+    for(const MapViewPtr& mapView : m_mapViews)
+        mapView->onTileChanged(centralPosition);
 }
 
 void Map::checkLocalPlayerPosition()

@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
+#include "world/lightview.h"
 #include "world/spritemanager.h"
 
 namespace {
@@ -239,8 +240,11 @@ void ThingType::draw(const Point& dest, float scaleFactor, int layer, int xPatte
     if(m_opacity < 1.0f)
         g_painter->setColor(Color::white);
 
-    // Lights join the light view once the map view hands one over.
-    (void)lightView;
+    if(lightView && hasLight()) {
+        const Light light = getLight();
+        if(light.intensity > 0)
+            lightView->addLight(screenRect.center(), scaleFactor, light);
+    }
 }
 
 void ThingType::exportImage(const std::string& fileName) const

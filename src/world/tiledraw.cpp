@@ -6,6 +6,7 @@
 #include "graphics/painter.h"
 #include "world/creature.h"
 #include "world/effect.h"
+#include "world/lightview.h"
 #include "world/map.h"
 
 namespace {
@@ -68,6 +69,10 @@ void Tile::draw(const Point& dest, float scaleFactor, int drawFlags, LightView* 
                 const ThingPtr thing = m_things[i];
                 thing->draw(dest, scaleFactor, animate, lightView);
             }
+
+    // Light through the floor above: a glimmer where the square under a window or lens lies.
+    if(lightView && hasFlag(TILESTATE_TRANSLUCENT_LIGHT))
+        lightView->addLight(dest + Point(int(16 * scaleFactor), int(16 * scaleFactor)), scaleFactor, Light{1, 215});
 }
 
 void Tile::drawBottom(const Point& dest, float scaleFactor, int drawFlags, bool animate, LightView* lightView)

@@ -226,7 +226,6 @@ local pending = {
     'sendExtendedOpcode', 'addPosition', 'setMapDescription', 'setFloorDescription', 'setTileDescription',
     'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
     why = 'only the login yet' },
-  { 'UIMap', why = 'no map view yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.

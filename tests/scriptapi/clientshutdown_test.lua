@@ -70,4 +70,15 @@ test('a house with tiles and doors and a spawn with creatures are held', functio
   check(held.house:getTile({ x = 101, y = 100, z = 7 }):isHouseTile(), 'the tile is the house\'s')
 end)
 
+test('a map widget drawing lights is held outside the tree', function()
+  held.map = UIMap.create()
+  held.map:setRect({ x = 0, y = 0, width = 200, height = 150 })
+  held.map:setCameraPosition({ x = 100, y = 100, z = 7 })
+  held.map:setDrawLights(true)
+  held.map:drawSelf(3)
+  held.map.note = 'a field of its own'
+  check(held.map:isDrawingLights(), 'lights on')
+  eq(held.map:getParent(), nil, 'outside the tree')
+end)
+
 finish()

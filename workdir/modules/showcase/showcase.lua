@@ -22,9 +22,11 @@ function Showcase.init()
   window:recursiveGetChildById('burstButton').onClick = function() sparks:addEffect('showcase-burst') end
   window:recursiveGetChildById('pictureButton').onClick = function() picture:setVisible(not picture:isVisible()) end
   window:recursiveGetChildById('closeButton').onClick = function() g_app.exit() end
+  ShowcaseWorld.init(window:recursiveGetChildById('worldMap'))
 end
 
 function Showcase.terminate()
+  ShowcaseWorld.terminate()
   if window then
     window:destroy()
     window = nil
