@@ -75,16 +75,57 @@ ScheduledEventPtr EventDispatcher::cycleEvent(EventCallback callback, int32_t de
 
 void EventDispatcher::pushScheduled(ScheduledEventPtr event)
 {
-    const int32_t ticks = event->ticks();
-    m_scheduledEvents.push_back(Scheduled{ticks, event.detach()});
+    pushHeld(event.detach());
+}
+
+void EventDispatcher::pushHeld(ScheduledEvent* event)
+{
+    m_scheduledEvents.push_back(Scheduled{event->ticks(), event});
     std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
+}
+
+// The standard pop-heap, step for step (the same moves, so the same order of equal due times), with
+// the child picked without a branch: due times in a heap are as good as random to the predictor.
+ScheduledEvent* EventDispatcher::takeTop()
+{
+    Scheduled* entries = m_scheduledEvents.data();
+    ScheduledEvent* const top = entries[0].event;
+    const std::ptrdiff_t len = std::ptrdiff_t(m_scheduledEvents.size()) - 1;
+    if(len > 0) {
+        const Scheduled last = entries[len];
+        std::ptrdiff_t hole = 0;
+        std::ptrdiff_t child = 0;
+        // The hole sinks to a leaf towards the earlier child, the right one on a tie.
+        while(child < (len - 1) / 2) {
+            child = 2 * (child + 1);
+            child -= entries[child].ticks > entries[child - 1].ticks;
+            entries[hole] = entries[child];
+            hole = child;
+        }
+        if((len & 1) == 0 && child == (len - 2) / 2) {
+            child = 2 * (child + 1);
+            entries[hole] = entries[child - 1];
+            hole = child - 1;
+        }
+        // The last entry rises from there; an equal parent stays above it.
+        while(hole > 0) {
+            const std::ptrdiff_t parent = (hole - 1) / 2;
+            if(!(entries[parent].ticks > last.ticks))
+                break;
+            entries[hole] = entries[parent];
+            hole = parent;
+        }
+        entries[hole] = last;
+        // The next event to run is fetched while this one runs.
+        __builtin_prefetch(entries[0].event);
+    }
+    m_scheduledEvents.pop_back();
+    return top;
 }
 
 ScheduledEventPtr EventDispatcher::popScheduled()
 {
-    std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end(), LaterDue());
-    ScheduledEvent* raw = m_scheduledEvents.back().event;
-    m_scheduledEvents.pop_back();
+    ScheduledEvent* raw = takeTop();
     // The heap's own reference passes to the pointer handed back.
     ScheduledEventPtr event(raw);
     raw->dec_ref();
@@ -133,14 +174,29 @@ void EventDispatcher::poll()
         if(static_cast<int32_t>(static_cast<uint32_t>(m_scheduledEvents.front().ticks) -
                                 static_cast<uint32_t>(g_clock.millis())) > 0)
             break;
-        ScheduledEventPtr event = popScheduled();
-        execute(*event);
-        if(event->nextCycle()) {
+        // The heap's reference is held while the event runs and goes back with it to the heap
+        // for its next cycle, so that a run costs no count changes.
+        struct Held {
+            ScheduledEvent* event;
+            ~Held()
+            {
+                if(event)
+                    event->dec_ref();
+            }
+        } held{takeTop()};
+        ScheduledEvent& event = *held.event;
+        try {
+            event.execute();
+        } catch(const stdext::exception& e) {
+            g_logger.error(std::string("Event callback failed: ") + e.what());
+        }
+        if(event.nextCycle()) {
             // A cycle that fell behind (a callback slower than its delay, a stalled frame) runs
             // once per poll and drops the runs it missed: caught up one run at a time, its backlog
             // would only grow and the timers behind it would wait for it.
-            event->skipMissedCycles(g_clock.millis());
-            pushScheduled(std::move(event));
+            event.skipMissedCycles(g_clock.millis());
+            pushHeld(held.event);
+            held.event = nullptr;
         }
     }
 

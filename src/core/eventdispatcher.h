@@ -62,6 +62,9 @@ private:
     };
     void pushScheduled(ScheduledEventPtr event);
     ScheduledEventPtr popScheduled();
+    // The same with the heap's reference passed by hand.
+    void pushHeld(ScheduledEvent* event);
+    ScheduledEvent* takeTop();
 
     std::vector<Scheduled> m_scheduledEvents;
 

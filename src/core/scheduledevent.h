@@ -5,7 +5,7 @@
 
 #include "core/event.h"
 
-class ScheduledEvent : public Event {
+class ScheduledEvent final : public Event {
 public:
     // maxCycles 0 runs until cancelled; a repeating event's delay is at least 1 ms.
     ScheduledEvent(EventCallback callback, int32_t delay, int32_t maxCycles);

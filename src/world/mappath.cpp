@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "world/minimap.h"
 
@@ -41,17 +41,52 @@ public:
         const uint64_t key = uint64_t(x >> 5) | uint64_t(y >> 5) << 27 | uint64_t(uint16_t(pos.z)) << 54;
         // Neighbours mostly share the block of the square before.
         if(key != m_lastKey || !m_lastBlock) {
-            std::unique_ptr<Square[]>& block = m_blocks[key];
-            if(!block)
-                block.reset(new Square[32 * 32]);
-            m_lastBlock = block.get();
+            m_lastBlock = block(key);
             m_lastKey = key;
         }
         return m_lastBlock[(y & 31) * 32 + (x & 31)];
     }
 
 private:
-    std::unordered_map<uint64_t, std::unique_ptr<Square[]>> m_blocks;
+    // An open-addressed table of the blocks, kept at most half full.
+    struct Slot {
+        uint64_t key;
+        Square* block;
+    };
+    static size_t slotOf(uint64_t key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+    Square* block(uint64_t key)
+    {
+        const size_t mask = m_slots.size() - 1;
+        for(size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if(slot.block && slot.key == key)
+                return slot.block;
+            if(!slot.block)
+                break;
+        }
+        m_storage.emplace_back(new Square[32 * 32]);
+        Square* made = m_storage.back().get();
+        if(m_storage.size() * 2 > m_slots.size()) {
+            std::vector<Slot> old(m_slots.size() * 2, Slot{0, nullptr});
+            old.swap(m_slots);
+            for(const Slot& slot : old)
+                if(slot.block)
+                    insert(slot);
+        }
+        insert(Slot{key, made});
+        return made;
+    }
+    void insert(const Slot& entry)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = slotOf(entry.key, mask);
+        while(m_slots[i].block)
+            i = (i + 1) & mask;
+        m_slots[i] = entry;
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(16, Slot{0, nullptr});
+    std::vector<std::unique_ptr<Square[]>> m_storage;
     Square* m_lastBlock = nullptr;
     uint64_t m_lastKey = 0;
 };
@@ -83,8 +118,8 @@ public:
         size_t hole = 0;
         size_t child = 2;
         while(child < n) {
-            if(m_entries[child].totalCost > m_entries[child - 1].totalCost)
-                --child;
+            // Without a branch: which child is cheaper is as good as random to the predictor.
+            child -= m_entries[child].totalCost > m_entries[child - 1].totalCost;
             m_entries[hole] = m_entries[child];
             hole = child;
             child = 2 * child + 2;

@@ -317,20 +317,23 @@ void Tile::getPathProperties(bool& hasCreature, bool& notWalkable, bool& notPath
     notWalkable = true;
     if(m_thingCount == 0)
         return;
-    Thing* first = m_things[0].get();
-    ThingType* firstType = first->rawGetThingType();
-    const bool ground = first->isItem() && firstType->isGround();
-    if(ground)
-        speed = firstType->getGroundSpeed();
-    notWalkable = !ground;
+    notWalkable = false;
     for(int i = 0; i < m_thingCount; ++i) {
         Thing* thing = m_things[i].get();
-        ThingType* type = i == 0 ? firstType : thing->rawGetThingType();
+        // Items are most of a stack: their type is asked of them directly, not through the table.
+        const bool item = thing->isItem();
+        ThingType* type = item ? static_cast<Item*>(thing)->Item::rawGetThingType() : thing->rawGetThingType();
+        if(i == 0) {
+            if(item && type->isGround())
+                speed = type->getGroundSpeed();
+            else
+                notWalkable = true;
+        }
         if(type->isNotWalkable())
             notWalkable = true;
         if(type->isNotPathable())
             notPathable = true;
-        if(thing->isCreature()) {
+        if(!item && thing->isCreature()) {
             hasCreature = true;
             Creature* creature = static_cast<Creature*>(thing);
             if(!creature->isPassable() && creature->canBeSeen())

@@ -1,6 +1,7 @@
 // Ordering, cycles, overflow, shutdown and cross-thread hand-over of the event dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,52 @@ TEST_F(DispatcherTest, ScheduledEventsRunWhenDueInDueOrder)
     EXPECT_EQ(order.back(), "late");
     EXPECT_EQ(late->cyclesExecuted(), 1);
     EXPECT_TRUE(late->isExecuted());
+    EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
+}
+
+// Many equal due times, cancelled events among them, and events added between polls: they come out
+// as the standard push-heap and pop-heap operations order them.
+TEST_F(DispatcherTest, EqualDueTimesComeOutInTheStandardHeapOrder)
+{
+    struct Entry {
+        int32_t ticks;
+        int id;
+    };
+    const auto later = [](const Entry& a, const Entry& b) { return a.ticks > b.ticks; };
+    std::vector<Entry> model;
+    std::vector<int> expected, ran;
+    std::vector<ScheduledEventPtr> events;
+    int next = 0;
+    const auto schedule = [&](int count) {
+        for(int i = 0; i < count; ++i, ++next) {
+            const int delay = (next * 7) % 5;
+            const int id = next;
+            events.push_back(dispatcher.scheduleEvent([&ran, id] { ran.push_back(id); }, delay));
+            model.push_back(Entry{int32_t(g_clock.millis() + delay), id});
+            std::push_heap(model.begin(), model.end(), later);
+            if(id % 3 == 0)
+                events.back()->cancel();
+        }
+    };
+    const auto runModel = [&] {
+        while(!model.empty() && model.front().ticks <= g_clock.millis()) {
+            std::pop_heap(model.begin(), model.end(), later);
+            if(model.back().id % 3 != 0)
+                expected.push_back(model.back().id);
+            model.pop_back();
+        }
+    };
+    for(int round = 0; round < 4; ++round) {
+        schedule(97 + round * 31);
+        advance(2);
+        dispatcher.poll();
+        runModel();
+        ASSERT_EQ(ran, expected) << "round " << round;
+    }
+    advance(10);
+    dispatcher.poll();
+    runModel();
+    EXPECT_EQ(ran, expected);
     EXPECT_EQ(dispatcher.scheduledEvents(), 0u);
 }
 
