@@ -275,20 +275,23 @@ void Creature::updateWalkingTile()
 {
     const int pixelX = m_walkOffset.x - getDisplacementX() + 63;
     const int pixelY = m_walkOffset.y - getDisplacementY() + 63;
-    TilePtr newWalkingTile;
+    // Most updates find the tile of the update before: no reference is taken until it changes.
+    Tile* newWalkingTile = nullptr;
     bool found = false;
     for(int xi = -1; xi <= 1 && !found; ++xi) {
         for(int yi = -1; yi <= 1 && !found; ++yi) {
             const int left = 32 * (xi + 1), top = 32 * (yi + 1);
             if(pixelX >= left && pixelX <= left + 31 && pixelY >= top && pixelY <= top + 31) {
-                newWalkingTile = g_map.getOrCreateTile(
-                    Position(m_position.x + xi, m_position.y + yi, static_cast<int16_t>(m_position.z)));
+                newWalkingTile = g_map
+                                     .getOrCreateTile(Position(m_position.x + xi, m_position.y + yi,
+                                                               static_cast<int16_t>(m_position.z)))
+                                     .get();
                 found = true;
             }
         }
     }
 
-    if(newWalkingTile == m_walkingTile)
+    if(newWalkingTile == m_walkingTile.get())
         return;
     const CreaturePtr self(this);
     if(m_walkingTile)
@@ -298,7 +301,7 @@ void Creature::updateWalkingTile()
         if(newWalkingTile->isEmpty())
             g_map.notifyTileChanged(newWalkingTile->getPosition());
     }
-    m_walkingTile = std::move(newWalkingTile);
+    m_walkingTile = TilePtr(newWalkingTile);
 }
 
 void Creature::terminateWalk()

@@ -262,11 +262,13 @@ ItemPtr Tile::getGround() const
     return nullptr;
 }
 
+// Asked by every step update: the item's type is taken directly, once.
 int Tile::getGroundSpeed() const
 {
-    if(m_thingCount > 0 && m_things[0]->isItem() && m_things[0]->isGround())
-        return m_things[0]->rawGetThingType()->getGroundSpeed();
-    return 100;
+    if(m_thingCount == 0 || !m_things[0]->isItem())
+        return 100;
+    const ThingType* type = static_cast<Item*>(m_things[0].get())->Item::rawGetThingType();
+    return type->isGround() ? type->getGroundSpeed() : 100;
 }
 
 uint8_t Tile::getMinimapColorByte() const
