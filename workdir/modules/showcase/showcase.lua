@@ -6,6 +6,8 @@ local window
 function Showcase.init()
   g_fonts.importFont('/showcase/fonts/tiny')
   g_fonts.setDefaultFont('tiny')
+  -- The world's names and texts ask for their font by this name; the same glyphs serve.
+  g_fonts.importFont('/showcase/fonts/names')
   g_mouse.loadCursors('/showcase/cursors/cursors')
   g_particles.importParticle('/showcase/sparkle')
   g_ui.importStyle('/showcase/styles')
