@@ -4,24 +4,11 @@
 whose temple lies on the field) and
 world-houses.xml, the house's record. Item ids are those of the world files the script suites load."""
 import os
-import struct
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 sys.path.insert(0, os.path.join(ROOT, 'fuzz', 'corpus'))
-from seedfiles import node  # noqa: E402
-
-
-def u8(v):
-    return bytes([v])
-
-
-def u16(v):
-    return struct.pack('<H', v)
-
-
-def u32(v):
-    return struct.pack('<I', v)
+from seedfiles import node, u8, u16, u32  # noqa: E402
 
 
 def text(s):

@@ -3,20 +3,7 @@
 byte (u16 server id, then attributes, then child item nodes); the fuzzer puts the root and the item
 node's start and end around it. Server ids 100 to 109 are known, 105 writable; each seed close to a
 branch of the reader or the writer."""
-import struct
-from seedfiles import START, END, escape, write_seeds
-
-
-def u8(v):
-    return bytes([v])
-
-
-def u16(v):
-    return struct.pack('<H', v)
-
-
-def u32(v):
-    return struct.pack('<I', v)
+from seedfiles import START, END, escape, u8, u16, u32, write_seeds
 
 
 def text(s):

@@ -2,20 +2,7 @@
 """Writes the seed files of fuzz_qvbm into qvbm/: map files like the round trips' (tiles with grounds, flags,
 a house tile, a letter, a bag in a bag, towns, waypoints), each variant close to a branch of the reader.
 Server ids 100 to 109 are known, 103 writable."""
-import struct
-from seedfiles import START, END, escape, node, write_seeds
-
-
-def u8(v):
-    return bytes([v])
-
-
-def u16(v):
-    return struct.pack('<H', v)
-
-
-def u32(v):
-    return struct.pack('<I', v)
+from seedfiles import START, END, escape, node, u8, u16, u32, write_seeds
 
 
 def text(s):

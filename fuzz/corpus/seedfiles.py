@@ -1,5 +1,7 @@
-"""What the seed scripts share: writing a target's seeds beside them, and the node-tree encoding."""
+"""What the seed scripts share: writing a target's seeds beside them, little-endian integers and the
+node-tree encoding."""
 import os
+import struct
 
 START, END, ESCAPE = 0xFE, 0xFF, 0xFD
 
@@ -11,6 +13,18 @@ def write_seeds(target, seeds):
     for name, data in seeds.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
+
+
+def u8(v):
+    return bytes([v])
+
+
+def u16(v):
+    return struct.pack('<H', v)
+
+
+def u32(v):
+    return struct.pack('<I', v)
 
 
 def escape(data):

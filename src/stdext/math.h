@@ -29,6 +29,18 @@ constexpr int clamp_to_int(int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// A float handed back as an int: truncated toward zero, held to the int range; not a number gives 0.
+inline int truncate_to_int(double value)
+{
+    if(value != value)
+        return 0;
+    if(value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if(value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 // Halves away from zero.
 double round(double x);
 

@@ -54,18 +54,6 @@ Color informationColorOf(int percent)
     return Color(133, 12, 12);
 }
 
-// A float that may lie outside int's range becomes the nearest int.
-int saturatedInt(double value)
-{
-    if(std::isnan(value))
-        return 0;
-    if(value >= 2147483647.0)
-        return 2147483647;
-    if(value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
-
 } // namespace
 
 Creature::Creature()
@@ -471,8 +459,8 @@ void Creature::updateJump()
     const float a = -4.0f * m_jumpHeight / (m_jumpDuration * m_jumpDuration);
     const float b = 4.0f * m_jumpHeight / m_jumpDuration;
     const double h = double(a) * double(t) * double(t) + double(b) * double(t);
-    const int r = saturatedInt(stdext::round(h));
-    const int half = saturatedInt(m_jumpDuration * 0.5);
+    const int r = stdext::truncate_to_int(stdext::round(h));
+    const int half = stdext::truncate_to_int(m_jumpDuration * 0.5);
 
     if(!(m_jumpDuration > static_cast<float>(t))) {
         m_jumpOffset = PointF(0, 0);
@@ -484,8 +472,8 @@ void Creature::updateJump()
     int64_t next = 0;
     int i = 1;
     do {
-        const double v = std::max(0, saturatedInt(4.0 * a * (double(r) + double(d) * i) + double(b) * b));
-        next = saturatedInt(stdext::round((std::sqrt(v) * d - b) / (2.0 * a)));
+        const double v = std::max(0, stdext::truncate_to_int(4.0 * a * (double(r) + double(d) * i) + double(b) * b));
+        next = stdext::truncate_to_int(stdext::round((std::sqrt(v) * d - b) / (2.0 * a)));
         ++i;
         if(next < half)
             d = 1;

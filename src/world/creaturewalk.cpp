@@ -5,6 +5,7 @@
 
 #include "core/eventdispatcher.h"
 #include "core/scheduledevent.h"
+#include "stdext/math.h"
 #include "world/creature.h"
 #include "world/direction.h"
 #include "world/gamefeatures.h"
@@ -16,18 +17,6 @@
 int pushLuaValue(const Position& position);
 
 namespace {
-
-// A double that may lie outside int's range becomes the nearest int.
-int saturatedInt(double value)
-{
-    if(std::isnan(value))
-        return 0;
-    if(value >= 2147483647.0)
-        return 2147483647;
-    if(value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
 
 bool isDiagonal(Qvc::Direction direction)
 {
@@ -143,8 +132,8 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
         // The logarithm's argument itself must be positive; s > -b alone lets ln of a negative through.
         const double argument = speed / 2 + b;
         if(argument > 0)
-            factor = std::max(1, saturatedInt(std::floor(a * std::log(argument) + c + 0.5)));
-        interval = saturatedInt(std::floor(static_cast<double>(interval) / factor));
+            factor = std::max(1, stdext::truncate_to_int(std::floor(a * std::log(argument) + c + 0.5)));
+        interval = stdext::truncate_to_int(std::floor(static_cast<double>(interval) / factor));
     } else {
         interval /= speed;
     }
@@ -161,7 +150,7 @@ int Creature::withDiagonalFactor(int plainDuration) const
 {
     if(!isDiagonal(m_lastStepDirection))
         return plainDuration;
-    return saturatedInt(plainDuration * (g_features.getClientVersion() > 810 ? 3.0 : 2.0));
+    return stdext::truncate_to_int(plainDuration * (g_features.getClientVersion() > 810 ? 3.0 : 2.0));
 }
 
 float Creature::getStepProgress()

@@ -36,7 +36,7 @@ public:
     const std::vector<LightSource>& getLightSources() const { return m_lightSources; }
     const FrameBufferPtr& getLightBuffer() const { return m_lightBuffer; }
 
-    // One 512 x 512 spot shared by every light view: white at the centre, fading to black at radius 256.
+    // The 512 x 512 spot each view draws all its sources with: white at the centre, black from radius 256.
     static TexturePtr makeLightTexture(float centerFactor = 0.1f);
 
 private:

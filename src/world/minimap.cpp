@@ -17,18 +17,6 @@
 
 namespace {
 
-// Truncates toward zero, held to the int range; not a number gives 0.
-int truncated(double value)
-{
-    if(std::isnan(value))
-        return 0;
-    if(value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if(value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 // The squares that a drawing of a screen rectangle shows, and how far the drawing is shifted so
 // that the squares fill it.
 struct MapArea {
@@ -42,14 +30,16 @@ std::optional<MapArea> mapArea(const Rect& screenRect, const Position& center, f
 {
     if(!screenRect.isValid() || !std::isfinite(scale) || scale <= 0.0f)
         return std::nullopt;
-    const int w = truncated(screenRect.width() / static_cast<double>(scale));
-    const int h = truncated(std::ceil(screenRect.height() / static_cast<double>(scale)));
+    const int w = stdext::truncate_to_int(screenRect.width() / static_cast<double>(scale));
+    const int h = stdext::truncate_to_int(std::ceil(screenRect.height() / static_cast<double>(scale)));
     const int left = stdext::clamp_to_int(int64_t(center.x) - (w - 1) / 2);
     const int top = stdext::clamp_to_int(int64_t(center.y) - (h - 1) / 2);
     MapArea area;
     area.squares = Rect(left, top, w, h);
-    area.offset.x = truncated((int64_t(truncated(double(w) * scale)) - screenRect.width()) * 0.5);
-    area.offset.y = truncated((int64_t(truncated(double(h) * scale)) - screenRect.height()) * 0.5);
+    area.offset.x =
+        stdext::truncate_to_int((int64_t(stdext::truncate_to_int(double(w) * scale)) - screenRect.width()) * 0.5);
+    area.offset.y =
+        stdext::truncate_to_int((int64_t(stdext::truncate_to_int(double(h) * scale)) - screenRect.height()) * 0.5);
     return area;
 }
 
@@ -57,7 +47,7 @@ std::optional<MapArea> mapArea(const Rect& screenRect, const Position& center, f
 int channelLevel(uint8_t channel, float colorFactor)
 {
     const float product = channel / 255.0f * colorFactor * 255.0f;
-    return (truncated(product) & 0xFF) / 51;
+    return (stdext::truncate_to_int(product) & 0xFF) / 51;
 }
 
 constexpr uint8_t IgnoredPictureColor = 40; // #3300cc
@@ -137,23 +127,24 @@ void Minimap::draw(const Rect& screenRect, const Position& mapCenter, float scal
         const Rect& squares = area->squares;
         const Point origin(squares.left() - squares.left() % MinimapBlock::Side,
                            squares.top() - squares.top() % MinimapBlock::Side);
-        const Point start(
-            stdext::clamp_to_int(int64_t(screenRect.left()) - area->offset.x -
-                                 truncated((int64_t(squares.left()) - origin.x) * static_cast<double>(scale))),
-            stdext::clamp_to_int(int64_t(screenRect.top()) - area->offset.y -
-                                 truncated((int64_t(squares.top()) - origin.y) * static_cast<double>(scale))));
-        const int side = truncated(blockSide);
+        const Point start(stdext::clamp_to_int(int64_t(screenRect.left()) - area->offset.x -
+                                               stdext::truncate_to_int((int64_t(squares.left()) - origin.x) *
+                                                                       static_cast<double>(scale))),
+                          stdext::clamp_to_int(int64_t(screenRect.top()) - area->offset.y -
+                                               stdext::truncate_to_int((int64_t(squares.top()) - origin.y) *
+                                                                       static_cast<double>(scale))));
+        const int side = stdext::truncate_to_int(blockSide);
         const Rect source(0, 0, MinimapBlock::Side, MinimapBlock::Side);
         auto& floor = m_blocks[mapCenter.z];
 
         int blockY = origin.y;
         for(int y = start.y; y < screenRect.bottom() && blockY <= 65535;
-            y = truncated(y + blockSide), blockY += MinimapBlock::Side) {
+            y = stdext::truncate_to_int(y + blockSide), blockY += MinimapBlock::Side) {
             if(blockY < 0)
                 continue;
             int blockX = origin.x;
             for(int x = start.x; x < screenRect.right() && blockX <= 65535;
-                x = truncated(x + blockSide), blockX += MinimapBlock::Side) {
+                x = stdext::truncate_to_int(x + blockSide), blockX += MinimapBlock::Side) {
                 if(blockX < 0)
                     continue;
                 const auto it = floor.find(blockIndex(blockX, blockY));
@@ -183,11 +174,12 @@ Point Minimap::getTilePoint(const Grid& grid, const Position& pos)
 {
     if(pos.z != grid.z)
         return Point(-1, -1);
-    const int64_t centring = truncated(truncated(grid.scale) * 0.5);
+    const int64_t centring = stdext::truncate_to_int(stdext::truncate_to_int(grid.scale) * 0.5);
     const auto axis = [&](int32_t square, int mapStart, int screenStart, int offset) {
-        return stdext::clamp_to_int(int64_t(screenStart) +
-                                    truncated((int64_t(square) - mapStart) * static_cast<double>(grid.scale)) - offset +
-                                    centring);
+        return stdext::clamp_to_int(
+            int64_t(screenStart) +
+            stdext::truncate_to_int((int64_t(square) - mapStart) * static_cast<double>(grid.scale)) - offset +
+            centring);
     };
     return Point(axis(pos.x, grid.squares.left(), grid.screen.left(), grid.offset.x),
                  axis(pos.y, grid.squares.top(), grid.screen.top(), grid.offset.y));
@@ -207,7 +199,8 @@ Position Minimap::getTilePosition(const Point& point, const Rect& screenRect, co
         return Position();
     const auto axis = [&](int coordinate, int mapStart, int screenStart, int offset) {
         const int64_t square =
-            mapStart + int64_t(truncated((int64_t(coordinate) - screenStart + offset) / static_cast<double>(scale)));
+            mapStart +
+            int64_t(stdext::truncate_to_int((int64_t(coordinate) - screenStart + offset) / static_cast<double>(scale)));
         return static_cast<uint16_t>(square);
     };
     return Position(axis(point.x, area->squares.left(), screenRect.left(), area->offset.x),
@@ -218,7 +211,7 @@ Rect Minimap::getTileRect(const Position& pos, const Rect& screenRect, const Pos
 {
     if(!mapArea(screenRect, mapCenter, scale) || pos.z != mapCenter.z)
         return Rect();
-    const int side = truncated(32.0 * scale);
+    const int side = stdext::truncate_to_int(32.0 * scale);
     const Point point = getTilePoint(pos, screenRect, mapCenter, scale);
     const int left = stdext::clamp_to_int(int64_t(point.x) - (side - 1) / 2);
     const int top = stdext::clamp_to_int(int64_t(point.y) - (side - 1) / 2);

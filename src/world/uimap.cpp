@@ -9,20 +9,11 @@
 
 #include "graphics/painter.h"
 #include "markup/qvmlnode.h"
+#include "stdext/math.h"
 #include "world/map.h"
 #include "world/tile.h"
 
 namespace {
-
-// A product of zoom and ratio that leaves int stays at its edge.
-int saturatedTrunc(float value)
-{
-    if(!(value > float(INT_MIN)))
-        return std::isnan(value) ? 0 : INT_MIN;
-    if(value >= float(INT_MAX))
-        return INT_MAX;
-    return int(value);
-}
 
 // Along the diagonal one floor at a time, only while the square stays on the map.
 bool moveAlongDiagonal(Position& pos, int floors)
@@ -175,7 +166,7 @@ void UIMap::placeMapRect()
     const int availableWidth = padding.width() - 2, availableHeight = padding.height() - 2;
     int width = availableWidth, height = availableHeight;
     if(m_keepAspectRatio) {
-        const int64_t wantedWidth = saturatedTrunc(m_zoom * m_aspectRatio), wantedHeight = m_zoom;
+        const int64_t wantedWidth = stdext::truncate_to_int(m_zoom * m_aspectRatio), wantedHeight = m_zoom;
         if(wantedWidth != 0 && wantedHeight != 0) {
             // In 64 bits: a saturated width times a height is far beyond int.
             const int64_t fitted = int64_t(availableHeight) * wantedWidth / wantedHeight;
@@ -199,7 +190,7 @@ void UIMap::updateVisibleDimension()
     float ratio = m_aspectRatio;
     if(!m_limitVisibleRange && !m_mapRect.isEmpty() && !m_keepAspectRatio)
         ratio = float(m_mapRect.width()) / m_mapRect.height();
-    int width = saturatedTrunc(m_zoom * ratio), height = m_zoom;
+    int width = stdext::truncate_to_int(m_zoom * ratio), height = m_zoom;
     if(width % 2 == 0)
         ++width;
     if(height % 2 == 0)

@@ -26,7 +26,7 @@ import sys
 
 # The node-tree encoding is the fuzz seeds' own.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'fuzz', 'corpus'))
-from seedfiles import node  # noqa: E402
+from seedfiles import node, u8, u16, u32  # noqa: E402
 
 SIGNATURE = 0x5A17C0DE
 
@@ -68,18 +68,6 @@ def spr(sprites):
             table += struct.pack('<I', offset + len(body))
             body += rec
     return head + bytes(table) + bytes(body)
-
-
-def u8(v):
-    return struct.pack('<B', v)
-
-
-def u16(v):
-    return struct.pack('<H', v)
-
-
-def u32(v):
-    return struct.pack('<I', v)
 
 
 def animator(asynchronous, loops, start, durations):
