@@ -7,6 +7,7 @@
 #include "graphics/framebufferpool.h"
 #include "graphics/painterogl.h"
 #include "graphics/texture.h"
+#include "support/command.h"
 #include "support/graphicsfixture.h"
 
 #include <cstdio>
@@ -130,21 +131,6 @@ TEST_F(GraphicsTest, DISABLED_ReportTheDevice)
     std::fflush(stdout);
 }
 
-std::string reportWith(const std::string& environment)
-{
-    std::string command = environment + " /proc/" + std::to_string(getpid()) +
-                          "/exe --gtest_also_run_disabled_tests --gtest_filter=GraphicsTest.DISABLED_ReportTheDevice";
-    FILE* child = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while(child && std::fgets(buffer, sizeof(buffer), child))
-        out += buffer;
-    if(child)
-        pclose(child);
-    const size_t at = out.find("report ");
-    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
-}
-
 TEST(GraphicsDevice, ThePainterChoiceFollowsWhatTheContextOffers)
 {
     const struct {
@@ -159,7 +145,8 @@ TEST(GraphicsDevice, ThePainterChoiceFollowsWhatTheContextOffers)
          "report fixedOnly=0 selectShaders=1 engine=2 cache=1 fbo=0 drawn=1"},
     };
     for(const auto& c : cases)
-        EXPECT_EQ(reportWith(c.environment), c.report) << c.environment;
+        EXPECT_EQ(qvtest::childReport(c.environment, "GraphicsTest.DISABLED_ReportTheDevice"), c.report)
+            << c.environment;
 }
 
 } // namespace

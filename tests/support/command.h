@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -24,6 +25,16 @@ inline std::string readCommand(const std::string& command, int* status = nullptr
     if(status)
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
+}
+
+// Runs this test program again with the environment settings in front and only the named disabled
+// test; answers the "report ..." line it printed, or all it printed when there is none.
+inline std::string childReport(const std::string& environment, const std::string& disabledTest)
+{
+    const std::string out = readCommand(environment + " /proc/" + std::to_string(getpid()) +
+                                        "/exe --gtest_also_run_disabled_tests --gtest_filter=" + disabledTest);
+    const size_t at = out.find("report ");
+    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
 }
 
 } // namespace qvtest

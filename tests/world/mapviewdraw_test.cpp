@@ -1,14 +1,13 @@
 // The map view's draw pass read back on both painters: tiles, floors, lights, the fade and the ambient floor.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "graphics/paintershaderprogram.h"
+#include "support/command.h"
 #include "support/logcapture.h"
 #include "support/manualtime.h"
 #include "world/mapviewfixture.h"
@@ -184,20 +183,9 @@ TEST_F(MapViewTest, DISABLED_ReportMapWithoutShaders)
 
 TEST(MapViewWithoutShaders, TheMapIsStillDrawn)
 {
-    const std::string command = "MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader' /proc/" +
-                                std::to_string(getpid()) +
-                                "/exe --gtest_also_run_disabled_tests "
-                                "--gtest_filter=MapViewTest.DISABLED_ReportMapWithoutShaders";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_TRUE(child);
-    std::string out;
-    char buffer[512];
-    while(std::fgets(buffer, sizeof(buffer), child))
-        out += buffer;
-    pclose(child);
-    const size_t at = out.find("report ");
-    ASSERT_NE(at, std::string::npos) << out;
-    EXPECT_EQ(out.substr(at, out.find('\n', at) - at),
-              "report shaders=0 map=0 view=0 created=0 red=1 "
-              "logged=\"ERROR: unable to create shader 'x', shaders are not supported\"");
+    const std::string report =
+        qvtest::childReport("MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader'",
+                            "MapViewTest.DISABLED_ReportMapWithoutShaders");
+    EXPECT_EQ(report, "report shaders=0 map=0 view=0 created=0 red=1 "
+                      "logged=\"ERROR: unable to create shader 'x', shaders are not supported\"");
 }

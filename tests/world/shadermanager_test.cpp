@@ -1,13 +1,12 @@
 // The world's shader registry: defaults at start, programs from files and text, failures that leave it as it was.
 #include "world/shadermanager.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include "graphics/paintershaderprogram.h"
 #include "graphics/paintershadersources.h"
+#include "support/command.h"
 #include "support/graphicsfixture.h"
 #include "support/logcapture.h"
 
@@ -123,22 +122,11 @@ TEST_F(ShaderManagerTest, DISABLED_ReportWithoutShaders)
 
 TEST(ShaderManagerWithoutShaders, EveryCreationFailsAndTheDefaultsStayNull)
 {
-    const std::string command = "MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader' /proc/" +
-                                std::to_string(getpid()) +
-                                "/exe --gtest_also_run_disabled_tests "
-                                "--gtest_filter=ShaderManagerTest.DISABLED_ReportWithoutShaders";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_TRUE(child);
-    std::string out;
-    char buffer[512];
-    while(std::fgets(buffer, sizeof(buffer), child))
-        out += buffer;
-    pclose(child);
-    const size_t at = out.find("report ");
-    ASSERT_NE(at, std::string::npos) << out;
-    EXPECT_EQ(out.substr(at, out.find('\n', at) - at),
-              "report shaders=0 item=0 map=0 created=0 "
-              "logged=\"ERROR: unable to create shader 'x', shaders are not supported\"");
+    const std::string report =
+        qvtest::childReport("MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader'",
+                            "ShaderManagerTest.DISABLED_ReportWithoutShaders");
+    EXPECT_EQ(report, "report shaders=0 item=0 map=0 created=0 "
+                      "logged=\"ERROR: unable to create shader 'x', shaders are not supported\"");
 }
 
 } // namespace
