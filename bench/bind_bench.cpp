@@ -1,6 +1,7 @@
 // Script calls into bound native functions, beside hand-written Lua C functions doing the same.
 #include <benchmark/benchmark.h>
 
+#include "benchlua.h"
 #include "lua/luabinder.h"
 
 #include <lua.hpp>
@@ -55,7 +56,7 @@ class OursFixture {
 public:
     OursFixture(const char* loop, const char* function)
     {
-        g_lua.init();
+        benchLuaUp();
         addGlobalBinding("addInts", &addInts);
         declareLuaClass<BenchObject, LuaObject>();
         addStaticBinding<BenchObject>("create", [] { return stdext::make_shared_object<BenchObject>(); });
@@ -66,7 +67,7 @@ public:
         g_lua.protectedCall(2, 1);
         m_loop = g_lua.ref();
     }
-    ~OursFixture() { g_lua.terminate(); }
+    ~OursFixture() {}
 
     // Out of line, so that instruction counts can be taken per run.
     [[gnu::noinline]] double run()

@@ -1,5 +1,6 @@
 // Drawing 200 creatures (two-layer outfits with their masks, names and health bars), against the same textured
 // rectangles, fills and texts given to the painter directly; under an X server (Xvfb), real time, glFinish.
+#include "benchlua.h"
 #include "benchwindow.h"
 #include "core/resourcemanager.h"
 #include "graphics/bitmapfont.h"
@@ -119,7 +120,7 @@ Scene& scene()
         writeFont(dir);
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
-        g_lua.init();
+        benchLuaUp();
         // The setters call their scripts' fields: the classes must be there.
         registerContainerAndThingApi();
         registerCreatureApi();

@@ -5,6 +5,7 @@
 #include <queue>
 #include <vector>
 
+#include "benchlua.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 #include "lua/luainterface.h"
@@ -36,7 +37,7 @@ struct Scene {
     Scene()
     {
         // Creatures tell scripts of their changes, and read their types.
-        g_lua.init();
+        benchLuaUp();
         registerContainerAndThingApi();
         registerCreatureApi();
         // No doubled speed and no cut to the beat: the plain side's step time is the same.
@@ -69,7 +70,6 @@ struct Scene {
         stdext::clear_manual_time();
         g_clock.update();
         g_things.terminate();
-        g_lua.terminate();
     }
     static void nextFrame()
     {

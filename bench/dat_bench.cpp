@@ -1,4 +1,5 @@
 // Loading a data file of 30,000 items and 1,000 outfits, against a plain pointer walk over the same bytes.
+#include "benchlua.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
@@ -71,7 +72,7 @@ void BM_DatLoad_Ours(benchmark::State& state)
     std::ofstream(dir + "/bench.dat", std::ios::binary) << datBytes();
     g_resources.init(nullptr);
     g_resources.addSearchPath(dir);
-    g_lua.init();
+    benchLuaUp();
     g_features.setClientVersion(1098);
     g_things.init();
     for(auto _ : state) {
@@ -82,7 +83,6 @@ void BM_DatLoad_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(g_things.getThingTypes(ThingCategoryItem).data());
     }
     g_things.terminate();
-    g_lua.terminate();
     g_resources.terminate();
     std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * (itemCount + outfitCount));

@@ -1,5 +1,6 @@
 // Wrapping 10 KB of words at about 100 glyphs a line with a bitmap font, against a plain greedy wrap over the same
 // glyph widths, and the wrap of 10 KB and 100 KB into one line; the font is loaded once under an X server (Xvfb).
+#include "benchwindow.h"
 #include "core/resourcemanager.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
@@ -50,15 +51,14 @@ BitmapFontPtr benchFont()
         std::ofstream(dir / "bench.qvfont") << "Font\n  name: bench\n  texture: bench.png\n  glyph-size: 8 10\n"
                                                "  height: 10\n  spacing: 1 0\n  space-width: 4\n";
 
-        g_window.init("qvbench");
-        g_graphics.init();
+        // The font's texture needs the device every drawing benchmark shares: it stays up.
+        if(!graphicsUp())
+            return BitmapFontPtr();
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
         const bool loaded = g_fonts.importFont("/bench");
         BitmapFontPtr result = loaded ? g_fonts.getFont("bench") : nullptr;
         g_resources.terminate();
-        g_graphics.terminate();
-        g_window.terminate();
         std::filesystem::remove_all(dir);
         return result;
     }();

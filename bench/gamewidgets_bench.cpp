@@ -1,5 +1,6 @@
 // A grid of 400 item widgets with counts, and 500 minimap markers following the camera, each beside the same
 // textures, texts and conversions given to the painter, the font and the minimap directly; real time, glFinish.
+#include "benchlua.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
@@ -115,7 +116,7 @@ Scene& scene()
         writeFont(dir);
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
-        g_lua.init();
+        benchLuaUp();
         // Widgets call their scripts' fields: the classes must be there.
         g_lua.registerClass("UIWidget");
         g_lua.registerClass("UIItem", "UIWidget");

@@ -1,4 +1,5 @@
 // Phase and patterns of 100,000 items (stackable, fluid, plain, animated), against the same rules over plain structs.
+#include "benchlua.h"
 #include "core/clock.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
@@ -50,7 +51,7 @@ void BM_ItemPatterns_Ours(benchmark::State& state)
     std::ofstream(dir + "/items.dat", std::ios::binary) << datBytes();
     g_resources.init(nullptr);
     g_resources.addSearchPath(dir);
-    g_lua.init();
+    benchLuaUp();
     g_features.setClientVersion(860);
     g_things.init();
     if(!g_things.loadDat("/items.dat"))
@@ -75,7 +76,6 @@ void BM_ItemPatterns_Ours(benchmark::State& state)
     }
     items.clear();
     g_things.terminate();
-    g_lua.terminate();
     g_resources.terminate();
     std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * itemCount);

@@ -1,4 +1,5 @@
 // The first leg of an auto-walk along a 200-square corridor, against the path search it is made of.
+#include "benchlua.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "scriptapi/creatureapi.h"
@@ -42,7 +43,7 @@ public:
         std::ofstream(m_dir + "/corridor.dat", std::ios::binary) << dat.bytes();
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
-        g_lua.init();
+        benchLuaUp();
         // The player tells its scripts of its moves: its classes must be declared.
         registerContainerAndThingApi();
         registerCreatureApi();
@@ -74,7 +75,6 @@ public:
         g_minimap.clean();
         g_map.setCentralPosition(Position());
         g_things.terminate();
-        g_lua.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(m_dir);
     }

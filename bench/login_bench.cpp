@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "benchlua.h"
 #include "core/crypt.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
@@ -64,7 +65,7 @@ public:
 void BM_LoginPacket_Ours(benchmark::State& state)
 {
     // The packet asks the object's script field for extended data: the engine's state with the class.
-    g_lua.init();
+    benchLuaUp();
     registerNetworkClasses();
     registerProtocolGameApi();
     declareLuaClass<FreshLogin, ProtocolGame>();
@@ -77,7 +78,6 @@ void BM_LoginPacket_Ours(benchmark::State& state)
         for(auto _ : state)
             protocol->loginAgain();
     }
-    g_lua.terminate();
 }
 BENCHMARK(BM_LoginPacket_Ours);
 

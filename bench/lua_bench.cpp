@@ -1,6 +1,7 @@
 // Pushing script objects and calling their script handlers, beside the plain Lua C API doing the same.
 #include <benchmark/benchmark.h>
 
+#include "benchlua.h"
 #include "lua/luaobject.h"
 
 #include <lua.hpp>
@@ -16,10 +17,10 @@ const char* const handlerText = "local n = 0 return function(self) n = n + 1 end
 struct Engine {
     Engine()
     {
-        g_lua.init();
+        benchLuaUp();
         g_lua.registerClass("BenchPushed");
     }
-    ~Engine() { g_lua.terminate(); }
+    ~Engine() {}
 };
 
 // A hand-written object userdata: one pointer, one reference, released by its own "__gc".

@@ -1,4 +1,5 @@
 // Path finding across a 256 x 256 maze and a 512 x 512 area of tiles, against plain A* and plain structs.
+#include "benchlua.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
@@ -50,7 +51,7 @@ public:
         std::ofstream(m_dir + "/map.dat", std::ios::binary) << datBytes();
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
-        g_lua.init();
+        benchLuaUp();
         g_features.setClientVersion(1098);
         g_things.init();
         m_loaded = g_things.loadDat("/map.dat");
@@ -62,7 +63,6 @@ public:
         g_map.setCentralPosition(Position());
         g_map.resetAwareRange();
         g_things.terminate();
-        g_lua.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(m_dir);
     }

@@ -1,6 +1,7 @@
 // Script calls of a bound function that takes two positions and returns one, beside a hand-written one.
 #include <benchmark/benchmark.h>
 
+#include "benchlua.h"
 #include "scriptapi/bindingtable.h"
 #include "scriptapi/worldvaluecasts.h"
 
@@ -53,14 +54,14 @@ class OursFixture {
 public:
     OursFixture()
     {
-        g_lua.init();
+        benchLuaUp();
         bindGlobals({{"addPositions", &addPositions}});
         g_lua.loadBuffer(loop, "=bench");
         g_lua.evaluateExpression("addPositions");
         g_lua.protectedCall(1, 1);
         m_loop = g_lua.ref();
     }
-    ~OursFixture() { g_lua.terminate(); }
+    ~OursFixture() {}
 
     [[gnu::noinline]] double run()
     {

@@ -1,5 +1,6 @@
 // Loading a 256 x 256 QVBM map (a ground on each tile, an item on every fourth), against the same node walk
 // putting the same items on tiles of a flat array.
+#include "benchlua.h"
 #include "core/binarytree.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
@@ -42,7 +43,7 @@ struct MapFile {
         g_resources.init(nullptr);
         g_resources.setWriteDir(dir);
         g_resources.addSearchPath(dir);
-        g_lua.init();
+        benchLuaUp();
         g_features.setClientVersion(1098);
         g_things.init();
         g_map.init();
@@ -64,7 +65,6 @@ struct MapFile {
     {
         clean();
         g_things.terminate();
-        g_lua.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(dir);
     }

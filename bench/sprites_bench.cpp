@@ -1,4 +1,5 @@
 // Decoding sprites from a loaded sprite file, against a plain run-length loop over the same bytes.
+#include "benchlua.h"
 #include "core/resourcemanager.h"
 #include "image/image.h"
 #include "lua/luainterface.h"
@@ -48,7 +49,7 @@ public:
         std::ofstream(m_dir + "/bench.spr", std::ios::binary) << sprBytes();
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
-        g_lua.init();
+        benchLuaUp();
         g_features.setFeature(Qvc::GameLargeSpriteIds, true);
         g_features.setFeature(Qvc::GameSpriteAlpha, false);
         m_loaded = g_sprites.loadSpr("/bench.spr");
@@ -56,7 +57,6 @@ public:
     ~LoadedSprites()
     {
         g_sprites.unload();
-        g_lua.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(m_dir);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "benchlua.h"
 #include "core/eventdispatcher.h"
 #include "lua/luainterface.h"
 #include "markup/qvmldocument.h"
@@ -39,11 +40,11 @@ QVMLNodePtr cellStyle()
 struct Engine {
     Engine()
     {
-        g_lua.init();
+        benchLuaUp();
         g_lua.registerClass("UIWidget");
         g_lua.registerClass("RebuildCountingWidget", "UIWidget");
     }
-    ~Engine() { g_lua.terminate(); }
+    ~Engine() {}
 };
 
 UIWidgetPtr styledWidget(const QVMLNodePtr& style)

@@ -1,5 +1,6 @@
 // The widget tree's hot paths: one mouse move routed over 10,000 flat children beside the same traversal calling an
 // empty native handler, and one frame of 1,000 styled widgets drawn in one pass.
+#include "benchlua.h"
 #include "benchwindow.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
@@ -30,7 +31,7 @@ constexpr int kDrawnWidgets = 1000;
 struct WidgetTree {
     WidgetTree()
     {
-        g_lua.init();
+        benchLuaUp();
         g_lua.registerClass("UIWidget");
         g_ui.init();
         root = g_ui.getRootWidget();
@@ -39,7 +40,6 @@ struct WidgetTree {
     {
         g_ui.terminate();
         g_dispatcher.poll();
-        g_lua.terminate();
     }
     UIWidgetPtr root;
 };

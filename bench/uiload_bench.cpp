@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "benchlua.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
 #include "lua/luainterface.h"
@@ -39,7 +40,7 @@ public:
         m_dir = std::filesystem::temp_directory_path() / ("qvbench-uiload-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / "load.qvui") << text;
-        g_lua.init();
+        benchLuaUp();
         g_lua.registerClass("UIWidget");
         g_lua.registerClassFunction("UIWidget", "create", [](LuaInterface* lua) {
             lua->pushObject(UIWidgetPtr(new UIWidget));
@@ -54,7 +55,6 @@ public:
         g_ui.terminate();
         g_dispatcher.poll();
         g_resources.terminate();
-        g_lua.terminate();
         std::filesystem::remove_all(m_dir);
     }
 

@@ -1,5 +1,6 @@
 // One typed key through g_ui, one draw of the field and one Backspace, on single lines of 1k and 10k glyphs in the
 // same field: the cost of a keystroke should follow the text's length no worse than linearly. Under Xvfb.
+#include "benchlua.h"
 #include "benchwindow.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
@@ -66,7 +67,7 @@ void keystroke(benchmark::State& state, size_t length)
         return;
     }
     // The widgets' script fields live in a Lua state, as in the client.
-    g_lua.init();
+    benchLuaUp();
     g_lua.registerClass("UIWidget");
     g_lua.registerClass("UITextEdit", "UIWidget");
     g_ui.init();
@@ -96,7 +97,6 @@ void keystroke(benchmark::State& state, size_t length)
     edit->destroy();
     g_ui.terminate();
     g_dispatcher.poll();
-    g_lua.terminate();
 }
 
 void BM_TextEditKey_1k(benchmark::State& state)
