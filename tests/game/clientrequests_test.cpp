@@ -344,10 +344,14 @@ TEST_F(ClientRequestsTest, EachRequestIsLaidOutAsItsVersionAndFeaturesSay)
             thrown = e.what();
         }
         EXPECT_EQ(thrown, row.thrown);
-        const int lines = static_cast<int>(qvtest::logHistory().size() - m_logMark);
-        EXPECT_EQ(lines, *row.line ? 1 : 0);
+        std::vector<qvtest::LoggedLine> logged = qvtest::logHistory();
+        logged.erase(logged.begin(), logged.begin() + static_cast<std::ptrdiff_t>(m_logMark));
+        ASSERT_EQ(logged.size(), *row.line ? 1u : 0u);
         if(*row.line) {
-            EXPECT_EQ(loggedWith(row.line), 1) << row.line;
+            // An error, with the sender that refused as its location.
+            EXPECT_EQ(logged[0].level, Fw::LogError);
+            EXPECT_EQ(logged[0].message.rfind(std::string("ERROR: ") + row.line + "\n", 0), 0u) << logged[0].message;
+            EXPECT_NE(logged[0].message.find("[C++]: ProtocolGame::send"), std::string::npos) << logged[0].message;
         }
 
         OutputMessagePtr marker(new OutputMessage);
@@ -391,6 +395,8 @@ TEST_F(ClientRequestsTest, ScriptCallsOutsideInputAreRefusedButThePlainPingLeave
 {
     Peer peer(peerSteps(2));
     ProtocolGamePtr protocol = loggedIn(peer);
+    const bool clientPing = g_game.getFeature(Qvc::GameClientPing);
+    const bool attackSequence = g_game.getFeature(Qvc::GameAttackSequence);
     g_game.disableFeature(Qvc::GameClientPing);
     g_game.enableFeature(Qvc::GameAttackSequence);
     g_game.setDenyBotCall(true);
@@ -402,10 +408,10 @@ TEST_F(ClientRequestsTest, ScriptCallsOutsideInputAreRefusedButThePlainPingLeave
              protocol->sendPing();
          }},
     });
-    // Natively, outside any script call, the rule lets the attack pass.
     m_logMark = qvtest::logHistory().size();
     run("requestFromScript()");
     EXPECT_EQ(loggedWith("caught a lua call to a bot protected game function, the call was cancelled"), 1);
+    // Natively, outside any script call, the rule lets the attack pass.
     protocol->sendAttack(6, 8);
     EXPECT_TRUE(pollUntil([&] { return peer.saw("frame a10600000008000000"); }, 5000));
     protocol->disconnect();
@@ -415,6 +421,8 @@ TEST_F(ClientRequestsTest, ScriptCallsOutsideInputAreRefusedButThePlainPingLeave
     lines.erase(lines.begin());
     EXPECT_EQ(lines, (std::vector<std::string>{"frame 1d", "frame a10600000008000000", "eof", "done"}));
     run("requestFromScript = nil");
+    g_game.setFeature(Qvc::GameClientPing, clientPing);
+    g_game.setFeature(Qvc::GameAttackSequence, attackSequence);
 }
 
 TEST_F(ClientRequestsTest, ScriptsWritePositionsAndAreToldWhenExtendedOpcodesAreOff)
@@ -430,6 +438,9 @@ TEST_F(ClientRequestsTest, ScriptsWritePositionsAndAreToldWhenExtendedOpcodesAre
     )");
     EXPECT_EQ(text("written"), "0100020003");
     EXPECT_EQ(loggedWith("Unable to send extended opcode 9, extended opcodes are not enabled"), 1);
+    // With the script's place and the sender's.
+    EXPECT_EQ(loggedWith("test.lua:"), 1);
+    EXPECT_EQ(loggedWith("[C++]: ProtocolGame::sendExtendedOpcode"), 1);
 }
 
 } // namespace
