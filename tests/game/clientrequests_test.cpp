@@ -435,7 +435,11 @@ TEST_F(ClientRequestsTest, ScriptsWritePositionsAndAreToldWhenExtendedOpcodesAre
         for i = 1, #m:getBuffer() do bytes[i] = string.format('%02x', m:getBuffer():byte(i)) end
         written = table.concat(bytes)
         p:sendExtendedOpcode(9, 'data')
+        -- No message: nothing to write into, and no crash.
+        p:addPosition(nil, {x = 1, y = 2, z = 3})
+        survived = true
     )");
+    EXPECT_EQ(text("survived"), "true");
     EXPECT_EQ(text("written"), "0100020003");
     EXPECT_EQ(loggedWith("Unable to send extended opcode 9, extended opcodes are not enabled"), 1);
     // With the script's place and the sender's.
