@@ -110,7 +110,8 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
     int speed = m_speed;
     if(speed < 1)
         return 0;
-    if(g_features.getFeature(Qvc::GameDoubleSpeed))
+    const bool doubleSpeed = g_features.getFeature(Qvc::GameDoubleSpeed);
+    if(doubleSpeed)
         speed *= 2;
 
     Position tilePos = direction == Qvc::InvalidDirection ? m_lastStepToPosition : m_position.adjacent(direction);
@@ -127,7 +128,7 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
     }
 
     const double a = m_speedFormula[0], b = m_speedFormula[1], c = m_speedFormula[2];
-    if(g_features.getFeature(Qvc::GameDoubleSpeed) && a != -1 && b != -1 && c != -1) {
+    if(doubleSpeed && a != -1 && b != -1 && c != -1) {
         int factor = 1;
         // The logarithm's argument itself must be positive; s > -b alone lets ln of a negative through.
         const double argument = speed / 2 + b;
