@@ -154,6 +154,9 @@ protected:
     void updateNameParts();
     // The step time with the factor of the last step's diagonal, when it was one.
     int withDiagonalFactor(int plainDuration) const;
+    // The map's tile on the square a step time is read from: asked at every update, looked up again only
+    // once the square or the map's tiles change.
+    const Tile* stepTile(const Position& pos);
     void updateOutfitColor(const Color& start, const Color& final, const Color& delta, int duration);
     void updateShield();
     void updateJump();
@@ -193,6 +196,13 @@ protected:
     Timer m_walkTimer;
     Timer m_footTimer;
     TilePtr m_walkingTile;
+    // The map's tiles stamp under which the walking tile was the map's on its square.
+    uint64_t m_walkingTileStamp = 0;
+    const Tile* m_stepTile = nullptr;
+    Position m_stepTilePosition;
+    uint64_t m_stepTileStamp = 0;
+    // The step time without the diagonal's factor that the last walk update read; -1 when none did.
+    int m_updateStepDuration = -1;
     bool m_walking = false;
     bool m_allowAppearWalk = false;
     bool m_footStepDrawn = false;

@@ -110,7 +110,8 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
     int speed = m_speed;
     if(speed < 1)
         return 0;
-    if(g_features.getFeature(Qvc::GameDoubleSpeed))
+    const bool doubleSpeed = g_features.getFeature(Qvc::GameDoubleSpeed);
+    if(doubleSpeed)
         speed *= 2;
 
     Position tilePos = direction == Qvc::InvalidDirection ? m_lastStepToPosition : m_position.adjacent(direction);
@@ -118,7 +119,7 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
         tilePos = m_position;
 
     int interval = 1000;
-    if(const TilePtr& tile = g_map.getTile(tilePos)) {
+    if(const Tile* tile = stepTile(tilePos)) {
         int groundSpeed = tile->getGroundSpeed();
         if(groundSpeed == 0)
             groundSpeed = 150;
@@ -127,7 +128,7 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
     }
 
     const double a = m_speedFormula[0], b = m_speedFormula[1], c = m_speedFormula[2];
-    if(g_features.getFeature(Qvc::GameDoubleSpeed) && a != -1 && b != -1 && c != -1) {
+    if(doubleSpeed && a != -1 && b != -1 && c != -1) {
         int factor = 1;
         // The logarithm's argument itself must be positive; s > -b alone lets ln of a negative through.
         const double argument = speed / 2 + b;
@@ -144,6 +145,16 @@ int Creature::getStepDuration(bool ignoreDiagonal, Qvc::Direction direction)
     interval = std::max(interval, beat);
 
     return ignoreDiagonal ? interval : withDiagonalFactor(interval);
+}
+
+const Tile* Creature::stepTile(const Position& pos)
+{
+    if(m_stepTileStamp != g_map.getTilesStamp() || m_stepTilePosition != pos) {
+        m_stepTile = g_map.getTile(pos).get();
+        m_stepTilePosition = pos;
+        m_stepTileStamp = g_map.getTilesStamp();
+    }
+    return m_stepTile;
 }
 
 int Creature::withDiagonalFactor(int plainDuration) const
@@ -172,9 +183,16 @@ void Creature::nextWalkUpdate()
         m_walkUpdateEvent->cancel();
         m_walkUpdateEvent = nullptr;
     }
+    // The update's own step time serves for the next one's delay, unless a tile came or went meanwhile
+    // (the walking tile may be made on the square it is read from); an update of another class leaves none.
+    m_updateStepDuration = -1;
+    const uint64_t tilesStamp = g_map.getTilesStamp();
     updateWalk();
     if(!m_walking)
         return;
+    const int stepDuration = m_updateStepDuration >= 0 && g_map.getTilesStamp() == tilesStamp
+                                 ? withDiagonalFactor(m_updateStepDuration)
+                                 : getStepDuration();
     // Not held by its own update: the destructor cancels it, and a step is held by its walking tile.
     Creature* self = this;
     m_walkUpdateEvent = g_dispatcher.scheduleEvent(
@@ -183,13 +201,14 @@ void Creature::nextWalkUpdate()
             self->m_walkUpdateEvent = nullptr;
             self->nextWalkUpdate();
         },
-        getStepDuration() / 32);
+        stepDuration / 32);
 }
 
 void Creature::updateWalk()
 {
     // One tile lookup: the diagonal factor is all that tells the two durations apart.
     const int plainDuration = getStepDuration(true);
+    m_updateStepDuration = plainDuration;
     const int divisor = plainDuration / 32;
     const int64_t elapsed = m_walkTimer.elapsedMillis();
     // A step shorter than 32 ms has covered its tile at its first update.
@@ -264,21 +283,24 @@ void Creature::updateWalkingTile()
 {
     const int pixelX = m_walkOffset.x - getDisplacementX() + 63;
     const int pixelY = m_walkOffset.y - getDisplacementY() + 63;
-    // Most updates find the tile of the update before: no reference is taken until it changes.
-    Tile* newWalkingTile = nullptr;
+    Position walkingPosition;
     bool found = false;
     for(int xi = -1; xi <= 1 && !found; ++xi) {
         for(int yi = -1; yi <= 1 && !found; ++yi) {
             const int left = 32 * (xi + 1), top = 32 * (yi + 1);
             if(pixelX >= left && pixelX <= left + 31 && pixelY >= top && pixelY <= top + 31) {
-                newWalkingTile = g_map
-                                     .getOrCreateTile(Position(m_position.x + xi, m_position.y + yi,
-                                                               static_cast<int16_t>(m_position.z)))
-                                     .get();
+                walkingPosition = Position(m_position.x + xi, m_position.y + yi, static_cast<int16_t>(m_position.z));
                 found = true;
             }
         }
     }
+    // Most updates find the tile of the update before: while no tile came or went, it is still the one there.
+    if(found && m_walkingTile && m_walkingTileStamp == g_map.getTilesStamp() &&
+       m_walkingTile->getPosition() == walkingPosition)
+        return;
+    // No reference is taken until the tile changes.
+    Tile* newWalkingTile = found ? g_map.getOrCreateTile(walkingPosition).get() : nullptr;
+    m_walkingTileStamp = g_map.getTilesStamp();
 
     if(newWalkingTile == m_walkingTile.get())
         return;

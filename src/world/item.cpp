@@ -75,6 +75,9 @@ void Item::setId(uint32_t id)
     m_clientId = g_things.validDatIdOrZero(id, ThingCategoryItem);
     m_serverId = g_things.findItemTypeByClientId(m_clientId)->getServerId();
     m_typeStamp = 0;
+    // An item on the map changes its tile's answers; which tiles hold it, the item does not know.
+    if(m_position.isMapPosition())
+        g_things.renewTypesStamp();
 }
 
 void Item::resolveType()

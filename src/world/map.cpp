@@ -35,6 +35,7 @@ void Map::clean()
     cleanDynamicThings();
     for(auto& blocks : m_tileBlocks)
         blocks.clear();
+    ++m_tilesStamp;
     m_waypoints.clear();
     g_towns.clear();
     g_towns.releaseNullTown();
@@ -179,6 +180,7 @@ const TilePtr& Map::createTile(const Position& pos)
         return g_nullTile;
     TilePtr& tile = m_tileBlocks[pos.z][blockIndex(pos)].tiles[tileIndex(pos)];
     tile = TilePtr(new Tile(pos));
+    ++m_tilesStamp;
     return tile;
 }
 
@@ -187,8 +189,10 @@ const TilePtr& Map::getOrCreateTile(const Position& pos)
     if(!pos.isMapPosition())
         return g_nullTile;
     TilePtr& tile = m_tileBlocks[pos.z][blockIndex(pos)].tiles[tileIndex(pos)];
-    if(!tile)
+    if(!tile) {
         tile = TilePtr(new Tile(pos));
+        ++m_tilesStamp;
+    }
     return tile;
 }
 
@@ -224,8 +228,10 @@ void Map::removeTileAt(const Position& pos)
         return;
     auto& blocks = m_tileBlocks[pos.z];
     const auto it = blocks.find(blockIndex(pos));
-    if(it != blocks.end())
+    if(it != blocks.end()) {
         it->second.tiles[tileIndex(pos)] = nullptr;
+        ++m_tilesStamp;
+    }
 }
 
 void Map::cleanTile(const Position& pos)

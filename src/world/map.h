@@ -72,6 +72,9 @@ public:
     const TilePtr& getOrCreateTile(const Position& pos);
     const TilePtr& getTile(const Position& pos) const;
     std::list<TilePtr> getTiles(int floor = -1) const;
+    // Renewed whenever a tile is put on a square or taken off one: a tile found under one stamp is still
+    // the one on its square, and still held by the map.
+    uint64_t getTilesStamp() const { return m_tilesStamp; }
     void removeTileAt(const Position& pos);
     void cleanTile(const Position& pos);
     void notifyTileChanged(const Position& pos);
@@ -188,6 +191,7 @@ private:
     Position m_centralPosition;
     stdext::packed_attribute_map m_attribs;
     AwareRange m_awareRange;
+    uint64_t m_tilesStamp = 1;
 };
 
 extern Map g_map;

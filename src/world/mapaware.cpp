@@ -97,9 +97,10 @@ void Map::removeUnawareThings()
             for(TilePtr& tile : it->second.tiles) {
                 if(!tile)
                     continue;
-                if(!isAwareOfPosition(tile->getPosition()))
+                if(!isAwareOfPosition(tile->getPosition())) {
                     tile = nullptr;
-                else
+                    ++m_tilesStamp;
+                } else
                     empty = false;
             }
             it = empty ? blocks.erase(it) : std::next(it);

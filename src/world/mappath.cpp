@@ -31,7 +31,8 @@ public:
     };
     struct Square {
         int node = -1;
-        int speed = 100;
+        // Ground speeds are 16-bit, minimap ones at most 2550.
+        uint16_t speed = 100;
         uint8_t flags = 0;
     };
 
@@ -209,6 +210,17 @@ Map::findPath(const Position& startPos, const Position& goalPos, int maxComplexi
 
         const Position currentPos = nodes[current].pos;
         const float currentCost = nodes[current].cost;
+        // First the neighbours' squares, with the tiles not learnt yet fetched together: each tile is a
+        // cache miss of its own, and they overlap only when asked for before any is read.
+        struct Neighbor {
+            Position pos;
+            SquareTable::Square* square;
+            const Tile* tile;
+            bool aware;
+            int step;
+        };
+        Neighbor around[8];
+        int aroundCount = 0;
         for(int dx = -1; dx <= 1; ++dx) {
             for(int dy = -1; dy <= 1; ++dy) {
                 if(dx == 0 && dy == 0)
@@ -216,69 +228,81 @@ Map::findPath(const Position& startPos, const Position& goalPos, int maxComplexi
                 const Position neighbor(currentPos.x + dx, currentPos.y + dy, currentPos.z);
                 if(!neighbor.isMapPosition())
                     continue;
-
                 SquareTable::Square& square = table.find(neighbor);
-                if(!(square.flags & SquareTable::Known)) {
-                    bool hasCreature = false, notWalkable = true, notPathable = true, seen = true;
-                    int speed = 100;
-                    if(isAwareOfPosition(neighbor)) {
-                        // Neighbours mostly share the block of the one before.
-                        const uint32_t index = blockIndex(neighbor);
-                        if(index != lastIndex) {
-                            const auto it = blocks->find(index);
-                            lastBlock = it == blocks->end() ? nullptr : &it->second;
-                            lastIndex = index;
-                        }
-                        if(const Tile* tile = lastBlock ? lastBlock->tiles[tileIndex(neighbor)].get() : nullptr)
-                            tile->getPathProperties(hasCreature, notWalkable, notPathable, speed);
-                    } else {
-                        const MinimapTile record = g_minimap.getTile(neighbor);
-                        notWalkable = !record.isWalkable();
-                        notPathable = !record.isPathable();
-                        seen = record.hasFlag(MinimapTileWasSeen) || notWalkable || notPathable;
-                        speed = record.getSpeed();
+                const Tile* tile = nullptr;
+                bool aware = false;
+                if(!(square.flags & SquareTable::Known) && (aware = isAwareOfPosition(neighbor))) {
+                    // Neighbours mostly share the block of the one before.
+                    const uint32_t index = blockIndex(neighbor);
+                    if(index != lastIndex) {
+                        const auto it = blocks->find(index);
+                        lastBlock = it == blocks->end() ? nullptr : &it->second;
+                        lastIndex = index;
                     }
-                    square.flags = SquareTable::Known | (seen ? SquareTable::Seen : 0) |
-                                   (hasCreature ? SquareTable::HasCreature : 0) |
-                                   (notWalkable ? SquareTable::NotWalkable : 0) |
-                                   (notPathable ? SquareTable::NotPathable : 0);
-                    square.speed = speed;
+                    if((tile = lastBlock ? lastBlock->tiles[tileIndex(neighbor)].get() : nullptr))
+                        tile->prefetchPathProperties();
                 }
-                const bool seen = square.flags & SquareTable::Seen;
-                const bool hasCreature = square.flags & SquareTable::HasCreature;
-                const bool notWalkable = square.flags & SquareTable::NotWalkable;
-                const bool notPathable = square.flags & SquareTable::NotPathable;
-                const int speed = square.speed;
-
-                if(!seen) {
-                    if(!(flags & Qvc::PathFindAllowNotSeenTiles))
-                        continue;
-                } else {
-                    const bool isGoal = neighbor == goalPos;
-                    if(!isGoal && ((hasCreature && !(flags & Qvc::PathFindAllowCreatures)) ||
-                                   (notPathable && !(flags & Qvc::PathFindAllowNonPathable))))
-                        continue;
-                    if(notWalkable && !(flags & Qvc::PathFindAllowNonWalkable))
-                        continue;
-                }
-
-                const Qvc::Direction dir = StepDirections[(dx + 1) * 3 + (dy + 1)];
-                const int walkFactor = dx != 0 && dy != 0 ? 3 : 1;
-                const float cost = currentCost + float(speed * walkFactor) / 100.0f;
-
-                if(square.node >= 0 && nodes[square.node].cost <= cost)
-                    continue;
-                if(square.node < 0)
-                    square.node = newNode(neighbor);
-                const int n = square.node;
-                Node& node = nodes[n];
-                node.prev = current;
-                node.cost = cost;
-                const float ddx = float(goalPos.x - neighbor.x), ddy = float(goalPos.y - neighbor.y);
-                node.totalCost = cost + std::sqrt(ddx * ddx + ddy * ddy);
-                node.dir = dir;
-                heap.push(n, node.totalCost);
+                around[aroundCount++] = Neighbor{neighbor, &square, tile, aware, (dx + 1) * 3 + (dy + 1)};
             }
+        }
+
+        for(int a = 0; a < aroundCount; ++a) {
+            const Position& neighbor = around[a].pos;
+            SquareTable::Square& square = *around[a].square;
+            const int step = around[a].step;
+            if(!(square.flags & SquareTable::Known)) {
+                bool hasCreature = false, notWalkable = true, notPathable = true, seen = true;
+                int speed = 100;
+                if(around[a].aware) {
+                    if(const Tile* tile = around[a].tile)
+                        tile->getPathProperties(hasCreature, notWalkable, notPathable, speed);
+                } else {
+                    const MinimapTile record = g_minimap.getTile(neighbor);
+                    notWalkable = !record.isWalkable();
+                    notPathable = !record.isPathable();
+                    seen = record.hasFlag(MinimapTileWasSeen) || notWalkable || notPathable;
+                    speed = record.getSpeed();
+                }
+                square.flags =
+                    SquareTable::Known | (seen ? SquareTable::Seen : 0) | (hasCreature ? SquareTable::HasCreature : 0) |
+                    (notWalkable ? SquareTable::NotWalkable : 0) | (notPathable ? SquareTable::NotPathable : 0);
+                square.speed = static_cast<uint16_t>(speed);
+            }
+            const bool seen = square.flags & SquareTable::Seen;
+            const bool hasCreature = square.flags & SquareTable::HasCreature;
+            const bool notWalkable = square.flags & SquareTable::NotWalkable;
+            const bool notPathable = square.flags & SquareTable::NotPathable;
+            const int speed = square.speed;
+
+            if(!seen) {
+                if(!(flags & Qvc::PathFindAllowNotSeenTiles))
+                    continue;
+            } else {
+                const bool isGoal = neighbor == goalPos;
+                if(!isGoal && ((hasCreature && !(flags & Qvc::PathFindAllowCreatures)) ||
+                               (notPathable && !(flags & Qvc::PathFindAllowNonPathable))))
+                    continue;
+                if(notWalkable && !(flags & Qvc::PathFindAllowNonWalkable))
+                    continue;
+            }
+
+            const Qvc::Direction dir = StepDirections[step];
+            // The four corners of the 3 x 3 offsets are the diagonals.
+            const int walkFactor = (step & 1) == 0 ? 3 : 1;
+            const float cost = currentCost + float(speed * walkFactor) / 100.0f;
+
+            if(square.node >= 0 && nodes[square.node].cost <= cost)
+                continue;
+            if(square.node < 0)
+                square.node = newNode(neighbor);
+            const int n = square.node;
+            Node& node = nodes[n];
+            node.prev = current;
+            node.cost = cost;
+            const float ddx = float(goalPos.x - neighbor.x), ddy = float(goalPos.y - neighbor.y);
+            node.totalCost = cost + std::sqrt(ddx * ddx + ddy * ddy);
+            node.dir = dir;
+            heap.push(n, node.totalCost);
         }
         current = heap.empty() ? -1 : heap.pop();
     }

@@ -10,6 +10,7 @@
 #include "stdext/exception.h"
 #include "stdext/format.h"
 #include "world/gamefeatures.h"
+#include "world/thingtypemanager.h"
 
 namespace {
 
@@ -449,6 +450,8 @@ void ThingType::setPathable(bool pathable)
         m_attrs.reset(ThingAttrNotPathable);
     else
         m_attrs.set(ThingAttrNotPathable);
+    // Tiles keep what their items' types answer.
+    g_things.renewTypesStamp();
 }
 
 uint16_t ThingType::value(ThingAttr attr) const

@@ -73,14 +73,15 @@ public:
         return id < types.size() ? types[id].get() : m_nullThingType.get();
     }
     const ItemTypeList& getItemTypes() const { return m_itemTypes; }
-    // Renewed whenever the lists may let types go: what a thing remembers of them is valid under one stamp.
+    // Renewed whenever the lists may let types go, or a type or an item changes what it answers in place:
+    // what a thing or a tile remembers of them is valid under one stamp.
     uint32_t getTypesStamp() const { return m_typesStamp; }
+    void renewTypesStamp() { m_typesStamp = m_typesStamp == UINT32_MAX ? 1 : m_typesStamp + 1; }
 
 private:
     void readQvb(const std::string& file);
     void readXml(const std::string& file);
     void parseItemTypeIds(TiXmlElement* element);
-    void renewTypesStamp() { m_typesStamp = m_typesStamp == UINT32_MAX ? 1 : m_typesStamp + 1; }
 
     ThingTypeList m_thingTypes[ThingLastCategory];
     ItemTypeList m_reverseItemTypes;

@@ -7,8 +7,16 @@
 #include "world/gamefeatures.h"
 #include "world/item.h"
 #include "world/map.h"
+#include "world/thingtypemanager.h"
 
 namespace {
+
+// The kept path answers of a stack of items; a stack with a creature keeps only that it has one.
+enum : uint8_t {
+    PathNotWalkable = 1,
+    PathNotPathable = 2,
+    PathHasCreature = 4
+};
 
 // Not ground, ground border, on-bottom or on-top.
 bool isPlain(Thing* thing)
@@ -56,6 +64,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         } else if(stackPos > m_thingCount)
             stackPos = m_thingCount;
         compactarray::insert(m_things, m_thingCount, stackPos, thing);
+        forgetPathProperties();
         if(m_thingCount > MaxThings)
             removeThing(m_things[MaxThings]);
     }
@@ -76,8 +85,10 @@ bool Tile::removeThing(ThingPtr thing)
             compactarray::erase(m_effects, m_effectCount, index);
     } else {
         const int index = compactarray::find(m_things, m_thingCount, thing);
-        if((removed = index >= 0))
+        if((removed = index >= 0)) {
             compactarray::erase(m_things, m_thingCount, index);
+            forgetPathProperties();
+        }
     }
     thing->onDisappear();
     if(thing->isTranslucent())
@@ -262,13 +273,11 @@ ItemPtr Tile::getGround() const
     return nullptr;
 }
 
-// Asked by every step update: the item's type is taken directly, once.
+// Asked by every step update: kept with the path answers, which a creature on the stack does not change.
 int Tile::getGroundSpeed() const
 {
-    if(m_thingCount == 0 || !m_things[0]->isItem())
-        return 100;
-    const ThingType* type = static_cast<Item*>(m_things[0].get())->Item::rawGetThingType();
-    return type->isGround() ? type->getGroundSpeed() : 100;
+    keepPathAnswers();
+    return m_pathSpeed;
 }
 
 uint8_t Tile::getMinimapColorByte() const
@@ -312,7 +321,34 @@ bool Tile::isWalkable(bool ignoreCreatures) const
     return true;
 }
 
+void Tile::keepPathAnswers() const
+{
+    const uint32_t stamp = g_things.getTypesStamp();
+    if(m_pathStamp == stamp)
+        return;
+    bool hasCreature = false, notWalkable = false, notPathable = false;
+    int speed = 100;
+    readPathProperties(hasCreature, notWalkable, notPathable, speed);
+    m_pathFlags =
+        hasCreature ? PathHasCreature : (notWalkable ? PathNotWalkable : 0) | (notPathable ? PathNotPathable : 0);
+    m_pathSpeed = static_cast<uint16_t>(speed);
+    m_pathStamp = stamp;
+}
+
 void Tile::getPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const
+{
+    keepPathAnswers();
+    if(m_pathFlags & PathHasCreature) {
+        readPathProperties(hasCreature, notWalkable, notPathable, speed);
+        return;
+    }
+    hasCreature = false;
+    notWalkable = m_pathFlags & PathNotWalkable;
+    notPathable = m_pathFlags & PathNotPathable;
+    speed = m_pathSpeed;
+}
+
+void Tile::readPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const
 {
     hasCreature = notPathable = false;
     speed = 100;

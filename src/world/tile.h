@@ -66,9 +66,12 @@ public:
     bool hasElevation(int elevation = 1) const { return getElevation() >= elevation; }
 
     bool isWalkable(bool ignoreCreatures = false) const;
-    // What path finding asks of the square, in one walk of the stack: a creature, not walkable (creatures
-    // counted), not pathable, and the ground speed.
+    // What path finding asks of the square: a creature, not walkable (creatures counted), not pathable, and
+    // the ground speed. A stack of items is walked once and its answers kept until the stack or the types
+    // change; creatures change without the tile knowing, so a stack holding one is walked every time.
     void getPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const;
+    // A search asks many tiles at once: each one's answers are fetched before they are read.
+    void prefetchPathProperties() const { __builtin_prefetch(&m_pathStamp); }
     bool isHouseTile() const { return m_houseId != 0 && (m_flags & TILESTATE_HOUSE) == TILESTATE_HOUSE; }
     bool isFullGround() const;
     bool isFullyOpaque() const;
@@ -101,6 +104,10 @@ public:
 
 private:
     void checkTranslucentLight();
+    // The path answers and the ground speed read from the stack, and kept under the types stamp.
+    void readPathProperties(bool& hasCreature, bool& notWalkable, bool& notPathable, int& speed) const;
+    void keepPathAnswers() const;
+    void forgetPathProperties() { m_pathStamp = 0; }
     void drawBottom(const Point& dest, float scaleFactor, int drawFlags, bool animate, LightView* lightView);
     Size drawItems(const Point& dest, float scaleFactor, bool animate, LightView* lightView);
     void drawCreatures(const Point& dest, float scaleFactor, bool animate, LightView* lightView);
@@ -115,7 +122,13 @@ private:
     uint8_t m_thingCount = 0;
     uint8_t m_drawElevation = 0;
     uint8_t m_minimapColor = 0;
-    bool m_selected = false;
+    // Bits, so that the kept path answers fit in the tile's padding.
+    bool m_selected : 1 = false;
+    mutable uint8_t m_pathFlags : 3 = 0;
+    mutable uint16_t m_pathSpeed = 100;
+    // The types stamp the kept path answers were read under; 0, which no stamp is, when there are none.
+    // Beside the other answers, in one cache line whatever the tile's address.
+    mutable uint32_t m_pathStamp = 0;
     uint32_t m_flags = 0;
     uint32_t m_houseId = 0;
 };

@@ -387,6 +387,38 @@ TEST_F(CreatureWalkTest, ASpeedChangeTakesEffectMidStep)
     EXPECT_EQ(c->getWalkOffset(), Point(0, 0));
 }
 
+TEST_F(CreatureWalkTest, TheStepTimeAndTheWalkingTileFollowTheTilesTheyAreReadFrom)
+{
+    useClientVersion(860);
+    tileWith(b, {SlowGround});
+    const MonsterPtr c = stepping(a, b);
+
+    // The destination's ground taken off and put back, then its tile replaced, then gone.
+    const ThingPtr ground = g_map.getTile(b)->getThing(0);
+    ASSERT_EQ(c->getStepDuration(), 681);
+    g_map.getTile(b)->removeThing(ground);
+    EXPECT_EQ(c->getStepDuration(), 454) << "the creature first: speed 100";
+    g_map.getTile(b)->addThing(ground, 0);
+    EXPECT_EQ(c->getStepDuration(), 681);
+    tileWith(b, {Ground});
+    EXPECT_EQ(c->getStepDuration(), 454) << "a new tile of speed 100";
+    g_map.removeTileAt(b);
+    EXPECT_EQ(c->getStepDuration(), 50) << "no tile: 1000 / 220 raised to the beat";
+    tileWith(b, {SlowGround});
+    EXPECT_EQ(c->getStepDuration(), 681);
+
+    // A new tile on the square the picture covers: the next update moves the creature onto it.
+    after(21);
+    ASSERT_EQ(c->getWalkingTile(), g_map.getTile(b));
+    const TilePtr replaced = g_map.getTile(b);
+    tileWith(b, {SlowGround});
+    after(21);
+    EXPECT_EQ(c->getWalkingTile(), g_map.getTile(b));
+    EXPECT_EQ(g_map.getTile(b)->getWalkingCreatures(), std::vector<CreaturePtr>{c});
+    EXPECT_TRUE(replaced->getWalkingCreatures().empty());
+    c->stopWalk();
+}
+
 TEST_F(CreatureWalkTest, AWalkerNobodyHoldsGoesAndItsUpdatesNeverRun)
 {
     // Off the map: no walking tile holds it, and its updates do not either.

@@ -173,3 +173,54 @@ TEST_F(PathTest, NoWayRoundAWallThroughSquaresOffTheMap)
     EXPECT_EQ(result(Position(0, 1, 7), Position(0, 3, 7), Qvc::PathFindAllowNotSeenTiles), Qvc::PathFindResultNoWay);
     EXPECT_EQ(result(Position(0, 1, 7), Position(4, 0, 7), Qvc::PathFindAllowNotSeenTiles), Qvc::PathFindResultOk);
 }
+
+TEST_F(PathTest, AnswersKeptByATileFollowItsStackTypesAndCreatures)
+{
+    // One way only, through the middle square: each search after a change must see the change.
+    g_map.setCentralPosition(Position(1000, 1000, 7));
+    drawMap(Position(1000, 1000, 7), {"..."});
+    const Position start(1000, 1000, 7), middle(1001, 1000, 7), goal(1002, 1000, 7);
+    const TilePtr& tile = g_map.getTile(middle);
+    const auto open = [&](int flags = 0) { return result(start, goal, flags) == Qvc::PathFindResultOk; };
+    ASSERT_TRUE(open());
+
+    const ItemPtr wall = item(Wall);
+    tile->addThing(wall, -1);
+    EXPECT_FALSE(open()) << "a wall put on";
+    tile->removeThing(wall);
+    EXPECT_TRUE(open()) << "the wall taken off";
+
+    const ItemPtr notPathable = item(NotPathable);
+    tile->addThing(notPathable, -1);
+    EXPECT_FALSE(open());
+    ThingType* notPathableType = g_things.rawGetListedType(NotPathable, ThingCategoryItem);
+    notPathableType->setPathable(true);
+    EXPECT_TRUE(open()) << "its type made pathable";
+    notPathableType->setPathable(false);
+    EXPECT_FALSE(open());
+    tile->removeThing(notPathable);
+
+    const ItemPtr loose = item(Loose);
+    tile->addThing(loose, -1);
+    EXPECT_TRUE(open());
+    loose->setId(Wall);
+    EXPECT_FALSE(open()) << "an item on the tile turned into a wall";
+    loose->setId(Loose);
+    EXPECT_TRUE(open());
+
+    // Creatures change without the tile knowing: their part is asked at every search.
+    const MonsterPtr m = monster(1);
+    g_map.addThing(m, middle, -1);
+    EXPECT_FALSE(open(Qvc::PathFindAllowCreatures)) << "a visible monster blocks";
+    m->setOutfit(invisibleOutfit());
+    EXPECT_TRUE(open(Qvc::PathFindAllowCreatures)) << "turned invisible where it stands";
+    EXPECT_FALSE(open()) << "still a creature there";
+    g_map.removeThing(m);
+    EXPECT_TRUE(open());
+
+    // Data loaded again: the loose item's id now names a wall.
+    DatBuilder dat = mapDat();
+    dat.items[Loose - Ground] = entryWith({12});
+    ASSERT_TRUE(loadDat(dat));
+    EXPECT_FALSE(open()) << "the types changed under the tile";
+}
