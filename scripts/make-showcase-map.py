@@ -2,7 +2,8 @@
 """Writes the showcase's world map into workdir/modules/showcase/: world.qvbm and world-houses.xml. The map is a
 19 x 15 field around (109, 107, 7): grass with a pond, trees, and a walled house of 3 x 3 wooden floor tiles lit by a
 lamp, its door in the south wall; one town, "Showcase", whose temple is the centre. Item ids and the item types'
-version are those of make-showcase-world.py, which writes the data files the map is read with."""
+version are those of make-showcase-world.py, which writes the data files the map is read with. Another module
+directory to write into may be named."""
 import importlib.util
 import os
 import sys
@@ -77,8 +78,7 @@ def houses():
             f'rent="100" townid="{TOWN_ID}" size="{len(INSIDE)}" guildhall="0" />\n</houses>\n')
 
 
-def main():
-    out = os.path.join(ROOT, 'workdir', 'modules', 'showcase')
+def main(out=os.path.join(ROOT, 'workdir', 'modules', 'showcase')):
     with open(os.path.join(out, 'world.qvbm'), 'wb') as f:
         f.write(qvbm())
     with open(os.path.join(out, 'world-houses.xml'), 'w') as f:
@@ -86,4 +86,5 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    # Another module directory to write into may be named.
+    main(*sys.argv[1:2])

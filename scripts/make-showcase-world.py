@@ -3,9 +3,11 @@
 world.spr and world.dat in the formats of the script suites' generator (tests/scriptapi/lua/world/make-world.py),
 whose writers it uses, and world.qvb, the item types the map file names. The item ids (client and server alike)
 are the ITEMS table's, from 100: grass, water (grounds), wall, tree, lamp (light 6 in colour 215), floor (a wooden
-ground); make-showcase-map.py takes them from here. Creature 1: a 1 x 1 figure, one layer, four directions."""
+ground); make-showcase-map.py takes them from here. Creature 1: a 1 x 1 figure, one layer, four directions. Another
+module directory to write into may be named."""
 import importlib.util
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -93,7 +95,7 @@ def qvb():
     return u32(0) + node(root, *[item(ID[name], name.encode()) for name, _, _ in ITEMS])
 
 
-def main():
+def main(module=os.path.join(ROOT, 'workdir', 'modules', 'showcase')):
     sprites = [picture(draw) for _, _, draw in ITEMS] + [picture(figure(d)) for d in range(4)]
     data = world.spr([world.record(world.runs(s)) for s in sprites])
     one = lambda sprite: world.group(1, 1, 1, 1, 1, 1, 1, [sprite])
@@ -101,7 +103,7 @@ def main():
     first = len(ITEMS) + 1
     creature = world.entry([], (0, world.group(1, 1, 1, 4, 1, 1, 1, list(range(first, first + 4)))), grouped=True)
     head = u32(0x7E5A0101) + u16(99 + len(items)) + u16(CREATURE) + u16(0) + u16(0)
-    out = os.path.join(ROOT, 'workdir', 'modules', 'showcase', 'world')
+    out = os.path.join(module, 'world')
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, 'world.spr'), 'wb') as f:
         f.write(data)
@@ -112,4 +114,5 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    # Another module directory to write into may be named.
+    main(*sys.argv[1:2])
