@@ -144,7 +144,11 @@ struct Scene {
         std::ofstream(dir / "mapview.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "mapview.dat", std::ios::binary) << datFile();
         writeFont(dir);
-        g_resources.init(nullptr);
+        static const bool resources = [] {
+            g_resources.init(nullptr);
+            return true;
+        }();
+        (void)resources;
         g_resources.addSearchPath(dir.string());
         benchLuaUp();
         // Creatures and tiles tell their scripts of changes: the classes must be there.
@@ -156,6 +160,7 @@ struct Scene {
         g_things.init();
         up = g_sprites.loadSpr("/mapview") && g_things.loadDat("/mapview") &&
              (g_fonts.fontExists(kFont) || g_fonts.importFont(std::string("/") + kFont));
+        g_resources.removeSearchPath(dir.string());
         std::filesystem::remove_all(dir);
         if(!up)
             return;
