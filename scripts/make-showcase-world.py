@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the showcase's world data, at client version 1098, into workdir/modules/showcase/world/:
 world.spr and world.dat in the formats of the script suites' generator (tests/scriptapi/lua/world/make-world.py),
-whose writers it uses. Items from 100: grass, water (grounds), wall, tree, lamp (light 6 in colour 215);
-creature 1: a 1 x 1 figure, one layer, four directions."""
+whose writers it uses, and world.qvb, the item types the map file names. The item ids (client and server alike)
+are the ITEMS table's, from 100: grass, water (grounds), wall, tree, lamp (light 6 in colour 215), floor (a wooden
+ground); make-showcase-map.py takes them from here. Creature 1: a 1 x 1 figure, one layer, four directions. Another
+module directory to write into may be named."""
 import importlib.util
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -12,6 +15,7 @@ spec = importlib.util.spec_from_file_location('makeworld', os.path.join(ROOT, 't
                                                                            'make-world.py'))
 world = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(world)
+u8, u16, u32, node = world.u8, world.u16, world.u32, world.node
 
 
 def picture(fn):
@@ -47,6 +51,11 @@ def lamp(x, y):
     return (255, 230, 120) if dx * dx + dy * dy < 25 else None
 
 
+def floor(x, y):
+    seam = y % 8 == 7 or (x + 11 * (y // 8)) % 32 == 0
+    return (90, 60, 35) if seam else (150, 105, 60 + (x * 5 + y // 8 * 9) % 14)
+
+
 def figure(direction):
     def draw(x, y):
         dx, dy = x - 16, y - 8
@@ -60,27 +69,50 @@ def figure(direction):
     return draw
 
 
-def main():
-    sprites = [picture(f) for f in (grass, water, wall, tree, lamp)] + [picture(figure(d)) for d in range(4)]
+# Attribute codes below 16 are written as they are; the light (21) as 22.
+GROUND, ON_TOP, NOT_WALKABLE, NOT_MOVEABLE, BLOCK_PROJECTILE, LIGHT = 0, 3, 12, 13, 14, 22
+
+# name, dat attributes, picture: ids from 100 in this order.
+ITEMS = [
+    ('grass', [(GROUND, u16(150))], grass),
+    ('water', [(GROUND, u16(300)), (NOT_WALKABLE, b'')], water),
+    ('wall', [(NOT_WALKABLE, b''), (NOT_MOVEABLE, b''), (BLOCK_PROJECTILE, b'')], wall),
+    ('tree', [(NOT_WALKABLE, b''), (NOT_MOVEABLE, b''), (ON_TOP, b'')], tree),
+    ('lamp', [(NOT_MOVEABLE, b''), (LIGHT, u16(6) + u16(215))], lamp),
+    ('floor', [(GROUND, u16(120))], floor),
+]
+ID = {name: 100 + i for i, (name, _, _) in enumerate(ITEMS)}
+CREATURE = 1
+
+
+def qvb():
+    """Item types for version 1098 (3.57), server id = client id, each named."""
+    def item(id, name):
+        attrs = u8(16) + u16(2) + u16(id) + u8(17) + u16(2) + u16(id) + u8(18) + u16(len(name)) + name
+        return node(u8(1) + u32(0) + attrs)
+
+    root = u8(0) + u32(0) + u8(1) + u16(140) + u32(3) + u32(57) + u32(0) + bytes(128)
+    return u32(0) + node(root, *[item(ID[name], name.encode()) for name, _, _ in ITEMS])
+
+
+def main(module=os.path.join(ROOT, 'workdir', 'modules', 'showcase')):
+    sprites = [picture(draw) for _, _, draw in ITEMS] + [picture(figure(d)) for d in range(4)]
     data = world.spr([world.record(world.runs(s)) for s in sprites])
     one = lambda sprite: world.group(1, 1, 1, 1, 1, 1, 1, [sprite])
-    u16 = world.u16
-    items = [
-        world.entry([(0, u16(150))], one(1)),
-        world.entry([(0, u16(300)), (12, b'')], one(2)),
-        world.entry([(12, b''), (14, b'')], one(3)),
-        world.entry([(12, b''), (3, b'')], one(4)),
-        world.entry([(22, u16(6) + u16(215))], one(5)),
-    ]
-    creature = world.entry([], (0, world.group(1, 1, 1, 4, 1, 1, 1, [6, 7, 8, 9])), grouped=True)
-    head = world.u32(0x7E5A0101) + u16(99 + len(items)) + u16(1) + u16(0) + u16(0)
-    out = os.path.join(ROOT, 'workdir', 'modules', 'showcase', 'world')
+    items = [world.entry(attrs, one(i + 1)) for i, (_, attrs, _) in enumerate(ITEMS)]
+    first = len(ITEMS) + 1
+    creature = world.entry([], (0, world.group(1, 1, 1, 4, 1, 1, 1, list(range(first, first + 4)))), grouped=True)
+    head = u32(0x7E5A0101) + u16(99 + len(items)) + u16(CREATURE) + u16(0) + u16(0)
+    out = os.path.join(module, 'world')
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, 'world.spr'), 'wb') as f:
         f.write(data)
     with open(os.path.join(out, 'world.dat'), 'wb') as f:
         f.write(head + b''.join(items) + creature)
+    with open(os.path.join(out, 'world.qvb'), 'wb') as f:
+        f.write(qvb())
 
 
 if __name__ == '__main__':
-    main()
+    # Another module directory to write into may be named.
+    main(*sys.argv[1:2])

@@ -308,13 +308,20 @@ TEST_F(QvbmTest, HostileFilesLogWithoutACrash)
 
 namespace {
 
-// The showcase's checked-in map over the world files the script suites load.
+// The showcase's checked-in map over its own checked-in data files (ids of scripts/make-showcase-world.py).
 TEST_F(QvbmTest, TheShowcaseMapLoadsWithItsTownAndHouse)
 {
-    const std::string world = std::string(QV_SOURCE_DIR) + "/tests/scriptapi/lua/world/";
+    enum ShowcaseItem : int {
+        Grass = 100,
+        Water,
+        Wall,
+        Tree,
+        Lamp,
+        Floor
+    };
     const std::string showcase = std::string(QV_SOURCE_DIR) + "/workdir/modules/showcase/";
-    write("world.dat", readFile(world + "world.dat"));
-    write("world.qvb", readFile(world + "world.qvb"));
+    write("world.dat", readFile(showcase + "world/world.dat"));
+    write("world.qvb", readFile(showcase + "world/world.qvb"));
     write("world.qvbm", readFile(showcase + "world.qvbm"));
     write("world-houses.xml", readFile(showcase + "world-houses.xml"));
     ASSERT_TRUE(g_things.loadDat("world.dat"));
@@ -323,14 +330,44 @@ TEST_F(QvbmTest, TheShowcaseMapLoadsWithItsTownAndHouse)
 
     EXPECT_TRUE(errorsDuring([] { g_map.loadQvbm("world.qvbm"); }).empty());
     g_houses.load(g_map.getHouseFile());
-    EXPECT_EQ(g_map.getTiles(7).size(), 16u * 12u);
+    EXPECT_EQ(g_map.getTiles(7).size(), 19u * 15u);
     ASSERT_TRUE(g_towns.getTown(1));
     EXPECT_EQ(g_towns.getTown(1)->getName(), "Showcase");
+    EXPECT_EQ(g_towns.getTown(1)->getPos(), Position(109, 107, 7));
     const HousePtr house = g_houses.getHouse(1);
     ASSERT_TRUE(house);
     EXPECT_EQ(house->getName(), "Showcase House");
     EXPECT_EQ(house->getTileCount(), 9u);
-    EXPECT_TRUE(g_map.getTile(Position(111, 104, 7))->isHouseTile());
+
+    // What lies where: grounds, walls, water, trees and the lamp, by the page's own types.
+    const struct {
+        const char* what;
+        Position pos;
+        int ground;
+        std::vector<int> items;
+        bool house;
+    } spots[] = {
+        {"the centre", Position(109, 107, 7), Grass, {}, false},
+        {"the pond", Position(113, 104, 7), Water, {}, false},
+        {"a tree", Position(106, 103, 7), Grass, {Tree}, false},
+        {"the house's north wall", Position(105, 108, 7), Grass, {Wall}, false},
+        {"the lamp inside", Position(105, 110, 7), Floor, {Lamp}, true},
+        {"a corner inside", Position(104, 109, 7), Floor, {}, true},
+        {"the door's gap", Position(105, 112, 7), Floor, {}, false},
+    };
+    for(const auto& spot : spots) {
+        SCOPED_TRACE(spot.what);
+        const TilePtr tile = g_map.getTile(spot.pos);
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(tile->getGround());
+        EXPECT_EQ(tile->getGround()->getId(), uint32_t(spot.ground));
+        std::vector<int> items;
+        for(const ItemPtr& item : tile->getItems())
+            if(item != tile->getGround())
+                items.push_back(int(item->getId()));
+        EXPECT_EQ(items, spot.items);
+        EXPECT_EQ(tile->isHouseTile(), spot.house);
+    }
 }
 
 } // namespace

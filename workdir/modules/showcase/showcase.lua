@@ -12,6 +12,12 @@ function Showcase.init()
   g_particles.importParticle('/showcase/sparkle')
   g_ui.importStyle('/showcase/styles')
 
+  -- Room for the window and the world beside it, in the middle of the display.
+  local size = { width = 1000, height = 560 }
+  local display = g_window.getDisplaySize()
+  g_window.resize(size)
+  g_window.move({ x = math.max(0, math.floor((display.width - size.width) / 2)),
+                  y = math.max(0, math.floor((display.height - size.height) / 2)) })
   -- The desktop fills the root, which needs anchors for that.
   local root = g_ui.getRootWidget()
   if not root:getLayout() then root:setLayout(UIAnchorLayout.create(root)) end
