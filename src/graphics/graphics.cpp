@@ -3,6 +3,12 @@
 
 #include <GL/glew.h>
 
+#include <cstdlib>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "core/logger.h"
 #include "graphics/fontmanager.h"
 #include "graphics/framebufferpool.h"
@@ -13,6 +19,16 @@
 
 void Graphics::init()
 {
+#ifdef __GLIBC__
+    // A software GL driver frees and takes back tens of megabytes of frame data every frame; at the C
+    // library's default trim threshold each frame hands the top of the heap back to the system and faults
+    // it in again, which costs more than the drawing. Up to 64 MB of freed memory stays with the process,
+    // unless the user tuned the threshold.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if(!std::getenv("MALLOC_TRIM_THRESHOLD_") && !(tunables && std::strstr(tunables, "trim_threshold")))
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    g_logger.info("GPU %s", getRenderer());
     g_logger.info("GPU %s", getRenderer());
     g_logger.info("OpenGL %s", getVersion());
 
