@@ -34,14 +34,6 @@ public:
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
 
     void parseMessage(const InputMessagePtr& msg);
-    // The requests the session sends (stand-ins until the client requests come).
-    void sendLogout();
-    void sendPing();
-    void sendPingBack();
-    void sendEnterGame();
-    void sendChangeFightModes(int fightMode, int chaseMode, bool safeFight, int pvpMode);
-    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
-    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
 
 protected:
     void onConnect() override;
