@@ -2,12 +2,17 @@
 #include "scriptapi/protocolgameapi.h"
 
 #include "game/protocolgame.h"
+#include "net/outputmessage.h"
 #include "scriptapi/bindingtable.h"
+#include "scriptapi/worldvaluecasts.h"
+#include "world/position.h"
 
 void registerProtocolGameApi()
 {
     bindClass<ProtocolGame, Protocol>({
         {"create", [] { return ProtocolGamePtr(new ProtocolGame); }},
         {"login", &ProtocolGame::login},
+        {"sendExtendedOpcode", &ProtocolGame::sendExtendedOpcode},
+        {"addPosition", &ProtocolGame::addPosition},
     });
 }

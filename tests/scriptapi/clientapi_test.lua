@@ -222,7 +222,7 @@ local pending = {
     'openTransactionHistory',
     why = 'only the versions, features and OS of the session yet' },
   { 'ProtocolGame',
-    'sendExtendedOpcode', 'addPosition', 'setMapDescription', 'setFloorDescription', 'setTileDescription',
+    'setMapDescription', 'setFloorDescription', 'setTileDescription',
     'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
     why = 'only the login yet' },
 }
