@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,8 @@ const int kVersions[] = {740,  760,  770,  780,  790,  840,  841,  845,  850,  8
 struct Target {
     Target() : acceptor(g_ioContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
     {
+        // The bindings live as long as the Lua state, whose memory the leak checker does not look into.
+        __lsan_disable();
         g_lua.init();
         registerNetworkClasses();
         registerGameApi();
@@ -67,6 +70,7 @@ struct Target {
         g_map.init();
         g_game.init();
         makeKey();
+        __lsan_enable();
     }
     tcp::acceptor acceptor;
 };
