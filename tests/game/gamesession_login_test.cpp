@@ -31,6 +31,9 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000001u);
     EXPECT_EQ(g_game.getServerBeat(), 100);
     EXPECT_TRUE(g_game.canReportBugs());
+    // The world sees the same player and beat.
+    EXPECT_EQ(SessionLink::localPlayer(), CreaturePtr(g_game.getLocalPlayer()));
+    EXPECT_EQ(SessionLink::serverBeat(), 100);
     g_game.forceLogout();
     const std::vector<std::string> lines = peer.finish();
     ASSERT_EQ(lines.size(), 5u);
@@ -39,6 +42,8 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     EXPECT_EQ(lines[3], "eof");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameEnd()"});
     EXPECT_EQ(g_game.getServerBeat(), 50);
+    EXPECT_EQ(SessionLink::serverBeat(), 50);
+    EXPECT_EQ(SessionLink::localPlayer(), nullptr);
     EXPECT_FALSE(g_game.canReportBugs());
 }
 

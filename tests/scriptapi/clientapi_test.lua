@@ -220,7 +220,7 @@ local pending = {
     'answerModalDialog', 'browseField', 'seekInContainer', 'getLastWalkDir', 'buyStoreOffer',
     'requestTransactionHistory', 'requestStoreOffers', 'openStore', 'transferCoins',
     'openTransactionHistory',
-    why = 'only the versions, features and OS of the session yet' },
+    why = 'only the session itself, its versions, features and OS yet' },
   { 'ProtocolGame',
     'setMapDescription', 'setFloorDescription', 'setTileDescription',
     'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
