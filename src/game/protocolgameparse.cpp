@@ -1,5 +1,7 @@
 // The game protocol's read loop: opcode after opcode until the message is exhausted, the script hook, one guard.
 #include <exception>
+#include <string>
+#include <typeinfo>
 
 #include "core/logger.h"
 #include "game/game.h"
@@ -14,7 +16,14 @@ namespace {
 // A hook that the object's class holds rather than the object itself.
 bool classHasOpcodeHook(const ProtocolGame& protocol)
 {
-    g_lua.getGlobalField(protocol.getClassName(), "onOpcode");
+    // The name is made once per class, not once per message.
+    static const std::type_info* type = nullptr;
+    static std::string name;
+    if(type != &typeid(protocol)) {
+        type = &typeid(protocol);
+        name = protocol.getClassName();
+    }
+    g_lua.getGlobalField(name, "onOpcode");
     const bool found = !g_lua.isNil();
     g_lua.pop();
     return found;
