@@ -1,6 +1,7 @@
 // The game protocol of one login: connecting, the login packet, the first frame's check and the read loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -146,9 +147,45 @@ private:
     void wipeCredentials();
     void parseOpcode(int opcode, const InputMessagePtr& msg);
 
+    // The opcode table: one parser per server opcode, null where there is none. Each topic's file
+    // files its rows through its own add...Parsers; the table is built once from them all.
+    using Parser = void (ProtocolGame::*)(const InputMessagePtr& msg);
+    using OpcodeTable = std::array<Parser, 256>;
+    static const OpcodeTable& opcodeTable();
+    static void addSessionParsers(OpcodeTable& table);
+
+    // Login and session messages (protocolgamesession.cpp).
+    void parseLoginOrPendingGame(const InputMessagePtr& msg);
+    void parseLogin(const InputMessagePtr& msg);
+    void parsePendingGame(const InputMessagePtr& msg);
+    void parseGMActions(const InputMessagePtr& msg);
+    void parseEnterGame(const InputMessagePtr& msg);
+    void parseUpdateNeeded(const InputMessagePtr& msg);
+    void parseLoginError(const InputMessagePtr& msg);
+    void parseLoginAdvice(const InputMessagePtr& msg);
+    void parseLoginWait(const InputMessagePtr& msg);
+    void parseLoginToken(const InputMessagePtr& msg);
+    // 0x1D and 0x1E: which is the server's ping and which its answer depends on feature 24.
+    void parsePingOpcode1D(const InputMessagePtr& msg);
+    void parsePingOpcode1E(const InputMessagePtr& msg);
+    void parsePing(const InputMessagePtr& msg);
+    void parsePingBack(const InputMessagePtr& msg);
+    void parseChallenge(const InputMessagePtr& msg);
+    void parseExtendedOpcode(const InputMessagePtr& msg);
+    // Read so that the next opcode is found; nothing is kept.
+    void parseIgnored19(const InputMessagePtr& msg);
+    void parseIgnored9D(const InputMessagePtr& msg);
+    void parseIgnored9E(const InputMessagePtr& msg);
+    void parseIgnoredA8(const InputMessagePtr& msg);
+    void parseIgnoredDF(const InputMessagePtr& msg);
+    void parseIgnoredE1(const InputMessagePtr& msg);
+    void parseIgnoredF2(const InputMessagePtr& msg);
+    void parseIgnoredF3(const InputMessagePtr& msg);
+    void parseIgnoredF5(const InputMessagePtr& msg);
+
     // Set by the server's messages as their parsers come.
     bool m_enableSendExtendedOpcode = false;
-    [[maybe_unused]] bool m_gameInitialized = false;
+    bool m_gameInitialized = false;
     [[maybe_unused]] bool m_mapKnown = false;
     bool m_firstRecv = true;
     bool m_loginSent = false;
