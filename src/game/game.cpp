@@ -9,6 +9,7 @@
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "stdext/exception.h"
+#include "stdext/string.h"
 #include "world/gamefeatures.h"
 #include "world/localplayer.h"
 
@@ -93,4 +94,17 @@ void Game::processConnectionError(const ProtocolGamePtr& protocol, const boost::
         m_protocolGame = nullptr;
         current->disconnect();
     }
+}
+
+std::string Game::formatCreatureName(const std::string& name) const
+{
+    std::string formatted = name;
+    if(getFeature(Qvc::GameCapitalisedNames))
+        stdext::ucwords(formatted);
+    return formatted;
+}
+
+void Game::processPlayerHelpersUpdate(int helpers)
+{
+    g_lua.callGlobalField("g_game", "onPlayerHelpersUpdate", helpers);
 }

@@ -4,6 +4,7 @@
 #include <boost/system/error_code.hpp>
 
 #include <functional>
+#include <string>
 
 #include "game/declarations.h"
 #include "world/const.h"
@@ -41,6 +42,10 @@ public:
 
     // Made at each login; null before the first and after the game ends.
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+
+    // Under feature 22 every word's first letter upper-cased.
+    std::string formatCreatureName(const std::string& name) const;
+    void processPlayerHelpersUpdate(int helpers);
 
     // Only the current game protocol's errors count.
     void processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error);

@@ -2,12 +2,24 @@
 #include "scriptapi/protocolgameapi.h"
 
 #include "game/protocolgame.h"
+#include "net/inputmessage.h"
 #include "scriptapi/bindingtable.h"
+#include "scriptapi/worldvaluecasts.h"
+#include "world/creature.h"
+#include "world/item.h"
 
 void registerProtocolGameApi()
 {
     bindClass<ProtocolGame, Protocol>({
         {"create", [] { return ProtocolGamePtr(new ProtocolGame); }},
         {"login", &ProtocolGame::login},
+        {"setMapDescription", &ProtocolGame::setMapDescription},
+        {"setFloorDescription", &ProtocolGame::setFloorDescription},
+        {"setTileDescription", &ProtocolGame::setTileDescription},
+        {"getOutfit", &ProtocolGame::getOutfit},
+        {"getThing", &ProtocolGame::getThing},
+        {"getCreature", &ProtocolGame::getCreature},
+        {"getItem", &ProtocolGame::getItem},
+        {"getPosition", &ProtocolGame::getPosition},
     });
 }

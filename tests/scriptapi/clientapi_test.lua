@@ -223,9 +223,8 @@ local pending = {
     'openTransactionHistory',
     why = 'only the versions, features and OS of the session yet' },
   { 'ProtocolGame',
-    'sendExtendedOpcode', 'addPosition', 'setMapDescription', 'setFloorDescription', 'setTileDescription',
-    'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
-    why = 'only the login yet' },
+    'sendExtendedOpcode', 'addPosition',
+    why = 'only the login and the readers yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.
