@@ -19,6 +19,7 @@ void Client::init(const std::vector<std::string>&)
 {
     registerClientLuaApi();
     g_map.init();
+    g_game.init();
     // The session sits below the application: it learns of input events through this.
     g_game.setInputEventCheck([] { return g_app.isOnInputEvent(); });
     g_shaders.init();
@@ -30,6 +31,7 @@ void Client::init(const std::vector<std::string>&)
 void Client::terminate()
 {
     g_creatures.terminate();
+    g_game.terminate();
     g_map.clean();
     // The name balls are textures: they go once the map lets go of its creatures, while the
     // graphics device is still there to free them.

@@ -1,12 +1,16 @@
-// The game session: so far the versions, the game features, the login OS code and the bot-call rule.
+// The game session: login and logout, the connection checks, the ping cycle, the bot-call rule, versions and features.
 #pragma once
 
 #include <boost/system/error_code.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/declarations.h"
 #include "game/declarations.h"
+#include "game/unjustifiedpoints.h"
 #include "world/const.h"
 #include "world/declarations.h"
 
@@ -16,6 +20,27 @@ class Game {
 public:
     Game();
     ~Game();
+
+    // Client start-up and shutdown: the world's links to the session are set and cleared here.
+    void init();
+    void terminate();
+
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+                    const std::string& worldHost, int worldPort, const std::string& characterName,
+                    const std::string& authenticatorToken, const std::string& sessionKey);
+    void cancelLogin();
+    void forceLogout();
+    void safeLogout();
+    void debugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+
+    bool canPerformGameAction();
+    // Refuses a call that a script makes outside an input event while the rule is armed.
+    bool checkBotProtection();
+    bool isConnectionOk();
+
+    void ping();
+    void setPingDelay(int delay) { m_pingDelay = delay; }
+    int getPing();
 
     // The current version changes nothing, even while online; otherwise "onClientVersionChange".
     void setClientVersion(int version);
@@ -33,28 +58,84 @@ public:
     void setCustomOs(int os);
 
     bool isOnline() const { return m_online; }
+    bool isDead() const { return m_dead; }
+    bool isLogging() const { return !m_online && m_protocolGame; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(bool can) { m_canReportBugs = can; }
+    int getServerBeat() const { return m_serverBeat; }
+    void setServerBeat(int beat);
+    int getFightMode() const { return m_fightMode; }
+    int getChaseMode() const { return m_chaseMode; }
+    int getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+    const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
+    int getOpenPvpSituations() const { return m_openPvpSituations; }
+    const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
+    bool isGM() const { return !m_gmActions.empty(); }
+    const std::string& getCharacterName() const { return m_characterName; }
+    const std::string& getWorldName() const { return m_worldName; }
 
-    // Refuses a call that a script makes outside an input event while the rule is armed.
-    bool checkBotProtection();
     void setDenyBotCall(bool deny) { m_denyBotCall = deny; }
+    bool isDenyingBotCall() const { return m_denyBotCall; }
     // The application says through this whether an input event is being delivered.
     void setInputEventCheck(std::function<bool()> check) { m_inputEventCheck = std::move(check); }
 
     // Made at each login; null before the first and after the game ends.
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
 
-    // Under feature 22 every word's first letter upper-cased.
+    // Capitalises each word under feature 22.
     std::string formatCreatureName(const std::string& name) const;
+
     void processPlayerHelpersUpdate(int helpers);
 
     // Only the current game protocol's errors count.
     void processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error);
+    void processConnectionFailing();
+    void processGameStart();
+    void processGameEnd();
+    void processPing();
+    void processPingBack();
+
+    void processLogin();
+    void processEnterGame();
+    void processLoginError(const std::string& message);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, int seconds);
+    void processLoginToken(bool unknown);
+    void processUpdateNeeded(const std::string& signature);
+    void processPendingGame();
+    void processGMActions(const std::vector<uint8_t>& actions);
 
 private:
+    void resetGameStates();
+    // Disconnects and drops the game protocol, if any.
+    void dropProtocol();
+
     LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
     bool m_online = false;
     bool m_denyBotCall = false;
+    bool m_dead = false;
+    int m_serverBeat = 50;
+    int64_t m_ping = -1;
+    uint32_t m_pingsSent = 0;
+    uint32_t m_pingsAnswered = 0;
+    int64_t m_pingSendTime;
+    int m_pingDelay = 1000;
+    int m_fightMode = 2;
+    int m_chaseMode = 0;
+    int m_pvpMode = 0;
+    UnjustifiedPoints m_unjustifiedPoints;
+    int m_openPvpSituations = 0;
+    bool m_safeFight = true;
+    bool m_canReportBugs = false;
+    std::vector<uint8_t> m_gmActions;
+    std::string m_characterName;
+    std::string m_worldName;
+    ScheduledEventPtr m_pingEvent;
+    ScheduledEventPtr m_checkConnectionEvent;
+    bool m_connectionFailing = false;
     std::function<bool()> m_inputEventCheck;
 };
 

@@ -1,6 +1,7 @@
 // The game protocol of one login: connecting, the login packet, the first frame's check and the read loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,14 @@ public:
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
 
     void parseMessage(const InputMessagePtr& msg);
+    // The requests the session sends (stand-ins until the client requests come).
+    void sendLogout();
+    void sendPing();
+    void sendPingBack();
+    void sendEnterGame();
+    void sendChangeFightModes(int fightMode, int chaseMode, bool safeFight, int pvpMode);
+    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
 
     // The records that many messages share; a script that claims an opcode reads them too.
     Position getPosition(const InputMessagePtr& msg);
@@ -99,6 +108,44 @@ private:
     void refuseLogin(const char* text, const boost::system::error_code& error);
     void wipeCredentials();
     void parseOpcode(int opcode, const InputMessagePtr& msg);
+
+    // The opcode table: one parser per server opcode, null where there is none. Each topic's file
+    // files its rows through its own add...Parsers; the table is built once from them all.
+    using Parser = void (ProtocolGame::*)(const InputMessagePtr& msg);
+    using OpcodeTable = std::array<Parser, 256>;
+    static const OpcodeTable& opcodeTable();
+    static void addSessionParsers(OpcodeTable& table);
+    static void addMapParsers(OpcodeTable& table);
+    static void addCreatureParsers(OpcodeTable& table);
+
+    // Login and session messages (protocolgamesession.cpp).
+    void parseLoginOrPendingGame(const InputMessagePtr& msg);
+    void parseLogin(const InputMessagePtr& msg);
+    void parsePendingGame(const InputMessagePtr& msg);
+    void parseGMActions(const InputMessagePtr& msg);
+    void parseEnterGame(const InputMessagePtr& msg);
+    void parseUpdateNeeded(const InputMessagePtr& msg);
+    void parseLoginError(const InputMessagePtr& msg);
+    void parseLoginAdvice(const InputMessagePtr& msg);
+    void parseLoginWait(const InputMessagePtr& msg);
+    void parseLoginToken(const InputMessagePtr& msg);
+    // 0x1D and 0x1E: which is the server's ping and which its answer depends on feature 24.
+    void parsePingOpcode1D(const InputMessagePtr& msg);
+    void parsePingOpcode1E(const InputMessagePtr& msg);
+    void parsePing(const InputMessagePtr& msg);
+    void parsePingBack(const InputMessagePtr& msg);
+    void parseChallenge(const InputMessagePtr& msg);
+    void parseExtendedOpcode(const InputMessagePtr& msg);
+    // Read so that the next opcode is found; nothing is kept.
+    void parseIgnored19(const InputMessagePtr& msg);
+    void parseIgnored9D(const InputMessagePtr& msg);
+    void parseIgnored9E(const InputMessagePtr& msg);
+    void parseIgnoredA8(const InputMessagePtr& msg);
+    void parseIgnoredDF(const InputMessagePtr& msg);
+    void parseIgnoredE1(const InputMessagePtr& msg);
+    void parseIgnoredF2(const InputMessagePtr& msg);
+    void parseIgnoredF3(const InputMessagePtr& msg);
+    void parseIgnoredF5(const InputMessagePtr& msg);
 
     // Set by the server's messages as their parsers come.
     [[maybe_unused]] bool m_enableSendExtendedOpcode = false;

@@ -22,6 +22,22 @@ CreaturePtr creatureOrLog(uint32_t id, const char* location)
 
 } // namespace
 
+void ProtocolGame::addCreatureParsers(OpcodeTable& table)
+{
+    table[0x86] = &ProtocolGame::parseCreatureMark;
+    table[0x87] = &ProtocolGame::parseTrappers;
+    table[0x8C] = &ProtocolGame::parseCreatureHealth;
+    table[0x8D] = &ProtocolGame::parseCreatureLight;
+    table[0x8E] = &ProtocolGame::parseCreatureOutfit;
+    table[0x8F] = &ProtocolGame::parseCreatureSpeed;
+    table[0x90] = &ProtocolGame::parseCreatureSkulls;
+    table[0x91] = &ProtocolGame::parseCreatureShields;
+    table[0x92] = &ProtocolGame::parseCreatureUnpass;
+    table[0x93] = &ProtocolGame::parseCreaturesMark;
+    table[0x94] = &ProtocolGame::parsePlayerHelpers;
+    table[0x95] = &ProtocolGame::parseCreatureType;
+}
+
 void ProtocolGame::parseCreatureMark(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();

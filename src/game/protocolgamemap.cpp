@@ -44,6 +44,27 @@ void fireLater(const char* field)
 
 } // namespace
 
+void ProtocolGame::addMapParsers(OpcodeTable& table)
+{
+    table[0x33] = &ProtocolGame::parseChangeMapAwareRange;
+    table[0x64] = &ProtocolGame::parseMapDescription;
+    table[0x65] = &ProtocolGame::parseMapMoveNorth;
+    table[0x66] = &ProtocolGame::parseMapMoveEast;
+    table[0x67] = &ProtocolGame::parseMapMoveSouth;
+    table[0x68] = &ProtocolGame::parseMapMoveWest;
+    table[0x69] = &ProtocolGame::parseUpdateTile;
+    table[0x6A] = &ProtocolGame::parseTileAddThing;
+    table[0x6B] = &ProtocolGame::parseTileTransformThing;
+    table[0x6C] = &ProtocolGame::parseTileRemoveThing;
+    table[0x6D] = &ProtocolGame::parseCreatureMove;
+    table[0x82] = &ProtocolGame::parseWorldLight;
+    table[0x83] = &ProtocolGame::parseMagicEffect;
+    table[0x84] = &ProtocolGame::parseAnimatedText;
+    table[0x85] = &ProtocolGame::parseDistanceMissile;
+    table[0xBE] = &ProtocolGame::parseFloorChangeUp;
+    table[0xBF] = &ProtocolGame::parseFloorChangeDown;
+}
+
 void ProtocolGame::checkMapCentre(const Position& centre)
 {
     if(!centre.isMapPosition())

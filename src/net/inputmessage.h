@@ -53,6 +53,10 @@ public:
     bool decryptRsa(int size);
     bool readChecksum();
 
+    // The parser's bookmark: where a script that read ahead is put back.
+    uint32_t getReadPos() const { return m_readPos; }
+    void setReadPos(uint32_t position) { m_readPos = position; }
+
     int getReadSize() const { return static_cast<int>(m_readPos) - static_cast<int>(m_headerPos); }
     int getUnreadSize() const { return static_cast<int>(m_messageSize + m_headerPos) - static_cast<int>(m_readPos); }
     int getMessageSize() const { return static_cast<int>(m_messageSize); }

@@ -99,4 +99,46 @@ test('a custom OS of 0 or more is the code; a negative one gives the automatic c
   end
 end)
 
+test('before any login the session is idle with its start values', function()
+  eq({ g_game.isOnline(), g_game.isLogging(), g_game.isDead(), g_game.canReportBugs(), g_game.isGM(),
+       g_game.canPerformGameAction(), g_game.isConnectionOk(), g_game.checkBotProtection(), g_game.isSafeFight() },
+     { false, false, false, false, false, false, false, true, true }, 'flags')
+  eq({ g_game.getPing(), g_game.getServerBeat(), g_game.getFightMode(), g_game.getChaseMode(), g_game.getPVPMode(),
+       g_game.getOpenPvpSituations() }, { -1, 50, 2, 0, 0, 0 }, 'numbers')
+  eq({ g_game.getLocalPlayer(), g_game.getProtocolGame() }, {}, 'no player, no protocol')
+  eq({ g_game.getCharacterName(), g_game.getWorldName() }, { '', '' }, 'names')
+  eq(g_game.getGMActions(), {}, 'GM actions')
+  eq(g_game.getUnjustifiedPoints(), { killsDay = 0, killsDayRemaining = 0, killsWeek = 0, killsWeekRemaining = 0,
+                                      killsMonth = 0, killsMonthRemaining = 0, skullTime = 0 }, 'unjustified points')
+  -- Without a protocol none of these does anything.
+  g_game.debugReport('a', 'b', 'c', 'd')
+  g_game.ping()
+  g_game.safeLogout()
+  g_game.forceLogout()
+  g_game.cancelLogin()
+  g_game.setPingDelay(250)
+  eq({ g_game.isLogging(), g_game.getPing(), takeCalls() }, { false, -1, {} }, 'still idle')
+end)
+
+test('loginWorld refuses without a protocol version and while logging in, changing nothing', function()
+  g_game.setProtocolVersion(0)
+  raises(function() g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', 1, 'Hero', '', '') end,
+         'C++ call failed: ', 'Must set a valid game protocol version before logging.')
+  eq({ g_game.getLocalPlayer(), g_game.getProtocolGame(), g_game.getCharacterName() }, { nil, nil, '' }, 'nothing made')
+  g_game.setProtocolVersion(860)
+  takeCalls()
+  g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', 1, 'Hero', '', '')
+  check(g_game.isLogging() and not g_game.isOnline(), 'logging in')
+  local player, protocol = g_game.getLocalPlayer(), g_game.getProtocolGame()
+  eq({ player:getName(), protocol:getClassName() }, { 'Hero', 'ProtocolGame' }, 'the player and the protocol')
+  eq({ g_game.getCharacterName(), g_game.getWorldName() }, { 'Hero', 'World' }, 'names')
+  raises(function() g_game.loginWorld('b', 'pw', 'Other', '127.0.0.1', 1, 'Villain', '', '') end,
+         'C++ call failed: ', 'Unable to login into a world while already online or logging.')
+  eq({ g_game.getCharacterName(), g_game.getWorldName(), g_game.getLocalPlayer():getName(), g_game.isLogging() },
+     { 'Hero', 'World', 'Hero', true }, 'unchanged')
+  g_game.cancelLogin()
+  eq({ g_game.isLogging(), g_game.getProtocolGame() }, { false }, 'cancelled')
+  eq(takeCalls(), {}, 'no game end')
+end)
+
 finish()
