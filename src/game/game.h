@@ -40,6 +40,7 @@ public:
 
     void ping();
     void setPingDelay(int delay) { m_pingDelay = delay; }
+    void changeMapAwareRange(int xrange, int yrange);
     int getPing();
 
     // The current version changes nothing, even while online; otherwise "onClientVersionChange".

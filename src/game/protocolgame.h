@@ -4,12 +4,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/declarations.h"
 #include "net/protocol.h"
+#include "world/const.h"
 #include "world/declarations.h"
 #include "world/outfit.h"
 #include "world/position.h"
+
+class Outfit;
+class Position;
 
 class ProtocolGame : public Protocol {
 public:
@@ -36,14 +41,103 @@ public:
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
 
     void parseMessage(const InputMessagePtr& msg);
-    // The requests the session sends (stand-ins until the client requests come).
+
+    // The client's requests: each lays its values out for the versions and features in force and
+    // sends them through send(), past the bot-call rule; the plain ping alone goes around it.
+    void sendAcceptTrade();
+    void sendAddVip(const std::string& name);
+    void sendAnswerModalDialog(uint32_t dialogId, int button, int choice);
+    void sendAttack(uint32_t creatureId, uint32_t sequence);
+    // A direction outside 0..7 goes out as 0; the caller keeps the path at most 127 steps.
+    void sendAutoWalk(const std::vector<Qvc::Direction>& path);
+    void sendBrowseField(const Position& position);
+    void sendBugReport(const std::string& comment);
+    void sendBuyItem(int itemId, int subType, int amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sendBuyStoreOffer(uint32_t offerId, int productType, const std::string& name);
+    void sendCancelAttackAndFollow();
+    void sendCancelRuleViolation();
+    void sendChangeFightModes(int fightMode, int chaseMode, bool safeFight, int pvpMode);
+    void sendChangeMapAwareRange(int xrange, int yrange);
+    void sendChangeOutfit(const Outfit& outfit);
+    void sendCloseContainer(int containerId);
+    void sendCloseNpcChannel();
+    void sendCloseNpcTrade();
+    void sendCloseRuleViolation(const std::string& reporter);
+    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void sendEditList(int doorId, uint32_t listId, const std::string& text);
+    void sendEditText(uint32_t textId, const std::string& text);
+    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notifyLogin);
+    void sendEnterGame();
+    void sendEquipItem(int itemId, int countOrSubType);
+    void sendExcludeFromOwnChannel(const std::string& name);
+    // Only once the server has enabled extended opcodes; otherwise logged and dropped.
+    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+    void sendFollow(uint32_t creatureId, uint32_t sequence);
+    void sendInspectNpcTrade(int itemId, int count);
+    void sendInspectTrade(bool counterOffer, int index);
+    void sendInviteToOwnChannel(const std::string& name);
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinChannel(int channelId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendLeaveChannel(int channelId);
+    void sendLeaveParty();
     void sendLogout();
+    void sendLook(const Position& position, int thingId, int stackPos);
+    void sendLookCreature(uint32_t creatureId);
+    void sendMountStatus(bool mounted);
+    void sendMove(const Position& fromPosition, int thingId, int stackPos, const Position& toPosition, int count);
+    void sendOpenOwnChannel();
+    void sendOpenPrivateChannel(const std::string& receiver);
+    void sendOpenRuleViolation(const std::string& reporter);
+    void sendOpenStore(int serviceType, const std::string& category);
+    void sendOpenTransactionHistory(int entriesPerPage);
+    void sendPassLeadership(uint32_t creatureId);
     void sendPing();
     void sendPingBack();
-    void sendEnterGame();
-    void sendChangeFightModes(int fightMode, int chaseMode, bool safeFight, int pvpMode);
-    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
-    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+    void sendRefreshContainer(int containerId);
+    void sendRejectTrade();
+    void sendRemoveVip(uint32_t playerId);
+    void sendRequestChannels();
+    void sendRequestItemInfo(int subType, int itemId, int index);
+    void sendRequestOutfit();
+    void sendRequestQuestLine(int questId);
+    void sendRequestQuestLog();
+    void sendRequestStoreOffers(int serviceType, const std::string& category);
+    void sendRequestTrade(const Position& position, int thingId, int stackPos, uint32_t creatureId);
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendRotateItem(const Position& position, int thingId, int stackPos);
+    void sendRuleViolation(const std::string& target, int reason, int action, const std::string& comment,
+                           const std::string& statement, int statementId, bool ipBanishment);
+    void sendSeekInContainer(int containerId, int index);
+    void sendSellItem(int itemId, int subType, int amount, bool ignoreEquipped);
+    void sendShareExperience(bool active);
+    void sendStop();
+    // Nothing for an empty message; 256 bytes or more are logged and dropped.
+    void sendTalk(Qvc::MessageMode mode, int channelId, const std::string& receiver, const std::string& message);
+    void sendTransferCoins(const std::string& recipient, int amount);
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    void sendUpContainer(int containerId);
+    void sendUseItem(const Position& position, int itemId, int stackPos, int index);
+    void sendUseItemWith(const Position& fromPosition, int itemId, int fromStackPos, const Position& toPosition,
+                         int toThingId, int toStackPos);
+    void sendUseOnCreature(const Position& position, int thingId, int stackPos, uint32_t creatureId);
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+
+    // u16 x, u16 y, u8 z.
+    void addPosition(const OutputMessagePtr& msg, const Position& position);
+    // The server's extended opcode 0 turns this on.
+    void setExtendedOpcodesEnabled(bool enabled) { m_enableSendExtendedOpcode = enabled; }
 
     // The records that many messages share; a script that claims an opcode reads them too.
     Position getPosition(const InputMessagePtr& msg);
@@ -148,7 +242,7 @@ private:
     void parseIgnoredF5(const InputMessagePtr& msg);
 
     // Set by the server's messages as their parsers come.
-    [[maybe_unused]] bool m_enableSendExtendedOpcode = false;
+    bool m_enableSendExtendedOpcode = false;
     [[maybe_unused]] bool m_gameInitialized = false;
     bool m_mapKnown = false;
     bool m_firstRecv = true;

@@ -77,6 +77,10 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
         {"gone back: the message ends there", "if opcode == 0xA8 then msg:skipBytes(65535) return true end",
          parseFailure(3, 168, -1, "onOpcode moved the read position back")},
         {"failing: counted as not claimed", "if opcode == 0xA8 then error('hook fault') end", endsAfter(168)},
+        // Server text in a log line is only ever an argument: formatting marks arrive as they are.
+        {"failing with the server's text",
+         "if opcode == 0x11 then error(msg:getString()) end",
+         "hook fault %s%n%d"},
     };
     bareProtocol(1000);
     for(const Case& c : cases) {
@@ -84,11 +88,12 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
         markLog();
         run(std::string("seen = {} protocol.onOpcode = function(self, opcode, msg) seen[#seen + 1] = opcode ") +
             c.hook + " end");
-        feed("A8 05 FF");
+        feed(c.line == "hook fault %s%n%d" ? "11 11 00 68 6F 6F 6B 20 66 61 75 6C 74 20 25 73 25 6E 25 64 FF"
+                                          : "A8 05 FF");
         EXPECT_EQ(loggedWith(c.line), 1);
         EXPECT_EQ(loggedWith("parse message exception"), 1);
     }
-    EXPECT_EQ(text("seen[1] .. ',' .. seen[#seen]"), "168,255");
+    EXPECT_EQ(text("seen[1] .. ',' .. seen[#seen]"), "17,255");
 }
 
 TEST_F(GameDispatchTest, AClaimedOpcodeStillStartsTheGame)
@@ -98,6 +103,19 @@ TEST_F(GameDispatchTest, AClaimedOpcodeStillStartsTheGame)
     feed("A8 05");
     EXPECT_EQ(text("online"), "true");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameStart()"});
+}
+
+TEST_F(GameDispatchTest, AGameEndedFromItsStartCallbackArmsNothing)
+{
+    bareProtocol(860);
+    run("g_game.onGameStart = function() g_game.forceLogout() end");
+    feed("A8 05");
+    EXPECT_FALSE(g_game.isOnline());
+    EXPECT_FALSE(g_game.isDenyingBotCall());
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameEnd()"});
+    // Neither the connection check nor a ping was scheduled.
+    advance(6000);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{});
 }
 
 TEST_F(GameDispatchTest, LoginAnswersReachTheirCallbacks)

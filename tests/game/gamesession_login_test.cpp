@@ -50,6 +50,8 @@ TEST_F(GameLoginTest, At860TheChallengeIsAnsweredOnce)
     EXPECT_EQ(loggedWith("login packet already sent"), 1);
     EXPECT_EQ(loggedWith(parseFailure(0, 255, 31, "unhandled opcode 255")), 1);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameStart()"});
+    // A message that fails to parse leaves the connection open.
+    EXPECT_TRUE(protocol->isConnected());
     g_game.cancelLogin();
     const std::vector<std::string> lines = peer.finish();
     ASSERT_GE(lines.size(), 4u);

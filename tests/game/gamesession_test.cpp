@@ -200,6 +200,23 @@ TEST_F(GameSessionLifeTest, OnePingIsOutAtATime)
     EXPECT_EQ(g_game.getPing(), -1);
 }
 
+TEST_F(GameSessionLifeTest, AMessageStopsWhereItsHandlingDisconnected)
+{
+    Peer peer(steps(loginSteps(860) + R"(, {"frame": "14030062616414030062616414030062616400"}, {"recv_frame": true},)"
+                                      R"( {"eof": true})"));
+    ASSERT_TRUE(login(peer, 860));
+    // Only the session holds the protocol while the message is parsed.
+    protocol = nullptr;
+    run("protocol = nil collectgarbage()"
+        " local record = g_game.onLoginError"
+        " g_game.onLoginError = function(...) record(...) g_game.cancelLogin() collectgarbage() end");
+    ASSERT_TRUE(settleUntil([&] { return g_game.getProtocolGame() == nullptr; }));
+    const std::vector<std::string> lines = peer.finish();
+    EXPECT_EQ(lines[lines.size() - 3], frameLine("14"));
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{R"(onLoginError("bad"))"});
+    EXPECT_EQ(loggedWith("parse message exception"), 0);
+}
+
 TEST_F(GameSessionLifeTest, TerminateWhileConnectedClosesWithoutACallback)
 {
     Peer peer(started(R"(, {"eof": true})"));

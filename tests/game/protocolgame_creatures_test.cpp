@@ -11,8 +11,6 @@
 namespace qvtest {
 namespace {
 
-using Parser = void (ProtocolGame::*)(const InputMessagePtr&);
-
 constexpr uint32_t kKnown = 0x40000030, kUnknown = 0x40000031;
 
 class CreatureUpdatesTest : public RecordsTest {
@@ -21,16 +19,8 @@ protected:
     {
         RecordsTest::SetUp();
         monster = spiedCreature(kKnown, Position(100, 100, 7));
-        calls();
+        noted();
     }
-    void parse(Parser parser, const std::string& bytes)
-    {
-        readAll(bytes, [&](const InputMessagePtr& msg) {
-            (protocol.get()->*parser)(msg);
-            return 0;
-        });
-    }
-
     MonsterPtr monster;
 };
 
@@ -38,47 +28,42 @@ TEST_F(CreatureUpdatesTest, EachUpdateChangesAKnownCreatureAndMostLogAnUnknownOn
 {
     struct Case {
         const char* name;
-        Parser parser;
+        int opcode;
         std::string fields;
         std::function<bool(Creature&)> changed;
         std::string calls;
         bool logsUnknown;
     };
     const std::vector<Case> cases = {
-        {"mark", &ProtocolGame::parseCreatureMark, Wire().u8(30).bytes,
+        {"mark", 0x86, Wire().u8(30).bytes,
          [](Creature& c) { return c.isShowingTimedSquare() && c.getTimedSquareColor() == Color::from8bit(30); }, "",
          true},
-        {"health", &ProtocolGame::parseCreatureHealth, Wire().u8(40).bytes,
-         [](Creature& c) { return c.getHealthPercent() == 40; }, "health 40", false},
-        {"light", &ProtocolGame::parseCreatureLight, Wire().u8(3).u8(4).bytes,
+        {"health", 0x8C, Wire().u8(40).bytes, [](Creature& c) { return c.getHealthPercent() == 40; }, "health 40",
+         false},
+        {"light", 0x8D, Wire().u8(3).u8(4).bytes,
          [](Creature& c) { return c.getLight().intensity == 3 && c.getLight().color == 4; }, "", true},
-        {"outfit", &ProtocolGame::parseCreatureOutfit, Wire().u16(3).u8(1).u8(2).u8(3).u8(4).u8(0).u16(0).bytes,
+        {"outfit", 0x8E, Wire().u16(3).u8(1).u8(2).u8(3).u8(4).u8(0).u16(0).bytes,
          [](Creature& c) { return c.getOutfit().getId() == 3; }, "outfit 3", true},
-        {"speed", &ProtocolGame::parseCreatureSpeed, Wire().u16(0).u16(300).bytes,
+        {"speed", 0x8F, Wire().u16(0).u16(300).bytes,
          [](Creature& c) { return c.getSpeed() == 300 && c.getBaseSpeed() == 0; }, "speed 300; base 0", false},
-        {"skull", &ProtocolGame::parseCreatureSkulls, Wire().u8(2).bytes, [](Creature& c) { return c.getSkull() == 2; },
-         "skull 2", true},
-        {"shield", &ProtocolGame::parseCreatureShields, Wire().u8(3).bytes,
-         [](Creature& c) { return c.getShield() == 3; }, "shield 3", true},
-        {"unpass", &ProtocolGame::parseCreatureUnpass, Wire().u8(2).bytes, [](Creature& c) { return !c.isPassable(); },
-         "", true},
-        {"marks", &ProtocolGame::parseCreaturesMark, Wire().u8(0).u8(255).bytes,
-         [](Creature& c) { return !c.isShowingStaticSquare(); }, "", true},
-        {"type", &ProtocolGame::parseCreatureType, Wire().u8(4).bytes, [](Creature& c) { return c.getType() == 4; },
-         "type 4", true},
+        {"skull", 0x90, Wire().u8(2).bytes, [](Creature& c) { return c.getSkull() == 2; }, "skull 2", true},
+        {"shield", 0x91, Wire().u8(3).bytes, [](Creature& c) { return c.getShield() == 3; }, "shield 3", true},
+        {"unpass", 0x92, Wire().u8(2).bytes, [](Creature& c) { return !c.isPassable(); }, "", true},
+        {"marks", 0x93, Wire().u8(0).u8(255).bytes, [](Creature& c) { return !c.isShowingStaticSquare(); }, "", true},
+        {"type", 0x95, Wire().u8(4).bytes, [](Creature& c) { return c.getType() == 4; }, "type 4", true},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.name);
         monster->setPassable(true);
         monster->showStaticSquare(Color::white);
-        calls();
-        EXPECT_EQ(errorTexts([&] { parse(c.parser, Wire().u32(kKnown).bytes + c.fields); }),
+        noted();
+        EXPECT_EQ(errorTexts([&] { parse(c.opcode, Wire().u32(kKnown).bytes + c.fields); }),
                   std::vector<std::string>{});
         EXPECT_TRUE(c.changed(*monster));
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(noted(), c.calls);
         const std::vector<std::string> expected =
             c.logsUnknown ? std::vector<std::string>{"could not get creature"} : std::vector<std::string>{};
-        EXPECT_EQ(errorTexts([&] { parse(c.parser, Wire().u32(kUnknown).bytes + c.fields); }), expected);
+        EXPECT_EQ(errorTexts([&] { parse(c.opcode, Wire().u32(kUnknown).bytes + c.fields); }), expected);
     }
 }
 
@@ -88,16 +73,16 @@ TEST_F(CreatureUpdatesTest, TheBaseSpeedComesFrom1059)
         SCOPED_TRACE(version);
         useClientVersion(version);
         monster->setBaseSpeed(120);
-        calls();
+        noted();
         Wire w;
         w.u32(kKnown);
         if(version >= 1059)
             w.u16(0);
         w.u16(250);
-        parse(&ProtocolGame::parseCreatureSpeed, w.bytes);
+        parse(0x8F, w.bytes);
         EXPECT_EQ(monster->getSpeed(), 250);
         EXPECT_EQ(monster->getBaseSpeed(), version >= 1059 ? 0 : 120);
-        EXPECT_EQ(calls(), version >= 1059 ? "speed 250; base 0" : "speed 250");
+        EXPECT_EQ(noted(), version >= 1059 ? "speed 250; base 0" : "speed 250");
     }
 }
 
@@ -124,7 +109,7 @@ TEST_F(CreatureUpdatesTest, MarksComeCountedUpTo1034AndShowOrHideTheirSquares)
         SCOPED_TRACE(testing::Message() << c.version << " " << c.bytes.size());
         useClientVersion(c.version);
         monster->showStaticSquare(Color::white);
-        EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parseCreaturesMark, c.bytes); }), c.errors);
+        EXPECT_EQ(errorTexts([&] { parse(0x93, c.bytes); }), c.errors);
         EXPECT_EQ(monster->isShowingStaticSquare(), c.staticSquare);
         EXPECT_EQ(monster->isShowingTimedSquare(), c.timedSquare);
         if(c.timedSquare) {
@@ -147,27 +132,18 @@ TEST_F(CreatureUpdatesTest, NineTrappersAreOneLineTooManyAndNineLookups)
         w.u32(kUnknown + i);
     std::vector<std::string> expected = {"too many trappers"};
     expected.resize(9, "could not get creature");
-    EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parseTrappers, w.bytes); }), expected);
-    EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parseTrappers, Wire().u8(8).raw(std::string(32, '\0')).bytes); }),
+    EXPECT_EQ(errorTexts([&] { parse(0x87, w.bytes); }), expected);
+    EXPECT_EQ(errorTexts([&] { parse(0x87, Wire().u8(8).raw(std::string(32, '\0')).bytes); }),
               std::vector<std::string>(8, "could not get creature"));
 }
 
 TEST_F(CreatureUpdatesTest, HelpersOfAKnownCreatureReachTheScripts)
 {
-    run(R"(
-        g_game = { onPlayerHelpersUpdate = function(helpers) helped = helpers end }
-        helped = nil
-    )");
-    parse(&ProtocolGame::parsePlayerHelpers, Wire().u32(kKnown).u16(513).bytes);
-    g_lua.getGlobal("helped");
-    EXPECT_EQ(g_lua.popInteger(), 513);
-    run("helped = nil");
-    EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parsePlayerHelpers, Wire().u32(0x31).u16(2).bytes); }),
+    parse(0x94, Wire().u32(kKnown).u16(513).bytes);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"onPlayerHelpersUpdate(513)"});
+    EXPECT_EQ(errorTexts([&] { parse(0x94, Wire().u32(0x31).u16(2).bytes); }),
               std::vector<std::string>{"could not get creature with id 49"});
-    g_lua.getGlobal("helped");
-    EXPECT_TRUE(g_lua.isNil());
-    g_lua.pop();
-    run("g_game = nil");
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -16,8 +16,6 @@
 namespace qvtest {
 namespace {
 
-using Parser = void (ProtocolGame::*)(const InputMessagePtr&);
-
 // The plain item's record at the current version: its id and, from 1000, the mark byte.
 std::string plainItem()
 {
@@ -64,48 +62,13 @@ bool holdsPlainItem(const Position& position)
 
 class MapMessagesTest : public RecordsTest {
 protected:
-    void SetUp() override
+    // The session's callbacks as one line.
+    std::string fired()
     {
-        RecordsTest::SetUp();
-        run(R"(
-            g_game = {}
-            fired = {}
-            for _, name in ipairs({'onMapKnown', 'onMapDescription', 'onMapChangeAwareRange'}) do
-              g_game[name] = function(...) fired[#fired + 1] = table.concat({name, ...}, ' ') end
-            end
-            function takeFired() local out = table.concat(fired, '; ') fired = {} return out end
-        )");
-    }
-    void TearDown() override
-    {
-        run("g_game = nil");
-        RecordsTest::TearDown();
-    }
-
-    static std::string fired()
-    {
-        g_lua.getGlobal("takeFired");
-        g_lua.protectedCall(0, 1);
-        return g_lua.popString();
-    }
-    void parse(Parser parser, const std::string& bytes)
-    {
-        readAll(bytes, [&](const InputMessagePtr& msg) {
-            (protocol.get()->*parser)(msg);
-            return 0;
-        });
-    }
-    // The text the parser throws, and how many bytes it left unread besides the final FF.
-    std::pair<std::string, int> refused(Parser parser, const std::string& bytes)
-    {
-        const InputMessagePtr msg = message(bytes);
-        std::string text;
-        try {
-            (protocol.get()->*parser)(msg);
-        } catch(const stdext::exception& e) {
-            text = e.what();
-        }
-        return {text, msg->getUnreadSize() - 1};
+        std::string out;
+        for(const std::string& call : takeCalls())
+            out += (out.empty() ? "" : "; ") + call;
+        return out;
     }
 };
 
@@ -135,7 +98,7 @@ TEST_F(MapMessagesTest, AFullMapReadsTheFloorsOfItsCentre)
         for(int i = 0; i < c.markers; ++i)
             w.u16(0xFFFF);
         w.u8(unsigned(c.lastSkip)).u8(0xFF);
-        parse(&ProtocolGame::parseMapDescription, w.bytes);
+        parse(0x64, w.bytes);
         EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, int16_t(c.z)));
         for(const Position& p : corners)
             EXPECT_FALSE(g_map.getTile(p)) << p;
@@ -145,13 +108,13 @@ TEST_F(MapMessagesTest, AFullMapReadsTheFloorsOfItsCentre)
 TEST_F(MapMessagesTest, OnlyTheFirstMapIsKnownAndEveryOneIsToldAfterThePoll)
 {
     const std::string map = Wire().pos(100, 100, 7).raw(tileStream(26 * 14 * 8, {})).bytes;
-    parse(&ProtocolGame::parseMapDescription, map);
+    parse(0x64, map);
     EXPECT_EQ(fired(), "");
     g_dispatcher.poll();
-    EXPECT_EQ(fired(), "onMapKnown; onMapDescription");
-    parse(&ProtocolGame::parseMapDescription, map);
+    EXPECT_EQ(fired(), "onMapKnown(); onMapDescription()");
+    parse(0x64, map);
     g_dispatcher.poll();
-    EXPECT_EQ(fired(), "onMapDescription");
+    EXPECT_EQ(fired(), "onMapDescription()");
 }
 
 TEST_F(MapMessagesTest, TilesEndAtTheirMarkerAndSkipCountsClearTheTilesAfter)
@@ -228,20 +191,20 @@ TEST_F(MapMessagesTest, EverySlotFromTheTwelfthIsOneLineTooMany)
 TEST_F(MapMessagesTest, ScrollsReadTheNewRowOrColumnOfEveryFloorThenMoveTheCentre)
 {
     struct Case {
-        Parser parser;
+        int opcode;
         int tiles;
         Position first, last, centre;
     };
     const std::vector<Case> cases = {
-        {&ProtocolGame::parseMapMoveNorth, 26 * 8, Position(88, 93, 7), Position(120, 100, 0), Position(100, 99, 7)},
-        {&ProtocolGame::parseMapMoveEast, 14 * 8, Position(114, 94, 7), Position(121, 114, 0), Position(101, 100, 7)},
-        {&ProtocolGame::parseMapMoveSouth, 26 * 8, Position(88, 108, 7), Position(120, 115, 0), Position(100, 101, 7)},
-        {&ProtocolGame::parseMapMoveWest, 14 * 8, Position(87, 94, 7), Position(94, 114, 0), Position(99, 100, 7)},
+        {0x65, 26 * 8, Position(88, 93, 7), Position(120, 100, 0), Position(100, 99, 7)},
+        {0x66, 14 * 8, Position(114, 94, 7), Position(121, 114, 0), Position(101, 100, 7)},
+        {0x67, 26 * 8, Position(88, 108, 7), Position(120, 115, 0), Position(100, 101, 7)},
+        {0x68, 14 * 8, Position(87, 94, 7), Position(94, 114, 0), Position(99, 100, 7)},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.centre);
         g_map.setCentralPosition(Position(100, 100, 7));
-        parse(c.parser, tileStream(c.tiles, {0, c.tiles - 1}));
+        parse(c.opcode, tileStream(c.tiles, {0, c.tiles - 1}));
         EXPECT_EQ(g_map.getCentralPosition(), c.centre);
         EXPECT_TRUE(holdsPlainItem(c.first));
         EXPECT_TRUE(holdsPlainItem(c.last));
@@ -251,7 +214,7 @@ TEST_F(MapMessagesTest, ScrollsReadTheNewRowOrColumnOfEveryFloorThenMoveTheCentr
     // Under its feature the scroll reads its reference.
     g_features.enableFeature(Qvc::GameMapMovePosition);
     g_map.setCentralPosition(Position(100, 100, 7));
-    parse(&ProtocolGame::parseMapMoveNorth, Wire().pos(200, 200, 7).raw(tileStream(26 * 8, {0})).bytes);
+    parse(0x65, Wire().pos(200, 200, 7).raw(tileStream(26 * 8, {0})).bytes);
     EXPECT_EQ(g_map.getCentralPosition(), Position(200, 199, 7));
     EXPECT_TRUE(holdsPlainItem(Position(188, 193, 7)));
 }
@@ -259,27 +222,23 @@ TEST_F(MapMessagesTest, ScrollsReadTheNewRowOrColumnOfEveryFloorThenMoveTheCentr
 TEST_F(MapMessagesTest, FloorChangesReadTheFloorsThatComeIntoSight)
 {
     struct Case {
-        Parser parser;
+        int opcode;
         Position from;
         int tiles;
         Position first, last, centre;
     };
     const std::vector<Case> cases = {
-        {&ProtocolGame::parseFloorChangeUp, Position(100, 100, 8), 26 * 14 * 6, Position(91, 97, 5),
-         Position(121, 115, 0), Position(101, 101, 7)},
-        {&ProtocolGame::parseFloorChangeUp, Position(100, 100, 10), 26 * 14, Position(91, 97, 7), Position(116, 110, 7),
-         Position(101, 101, 9)},
-        {&ProtocolGame::parseFloorChangeDown, Position(100, 100, 7), 26 * 14 * 3, Position(87, 93, 8),
-         Position(110, 104, 10), Position(99, 99, 8)},
-        {&ProtocolGame::parseFloorChangeDown, Position(100, 100, 9), 26 * 14, Position(85, 91, 12),
-         Position(110, 104, 12), Position(99, 99, 10)},
-        {&ProtocolGame::parseFloorChangeDown, Position(100, 100, 13), 0, Position(), Position(), Position(99, 99, 14)},
-        {&ProtocolGame::parseFloorChangeUp, Position(100, 100, 6), 0, Position(), Position(), Position(101, 101, 5)},
+        {0xBE, Position(100, 100, 8), 26 * 14 * 6, Position(91, 97, 5), Position(121, 115, 0), Position(101, 101, 7)},
+        {0xBE, Position(100, 100, 10), 26 * 14, Position(91, 97, 7), Position(116, 110, 7), Position(101, 101, 9)},
+        {0xBF, Position(100, 100, 7), 26 * 14 * 3, Position(87, 93, 8), Position(110, 104, 10), Position(99, 99, 8)},
+        {0xBF, Position(100, 100, 9), 26 * 14, Position(85, 91, 12), Position(110, 104, 12), Position(99, 99, 10)},
+        {0xBF, Position(100, 100, 13), 0, Position(), Position(), Position(99, 99, 14)},
+        {0xBE, Position(100, 100, 6), 0, Position(), Position(), Position(101, 101, 5)},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.centre);
         g_map.setCentralPosition(c.from);
-        parse(c.parser, c.tiles ? tileStream(c.tiles, {0, c.tiles - 1}) : std::string());
+        parse(c.opcode, c.tiles ? tileStream(c.tiles, {0, c.tiles - 1}) : std::string());
         EXPECT_EQ(g_map.getCentralPosition(), c.centre);
         if(c.tiles) {
             EXPECT_TRUE(holdsPlainItem(c.first));
@@ -292,7 +251,7 @@ TEST_F(MapMessagesTest, FloorChangesReadTheFloorsThatComeIntoSight)
 TEST_F(MapMessagesTest, ACentreOffTheMapIsRefusedBeforeATileIsRead)
 {
     struct Case {
-        Parser parser;
+        int opcode;
         Position centre; // before the message
         std::string bytes;
         std::string text;
@@ -301,19 +260,17 @@ TEST_F(MapMessagesTest, ACentreOffTheMapIsRefusedBeforeATileIsRead)
     const std::string tiles = tileStream(26 * 14 * 8, {});
     const int n = int(tiles.size());
     const std::vector<Case> cases = {
-        {&ProtocolGame::parseMapDescription, Position(100, 100, 7), Wire().pos(100, 100, 16).raw(tiles).bytes,
-         "invalid map centre 100 100 16", n},
-        {&ProtocolGame::parseMapDescription, Position(100, 100, 7), Wire().pos(65535, 100, 7).raw(tiles).bytes,
-         "invalid map centre 65535 100 7", n},
-        {&ProtocolGame::parseFloorChangeUp, Position(100, 100, 0), tiles, "invalid map centre 101 101 -1", n},
-        {&ProtocolGame::parseFloorChangeDown, Position(100, 100, 15), tiles, "invalid map centre 99 99 16", n},
-        {&ProtocolGame::parseMapMoveNorth, Position(100, 0, 7), tiles, "invalid map centre 100 -1 7", n},
-        {&ProtocolGame::parseMapMoveEast, Position(65534, 100, 7), tiles, "invalid map centre 65535 100 7", n},
+        {0x64, Position(100, 100, 7), Wire().pos(100, 100, 16).raw(tiles).bytes, "invalid map centre 100 100 16", n},
+        {0x64, Position(100, 100, 7), Wire().pos(65535, 100, 7).raw(tiles).bytes, "invalid map centre 65535 100 7", n},
+        {0xBE, Position(100, 100, 0), tiles, "invalid map centre 101 101 -1", n},
+        {0xBF, Position(100, 100, 15), tiles, "invalid map centre 99 99 16", n},
+        {0x65, Position(100, 0, 7), tiles, "invalid map centre 100 -1 7", n},
+        {0x66, Position(65534, 100, 7), tiles, "invalid map centre 65535 100 7", n},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g_map.setCentralPosition(c.centre);
-        EXPECT_EQ(refused(c.parser, c.bytes), std::make_pair(c.text, c.unread));
+        EXPECT_EQ(failure(c.opcode, c.bytes), parseFailure(c.unread + 1, c.opcode, -1, c.text));
         EXPECT_EQ(g_map.getCentralPosition(), c.centre);
     }
 }
@@ -327,17 +284,16 @@ TEST_F(MapMessagesTest, AwareRangesGiveTheirViewAndAnEmptyOneIsRefused)
         std::vector<std::string> errors;
     };
     const std::vector<Case> cases = {
-        {18, 14, {6, 9, 7, 8}, "onMapChangeAwareRange 18 14", {}},
-        {17, 13, {6, 8, 6, 8}, "onMapChangeAwareRange 17 13", {}},
-        {1, 1, {0, 0, 0, 0}, "onMapChangeAwareRange 1 1", {}},
+        {18, 14, {6, 9, 7, 8}, "onMapChangeAwareRange(18, 14)", {}},
+        {17, 13, {6, 8, 6, 8}, "onMapChangeAwareRange(17, 13)", {}},
+        {1, 1, {0, 0, 0, 0}, "onMapChangeAwareRange(1, 1)", {}},
         {0, 14, {0, 0, 0, 0}, "", {"invalid aware range 0x14"}},
         {18, 0, {0, 0, 0, 0}, "", {"invalid aware range 18x0"}},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(c.fired);
         g_map.setAwareRange(AwareRange{1, 2, 3, 4});
-        const auto errors = errorTexts(
-            [&] { parse(&ProtocolGame::parseChangeMapAwareRange, Wire().u8(unsigned(c.x)).u8(unsigned(c.y)).bytes); });
+        const auto errors = errorTexts([&] { parse(0x33, Wire().u8(unsigned(c.x)).u8(unsigned(c.y)).bytes); });
         const AwareRange range = g_map.getAwareRange();
         const AwareRange expected = c.errors.empty() ? c.range : AwareRange{1, 2, 3, 4};
         EXPECT_EQ(std::vector<int>({range.top, range.right, range.bottom, range.left}),
@@ -359,7 +315,7 @@ TEST_F(MapMessagesTest, ThingsAreAddedAtTheirStackPositionFrom841)
         if(version >= 841)
             w.u8(2);
         w.u16(PlainItem);
-        parse(&ProtocolGame::parseTileAddThing, w.bytes);
+        parse(0x6A, w.bytes);
         // Without a stack position the tile puts the item by its priority, before the other item.
         EXPECT_EQ(g_map.getThing(Position(100, 100, 7), version >= 841 ? 2 : 1)->getId(), uint32_t(PlainItem));
         g_map.clean();
@@ -373,41 +329,36 @@ TEST_F(MapMessagesTest, TransformsAndRemovalsReadTheirRecordsWhetherOrNotTheThin
     g_map.addThing(Item::create(StackableItem), p, -1);
     // 860: no mark byte; the stackable one carries its count.
     useClientVersion(860);
-    parse(&ProtocolGame::parseTileTransformThing, Wire().pos(100, 100, 7).u8(1).u16(PlainItem).bytes);
+    parse(0x6B, Wire().pos(100, 100, 7).u8(1).u16(PlainItem).bytes);
     EXPECT_EQ(g_map.getThing(p, 1)->getId(), uint32_t(PlainItem));
 
-    EXPECT_EQ(errorTexts([&] {
-                  parse(&ProtocolGame::parseTileTransformThing,
-                        Wire().pos(100, 100, 7).u8(5).u16(StackableItem).u8(3).bytes);
-              }),
+    EXPECT_EQ(errorTexts([&] { parse(0x6B, Wire().pos(100, 100, 7).u8(5).u16(StackableItem).u8(3).bytes); }),
               (std::vector<std::string>{"no thing at pos:100 100 7, stackpos:5", "no thing"}));
 
-    parse(&ProtocolGame::parseTileRemoveThing, Wire().pos(100, 100, 7).u8(1).bytes);
+    parse(0x6C, Wire().pos(100, 100, 7).u8(1).bytes);
     EXPECT_EQ(g_map.getTile(p)->getThingCount(), 1);
-    EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parseTileRemoveThing, Wire().pos(100, 100, 7).u8(1).bytes); }),
+    EXPECT_EQ(errorTexts([&] { parse(0x6C, Wire().pos(100, 100, 7).u8(1).bytes); }),
               (std::vector<std::string>{"no thing at pos:100 100 7, stackpos:1", "no thing"}));
 }
 
 TEST_F(MapMessagesTest, MovedCreaturesWalkAndItemsAreNoCreatures)
 {
     const MonsterPtr monster = spiedCreature(0x40000020, Position(100, 100, 7));
-    calls();
-    parse(&ProtocolGame::parseCreatureMove, Wire().u16(0xFFFF).u32(0x40000020).pos(101, 100, 7).bytes);
+    noted();
+    parse(0x6D, Wire().u16(0xFFFF).u32(0x40000020).pos(101, 100, 7).bytes);
     EXPECT_EQ(monster->getPosition(), Position(101, 100, 7));
-    EXPECT_EQ(calls(), "walk 101,100");
+    EXPECT_EQ(noted(), "walk 101,100");
     EXPECT_TRUE(monster->isWalking());
 
     g_map.addThing(Item::create(GroundItem), Position(102, 100, 7), -1);
-    EXPECT_EQ(errorTexts([&] {
-                  parse(&ProtocolGame::parseCreatureMove, Wire().pos(102, 100, 7).u8(0).pos(103, 100, 7).bytes);
-              }),
+    EXPECT_EQ(errorTexts([&] { parse(0x6D, Wire().pos(102, 100, 7).u8(0).pos(103, 100, 7).bytes); }),
               std::vector<std::string>{"no creature found to move"});
     EXPECT_TRUE(g_map.getTile(Position(102, 100, 7))->getThingCount() == 1);
 }
 
 TEST_F(MapMessagesTest, LightEffectsTextsAndMissiles)
 {
-    parse(&ProtocolGame::parseWorldLight, Wire().u8(40).u8(215).bytes);
+    parse(0x82, Wire().u8(40).u8(215).bytes);
     EXPECT_EQ(g_map.getLight().intensity, 40);
     EXPECT_EQ(g_map.getLight().color, 215);
 
@@ -428,7 +379,7 @@ TEST_F(MapMessagesTest, LightEffectsTextsAndMissiles)
         Wire w;
         w.pos(100, 100, 7);
         c.large ? w.u16(unsigned(c.id)) : w.u8(unsigned(c.id));
-        EXPECT_EQ(errorTexts([&] { parse(&ProtocolGame::parseMagicEffect, w.bytes); }), c.errors);
+        EXPECT_EQ(errorTexts([&] { parse(0x83, w.bytes); }), c.errors);
         const TilePtr& tile = g_map.getTile(Position(100, 100, 7));
         const std::vector<EffectPtr> shown = tile ? tile->getEffects() : std::vector<EffectPtr>();
         ASSERT_EQ(shown.size(), c.errors.empty() ? 1u : 0u);
@@ -438,21 +389,18 @@ TEST_F(MapMessagesTest, LightEffectsTextsAndMissiles)
         g_map.clean();
     }
 
-    parse(&ProtocolGame::parseAnimatedText, Wire().pos(100, 100, 7).u8(180).str("12").bytes);
+    parse(0x84, Wire().pos(100, 100, 7).u8(180).str("12").bytes);
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getText(), "12");
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getColor(), Color::from8bit(180));
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getPosition(), Position(100, 100, 7));
 
-    parse(&ProtocolGame::parseDistanceMissile, Wire().pos(100, 100, 7).pos(103, 100, 7).u8(kMissiles).bytes);
+    parse(0x85, Wire().pos(100, 100, 7).pos(103, 100, 7).u8(kMissiles).bytes);
     ASSERT_EQ(g_map.getFloorMissiles(7).size(), 1u);
     EXPECT_EQ(g_map.getFloorMissiles(7)[0]->getId(), uint32_t(kMissiles));
     EXPECT_EQ(g_map.getFloorMissiles(7)[0]->getDirection(), Qvc::East);
     for(int id : {0, kMissiles + 1})
-        EXPECT_EQ(errorTexts([&] {
-                      parse(&ProtocolGame::parseDistanceMissile,
-                            Wire().pos(100, 100, 7).pos(103, 100, 7).u8(unsigned(id)).bytes);
-                  }),
+        EXPECT_EQ(errorTexts([&] { parse(0x85, Wire().pos(100, 100, 7).pos(103, 100, 7).u8(unsigned(id)).bytes); }),
                   std::vector<std::string>{"invalid missile id " + std::to_string(id)});
     EXPECT_EQ(g_map.getFloorMissiles(7).size(), 1u);
 }

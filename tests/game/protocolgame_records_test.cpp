@@ -128,14 +128,14 @@ TEST_F(RecordsReadersTest, AKnownRecordRunsTheSettersInOrderAndSkipsTheAbsentByt
         monster->setType(9);
         monster->setIcon(8);
         monster->showStaticSquare(Color::white);
-        calls();
+        noted();
         Wire w;
         w.u16(0x62).u32(0x40000010).u8(50).u8(3).u16(2).u8(1).u8(2).u8(3).u8(4).u8(1).u16(0);
         w.u8(7).u8(9).u16(220).u8(1).u8(2).u8(unsigned(c.type)).u8(unsigned(c.icon)).u8(unsigned(c.mark)).u16(0);
         w.u8(unsigned(c.unpass));
         const ThingPtr thing = readAll(w.bytes, [&](const InputMessagePtr& msg) { return protocol->getThing(msg); });
         EXPECT_EQ(thing, monster);
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(noted(), c.calls);
         EXPECT_EQ(monster->getDirection(), Qvc::West);
         EXPECT_EQ(monster->getOutfit().getAddons(), 1);
         EXPECT_EQ(monster->getLight().intensity, 7);

@@ -15,6 +15,7 @@
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/worldobjectsapi.h"
 #include "support/bytewriter.h"
+#include "support/gamesession.h"
 #include "support/thingsfixture.h"
 #include "world/creature.h"
 #include "world/item.h"
@@ -75,35 +76,36 @@ struct Wire : ByteWriter {
     Wire& pos(int x, int y, int z) { return u16(unsigned(x)).u16(unsigned(y)).u8(unsigned(z)); }
 };
 
+// The dispatcher's line for the final FF of a message read exactly to it.
+inline std::string endLineAfter(int opcode)
+{
+    return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
+}
+
 // The errors logged while f runs, each cut before its location and traceback. Creature names look for
-// their font, which these tests do not load: that line is left out.
+// their font, which these tests do not load, and every fed message ends at its FF: those lines are left out.
 template<class F>
 std::vector<std::string> errorTexts(F&& f)
 {
     std::vector<std::string> texts;
     for(const std::string& text : errorsDuring(std::forward<F>(f)))
-        if(text.rfind("font '", 0) != 0)
+        if(text.rfind("font '", 0) != 0 && text.find("last opcode is 255, prev opcode is") == std::string::npos)
             texts.push_back(text.substr(0, text.find('\n')));
     return texts;
 }
 
-class RecordsTest : public ThingsTest {
+// On the session fixture with a protocol of its own at 1098 (no connection, no local player).
+class RecordsTest : public GameSessionTest {
 protected:
     void SetUp() override
     {
-        ThingsTest::SetUp();
+        GameSessionTest::SetUp();
         ASSERT_TRUE(loadDat(recordsDat()));
-        registerNetworkClasses();
-        registerProtocolGameApi();
-        registerContainerAndThingApi();
-        registerItemClassesApi();
-        registerCreatureApi();
-        registerCreatureSubclassesApi();
         registerTileApi();
-        g_map.init();
+        bareProtocol(1098);
         run(R"(
-            calls = {}
-            local function note(text) calls[#calls + 1] = text end
+            noted = {}
+            local function note(text) noted[#noted + 1] = text end
             function spy(c)
               c.onHealthPercentChange = function(self, p) note('health ' .. p) end
               c.onSkullChange = function(self, v) note('skull ' .. v) end
@@ -116,7 +118,7 @@ protected:
               c.onOutfitChange = function(self, new, old) note('outfit ' .. new.type) end
               c.onWalk = function(self, old, new) note('walk ' .. new.x .. ',' .. new.y) end
             end
-            function takeCalls() local out = table.concat(calls, '; ') calls = {} return out end
+            function takeNoted() local out = table.concat(noted, '; ') noted = {} return out end
         )");
     }
     void TearDown() override
@@ -125,18 +127,46 @@ protected:
         g_minimap.clean();
         g_map.resetAwareRange();
         g_map.setCentralPosition(Position());
-        protocol = nullptr;
-        ThingsTest::TearDown();
+        // Every pending event runs now (the cleaning's disappearances too), not in the next test.
+        for(int i = 0; i < 100 && g_dispatcher.scheduledEvents() + g_dispatcher.pendingEvents() > 0; ++i) {
+            time.nextFrame(100000);
+            g_dispatcher.poll();
+        }
+        GameSessionTest::TearDown();
     }
 
-    static void run(const std::string& code)
+    bool loadDat(const DatBuilder& dat)
     {
-        g_lua.loadBuffer(code, "@records.lua");
-        g_lua.protectedCall(0, 0);
+        write("things.dat", dat.bytes());
+        return g_things.loadDat("things.dat");
     }
-    static std::string calls()
+
+    // The message's bytes, opcode first, parsed by the protocol's read loop with an FF after them:
+    // the loop must come to the FF exactly, which it does not know.
+    void parse(int opcode, const std::string& bytes)
     {
-        g_lua.getGlobal("takeCalls");
+        markLog();
+        const InputMessagePtr msg(new InputMessage);
+        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
+        protocol->parseMessage(msg);
+        EXPECT_EQ(loggedWith(endLineAfter(opcode)), 1) << "the message did not end at its FF";
+    }
+    // The loop's line for a message that failed inside the opcode.
+    std::string failure(int opcode, const std::string& bytes)
+    {
+        g_logger.clearHistory();
+        const InputMessagePtr msg(new InputMessage);
+        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
+        protocol->parseMessage(msg);
+        for(const LoggedLine& line : logHistory())
+            if(line.message.find("ProtocolGame parse message exception") != std::string::npos)
+                return line.message.substr(line.message.find("ProtocolGame"));
+        return std::string();
+    }
+
+    static std::string noted()
+    {
+        g_lua.getGlobal("takeNoted");
         g_lua.protectedCall(0, 1);
         return g_lua.popString();
     }
@@ -185,8 +215,6 @@ protected:
         }
         return std::string();
     }
-
-    ProtocolGamePtr protocol{new ProtocolGame};
 };
 
 } // namespace qvtest

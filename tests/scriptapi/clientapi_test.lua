@@ -214,16 +214,12 @@ local pending = {
     'requestTrade', 'inspectTrade', 'acceptTrade', 'rejectTrade', 'openRuleViolation', 'closeRuleViolation',
     'cancelRuleViolation', 'reportBug', 'reportRuleViolation', 'editText', 'editList',
     'requestQuestLog', 'requestQuestLine', 'equipItem', 'mount', 'requestItemInfo',
-    'changeMapAwareRange',
     'isAttacking', 'isFollowing', 'getContainer',
     'getContainers', 'getVips', 'getAttackingCreature', 'getFollowingCreature',
     'answerModalDialog', 'browseField', 'seekInContainer', 'getLastWalkDir', 'buyStoreOffer',
     'requestTransactionHistory', 'requestStoreOffers', 'openStore', 'transferCoins',
     'openTransactionHistory',
     why = 'only the versions, features and OS of the session yet' },
-  { 'ProtocolGame',
-    'sendExtendedOpcode', 'addPosition',
-    why = 'only the login and the readers yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.
