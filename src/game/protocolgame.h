@@ -243,7 +243,7 @@ private:
 
     // Set by the server's messages as their parsers come.
     bool m_enableSendExtendedOpcode = false;
-    [[maybe_unused]] bool m_gameInitialized = false;
+    bool m_gameInitialized = false;
     bool m_mapKnown = false;
     bool m_firstRecv = true;
     bool m_loginSent = false;

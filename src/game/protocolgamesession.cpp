@@ -161,7 +161,7 @@ void ProtocolGame::parseExtendedOpcode(const InputMessagePtr& msg)
     const int opcode = msg->getU8();
     const std::string buffer = msg->getString();
     if(opcode == 0)
-        m_enableSendExtendedOpcode = true;
+        setExtendedOpcodesEnabled(true);
     else if(opcode == 2)
         g_game.processPingBack();
     else

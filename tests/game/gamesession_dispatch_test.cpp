@@ -78,9 +78,7 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
          parseFailure(3, 168, -1, "onOpcode moved the read position back")},
         {"failing: counted as not claimed", "if opcode == 0xA8 then error('hook fault') end", endsAfter(168)},
         // Server text in a log line is only ever an argument: formatting marks arrive as they are.
-        {"failing with the server's text",
-         "if opcode == 0x11 then error(msg:getString()) end",
-         "hook fault %s%n%d"},
+        {"failing with the server's text", "if opcode == 0x11 then error(msg:getString()) end", "hook fault %s%n%d"},
     };
     bareProtocol(1000);
     for(const Case& c : cases) {
@@ -89,7 +87,7 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
         run(std::string("seen = {} protocol.onOpcode = function(self, opcode, msg) seen[#seen + 1] = opcode ") +
             c.hook + " end");
         feed(c.line == "hook fault %s%n%d" ? "11 11 00 68 6F 6F 6B 20 66 61 75 6C 74 20 25 73 25 6E 25 64 FF"
-                                          : "A8 05 FF");
+                                           : "A8 05 FF");
         EXPECT_EQ(loggedWith(c.line), 1);
         EXPECT_EQ(loggedWith("parse message exception"), 1);
     }

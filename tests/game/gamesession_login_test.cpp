@@ -7,6 +7,7 @@
 
 #include "support/gamesession.h"
 #include "world/localplayer.h"
+#include "world/sessionlink.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000001u);
     EXPECT_EQ(g_game.getServerBeat(), 100);
     EXPECT_TRUE(g_game.canReportBugs());
+    // The world sees the same player and beat.
+    EXPECT_EQ(SessionLink::localPlayer(), CreaturePtr(g_game.getLocalPlayer()));
+    EXPECT_EQ(SessionLink::serverBeat(), 100);
     g_game.forceLogout();
     const std::vector<std::string> lines = peer.finish();
     ASSERT_EQ(lines.size(), 5u);
@@ -38,6 +42,8 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     EXPECT_EQ(lines[3], "eof");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameEnd()"});
     EXPECT_EQ(g_game.getServerBeat(), 50);
+    EXPECT_EQ(SessionLink::serverBeat(), 50);
+    EXPECT_EQ(SessionLink::localPlayer(), nullptr);
     EXPECT_FALSE(g_game.canReportBugs());
 }
 
@@ -93,6 +99,28 @@ TEST_F(GameLoginTest, At1098TheLoginMessageCarriesItsLaterFields)
     EXPECT_TRUE(g_game.canReportBugs());
     g_game.cancelLogin();
     peer.finish();
+}
+
+TEST_F(GameLoginTest, ExtendedOpcodeZeroEnablesSendingSilently)
+{
+    Peer peer(steps(loginSteps(1000) +
+                    R"(, {"frame": "320002006f6bff"}, {"recv_frame": true}, {"recv_frame": true}, {"eof": true})"));
+    ASSERT_TRUE(login(peer, 1000));
+    run("protocol:sendExtendedOpcode(5, 'hi')");
+    EXPECT_EQ(loggedWith("Unable to send extended opcode 5, extended opcodes are not enabled"), 1);
+    ASSERT_TRUE(settleUntil([&] { return loggedWith("unhandled opcode 255") == 1; }));
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{});
+    run("protocol:sendExtendedOpcode(5, 'hi')");
+    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("32 05 02 00 68 69")); }));
+    // The world's requests leave only while the game runs.
+    SessionLink::sendExtendedOpcode(58, "9,7");
+    settleUntil(nullptr, 100);
+    g_game.cancelLogin();
+    const std::vector<std::string> lines = peer.finish();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], frameLine("32 05 02 00 68 69"));
+    EXPECT_EQ(lines[lines.size() - 3], frameLine("14"));
+    EXPECT_EQ(loggedWith("Unable to send extended opcode"), 1);
 }
 
 TEST_F(GameLoginTest, PingOpcodesSwapWithFeature24)

@@ -289,17 +289,32 @@ TEST_F(GameBotRuleTest, AForcedLogoutFromATimerEndsTheGameButItsRequestIsRefused
     EXPECT_EQ(lines[lines.size() - 3], frameLine("a0 02 00 01"));
 }
 
-TEST_F(GameBotRuleTest, BeforeGameStartTheSessionsOwnRequestsLeaveTheRuleUnarmed)
+TEST_F(GameBotRuleTest, TheSessionsOwnRequestsPutTheRuleBackAsTheyFoundIt)
 {
-    // A server ping answered while a script is on the stack, before the game starts.
-    Peer peer(steps(loginSteps(860) + R"(, {"frame": "1e"}, {"recv_frame": true}, {"eof": true})"));
+    Peer peer(steps(loginSteps(860) + R"(, {"frame": "1e"}, {"recv_frame": true}, {"recv_frame": true},)"
+                                      R"( {"frame": "1da800"}, {"recv_frame": true}, {"recv_frame": true},)"
+                                      R"( {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
+    // Before the game starts: a server ping answered, a script's ping; the rule stays unarmed.
     ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("1e")); }));
     EXPECT_FALSE(g_game.isDenyingBotCall());
-    run("g_game.ping()");
+    fromTimer("g_game.ping()");
     EXPECT_FALSE(g_game.isDenyingBotCall());
-    g_game.cancelLogin();
-    peer.finish();
+    // Once it has started (the answer to that ping, then the first opcode above 0x32), a script timer's
+    // ping still leaves and the rule stays armed.
+    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    EXPECT_TRUE(g_game.isDenyingBotCall());
+    fromTimer("g_game.ping()");
+    EXPECT_TRUE(g_game.isDenyingBotCall());
+    inInputEvent = true;
+    run("g_game.cancelLogin()");
+    inInputEvent = false;
+    const std::vector<std::string> lines = peer.finish();
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
+              (std::vector<std::string>{frameLine("1e"), frameLine("1d"), frameLine("a0 02 00 01"), frameLine("1d"),
+                                        frameLine("14"), "eof", "done"}));
+    EXPECT_EQ(loggedWith("caught a lua call to a bot protected game function"), 0);
 }
 
 } // namespace

@@ -219,7 +219,7 @@ local pending = {
     'answerModalDialog', 'browseField', 'seekInContainer', 'getLastWalkDir', 'buyStoreOffer',
     'requestTransactionHistory', 'requestStoreOffers', 'openStore', 'transferCoins',
     'openTransactionHistory',
-    why = 'only the versions, features and OS of the session yet' },
+    why = 'only the session itself, its versions, features and OS yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.

@@ -81,4 +81,19 @@ test('a map widget drawing lights is held outside the tree', function()
   eq(held.map:getParent(), nil, 'outside the tree')
 end)
 
+test('the session is logging in to a server of the script', function()
+  for candidate = 47400, 47499 do
+    held.server = Server.create(candidate)
+    if held.server then held.port = candidate break end
+  end
+  check(held.server, 'a free port')
+  held.server.onAccept = function(self, connection) held.accepted = connection end
+  held.server:acceptNext()
+  g_game.setProtocolVersion(1098)
+  g_game.onGameEnd = function() held.ended = true end
+  g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', held.port, 'Hero', '', '')
+  check(g_game.isLogging(), 'logging in')
+  eq(g_game.getLocalPlayer():getName(), 'Hero', 'the local player')
+end)
+
 finish()

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Writes the seed files of fuzz_gamemessage into gamemessage/: a version byte (an index into the target's
+table of versions), two feature bytes (bits 0-6 the feature, bit 7 on or off; 127 switches nothing) and one
+server message, a few per opcode family, each ending in FF so that an exact read shows."""
+from seedfiles import u8, u16, u32, write_seeds
+
+NONE = 0x7F
+
+
+VERSIONS = [740, 760, 770, 780, 790, 840, 841, 845, 850, 854, 860, 862, 870, 910, 940, 953, 960, 963, 980, 981,
+            984, 1000, 1035, 1036, 1038, 1050, 1053, 1054, 1055, 1057, 1058, 1061, 1071, 1072, 1074, 1080, 1092,
+            1093, 1094, 1096, 1097, 1098]
+
+
+def version_byte(version):
+    return VERSIONS.index(version)
+
+
+def string(text):
+    return u16(len(text)) + text
+
+
+def double(value, precision=2):
+    return u8(precision) + u32((int(round(value * 10 ** precision)) + 2147483647) & 0xFFFFFFFF)
+
+
+def seed(version, message, features=(NONE, NONE)):
+    return bytes([version_byte(version), features[0], features[1]]) + message + b'\xff'
+
+
+def login(version):
+    body = u32(0x10000001) + u16(50)
+    if version >= 981:
+        body += double(1.5) + double(2.25) + double(-0.5)
+    body += u8(1)
+    if version >= 1054:
+        body += u8(0)
+    if version >= 1058:
+        body += u8(0)
+    if version >= 1080:
+        body += string(b'abc') + u16(5)
+    return body
+
+
+def pos(x, y, z):
+    return u16(x) + u16(y) + u8(z)
+
+
+def skips(tiles):
+    """An empty stream of so many tiles: runs of 256, then the rest."""
+    out = b''
+    while tiles > 256:
+        out += u16(0xFFFF)
+        tiles -= 256
+    return out + u16(0xFF00 + tiles - 1)
+
+
+def monster_860(creature_id):
+    """A new monster at 860 (no kind byte) in an effect outfit, passable."""
+    return (u16(0x61) + u32(0) + u32(creature_id) + string(b'rat') + u8(100) + u8(2) + u16(0) + u16(0) +
+            u8(0) + u8(215) + u16(200) + u8(0) + u8(0) + u8(0) + u8(0))
+
+
+MONSTER = 0x40000001
+MAP_860 = (b'\x64' + pos(100, 100, 7) + skips(26 * 14 * 8) + b'\x65' + skips(26 * 8) + b'\x66' + skips(14 * 8) +
+           b'\x67' + skips(26 * 8) + b'\x68' + skips(14 * 8) + b'\xbf' + skips(26 * 14 * 3) + b'\xbe' +
+           skips(26 * 14 * 6))
+TILES_860 = (b'\x69' + pos(100, 100, 7) + u16(0xFF00) + b'\x6a' + pos(100, 100, 7) + u8(0) + monster_860(MONSTER) +
+             b'\x6b' + u16(0xFFFF) + u32(MONSTER) + u16(0x63) + u32(MONSTER) + u8(1) + b'\x6d' + u16(0xFFFF) +
+             u32(MONSTER) + pos(101, 100, 7) + b'\x6c' + pos(101, 100, 7) + u8(0))
+OBJECTS_860 = (b'\x82' + u8(40) + u8(215) + b'\x83' + pos(100, 100, 7) + u8(1) + b'\x84' + pos(100, 100, 7) +
+               u8(180) + string(b'12') + b'\x85' + pos(100, 100, 7) + pos(103, 100, 7) + u8(1))
+CREATURES_860 = (b'\x86' + u32(MONSTER) + u8(30) + b'\x87' + u8(9) + u32(MONSTER) * 9 + b'\x8c' + u32(MONSTER) +
+                 u8(50) + b'\x8d' + u32(MONSTER) + u8(3) + u8(4) + b'\x8e' + u32(MONSTER) + u16(0) + u16(0) +
+                 b'\x8f' + u32(MONSTER) + u16(250) + b'\x90' + u32(MONSTER) + u8(1) + b'\x91' + u32(MONSTER) +
+                 u8(2) + b'\x92' + u32(MONSTER) + u8(2) + b'\x93' + u8(1) + u32(MONSTER) + u8(1) + u8(255) + b'\x94' +
+                 u32(MONSTER) + u16(3) + b'\x95' + u32(MONSTER) + u8(3))
+
+SEEDS = {
+    'login-740.bin': seed(740, b'\x0a' + login(740)),
+    'login-860.bin': seed(860, b'\x17' + login(860)),
+    'login-1000.bin': seed(1000, b'\x17' + login(1000) + b'\x0a\x0f\x0f'),
+    'login-1098.bin': seed(1098, b'\x17' + login(1098)),
+    'answers.bin': seed(1000, b'\x11' + string(b'sig') + b'\x14' + string(b'bad') + b'\x15' + string(b'hi') +
+                        b'\x16' + string(b'wait') + u8(5) + b'\x18\x00\x18\x01'),
+    'gm-760.bin': seed(760, b'\x0b' + bytes(range(32))),
+    'gm-845.bin': seed(845, b'\x0b' + bytes(range(23))),
+    'gm-860.bin': seed(860, b'\x0b' + bytes(range(20))),
+    'pings-860.bin': seed(860, b'\x1d\x1e\x1e'),
+    'pings-953.bin': seed(953, b'\x1d\x1e\x1d'),
+    'challenge.bin': seed(860, b'\x1f' + u32(0x11223344) + u8(0x55)),
+    'extended.bin': seed(1000, b'\x32\x00' + string(b'ok') + b'\x32\x01' + string(b'hello') + b'\x32\x02' +
+                         string(b'')),
+    'ignored-1096.bin': seed(1096, b'\x19\x01\x02\x9d' + u32(7) + b'\x9e\x02\x0a\x0b\x01\xa8\x05\xdf\x00\xdf\x01' +
+                             u32(1) + u32(2) + b'\xe1' + u32(3) + u8(4) + b'\xf2\x07\xf3' + u16(1) +
+                             string(b'old rat') + u8(9) + b'\xf5' + u16(2) + (u16(1) + u8(2) + u16(3)) * 2),
+    'ignored-1097.bin': seed(1097, b'\x9e\x02\x0a\x0b\xf5' + u16(0)),
+    'unhandled.bin': seed(1000, b'\x00\x63\x01\x02'),
+    'short.bin': seed(1098, b'\x17\x01\x02'),
+    'no-pending.bin': seed(1000, b'\x0a' + login(1000), (35, NONE)),
+    'aware-range.bin': seed(860, b'\x33\x12\x0e\x33\x00\x0e\x33\x11\x0d'),
+    'map-860.bin': seed(860, MAP_860),
+    'map-1098.bin': seed(1098, b'\x64' + pos(100, 100, 7) + u16(7) + u16(0xFF00) + skips(26 * 14 * 8 - 1) +
+                         b'\x65' + pos(100, 100, 7) + skips(26 * 8), (31 | 0x80, NONE)),
+    'map-edges.bin': seed(860, b'\x64' + pos(100, 0, 0) + skips(26 * 14 * 8) + b'\x65' + skips(26 * 8)),
+    'map-off.bin': seed(860, b'\x64' + pos(100, 100, 16) + skips(26 * 14 * 8)),
+    'tiles-860.bin': seed(860, TILES_860),
+    'objects-860.bin': seed(860, OBJECTS_860),
+    'objects-large.bin': seed(860, b'\x83' + pos(100, 100, 7) + u16(1), (16 | 0x80, NONE)),
+    'creatures-860.bin': seed(860, b'\x6a' + pos(100, 100, 7) + u8(0) + monster_860(MONSTER) + CREATURES_860),
+    'capitalised.bin': seed(1000, b'\xf3' + u16(1) + string(b'old wise rat') + u8(1), (22 | 0x80, 24)),
+}
+
+if __name__ == '__main__':
+    write_seeds('gamemessage', SEEDS)
