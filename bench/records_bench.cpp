@@ -6,6 +6,8 @@
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "scriptapi/creatureapi.h"
+#include "scriptapi/networkapi.h"
+#include "scriptapi/protocolgameapi.h"
 #include "scriptapi/worldobjectsapi.h"
 #include "world/gamefeatures.h"
 #include "world/item.h"
@@ -102,6 +104,14 @@ std::vector<std::string> updateMessages()
     return messages;
 }
 
+bool declared(const char* className)
+{
+    g_lua.getGlobal(className);
+    const bool found = !g_lua.isNil();
+    g_lua.pop();
+    return found;
+}
+
 // The world for one benchmark: the data file, 1098, the map with its known creatures.
 class World {
 public:
@@ -113,11 +123,13 @@ public:
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
         benchLuaUp();
-        // The creatures' setters look for their scripts' fields: the classes must be declared.
-        g_lua.getGlobal("Monster");
-        const bool declared = !g_lua.isNil();
-        g_lua.pop();
-        if(!declared) {
+        // The read loop and the creatures' setters look for their scripts' fields: the classes must be
+        // declared, once for the binary's state.
+        if(!declared("ProtocolGame")) {
+            registerNetworkClasses();
+            registerProtocolGameApi();
+        }
+        if(!declared("Monster")) {
             registerContainerAndThingApi();
             registerCreatureApi();
             registerCreatureSubclassesApi();

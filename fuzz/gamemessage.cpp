@@ -29,6 +29,7 @@
 #include "scriptapi/worldobjectsapi.h"
 #include "stdext/exception.h"
 #include "world/map.h"
+#include "world/thingtypemanager.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ struct Target {
         registerItemClassesApi();
         registerCreatureSubclassesApi();
         registerLocalPlayerApi();
+        // No data file: every type is the null one, which the client starts with.
+        g_things.init();
         g_map.init();
         g_game.init();
         makeKey();
