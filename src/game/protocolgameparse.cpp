@@ -1,12 +1,35 @@
 // The game protocol's read loop: opcode after opcode until the message is exhausted, the script hook, one guard.
 #include <exception>
+#include <string>
+#include <typeinfo>
 
 #include "core/logger.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
+#include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "stdext/exception.h"
 #include "stdext/format.h"
+
+namespace {
+
+// A hook that the object's class holds rather than the object itself.
+bool classHasOpcodeHook(const ProtocolGame& protocol)
+{
+    // The name is made once per class, not once per message.
+    static const std::type_info* type = nullptr;
+    static std::string name;
+    if(type != &typeid(protocol)) {
+        type = &typeid(protocol);
+        name = protocol.getClassName();
+    }
+    g_lua.getGlobalField(name, "onOpcode");
+    const bool found = !g_lua.isNil();
+    g_lua.pop();
+    return found;
+}
+
+} // namespace
 
 const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
 {
@@ -35,6 +58,10 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
     const ProtocolGamePtr self(this);
     const InputMessagePtr message = msg;
     const bool connected = isConnected();
+    // Most protocols have no hook, and the call that finds none costs more than the opcode's parser:
+    // the class is asked once per message, the object's own fields before every opcode once it has any
+    // (a handler may give it one in the middle of the message).
+    const bool classHook = classHasOpcodeHook(*this);
     int opcode = -1;
     int prevOpcode = -1;
     try {
@@ -45,7 +72,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
                 g_game.processGameStart();
             }
             const uint32_t afterOpcode = message->getReadPos();
-            if(callLuaField<bool>("onOpcode", opcode, message)) {
+            if((classHook || hasFieldsTable()) && callLuaField<bool>("onOpcode", opcode, message)) {
                 // A script that went back would read the same bytes again and again.
                 if(message->getReadPos() < afterOpcode)
                     throw stdext::exception("onOpcode moved the read position back");

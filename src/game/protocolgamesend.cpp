@@ -156,6 +156,7 @@ uint8_t serverDirection(Qvc::Direction direction)
 
 void ProtocolGame::addPosition(const OutputMessagePtr& msg, const Position& position)
 {
+    // A script may pass nil.
     if(msg)
         writePosition(*msg, position);
 }

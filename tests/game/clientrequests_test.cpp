@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +45,7 @@ Outfit outfit300()
     return outfit;
 }
 
-// Texts that must never reach the log.
+// One byte too long for a talk.
 const std::string kLongTalk(256, 'z');
 // The longest talk that leaves: 255 bytes of 'y' in mode 1.
 const std::string kLongestTalk = "9601ff00" + [] {
@@ -52,6 +54,7 @@ const std::string kLongestTalk = "9601ff00" + [] {
         bytes += "79";
     return bytes;
 }();
+// Texts of the rows that must never reach the log.
 const char* const kPrivateTexts[] = {"Quietpal", "palnote", "brokenthing", "rudeword", "zzzzzzzz"};
 
 struct Row {
@@ -346,8 +349,8 @@ TEST_F(ClientRequestsTest, EachRequestIsLaidOutAsItsVersionAndFeaturesSay)
         EXPECT_EQ(thrown, row.thrown);
         std::vector<qvtest::LoggedLine> logged = qvtest::logHistory();
         logged.erase(logged.begin(), logged.begin() + static_cast<std::ptrdiff_t>(m_logMark));
-        ASSERT_EQ(logged.size(), *row.line ? 1u : 0u);
-        if(*row.line) {
+        EXPECT_EQ(logged.size(), *row.line ? 1u : 0u);
+        if(*row.line && !logged.empty()) {
             // An error, with the sender that refused as its location.
             EXPECT_EQ(logged[0].level, Fw::LogError);
             EXPECT_EQ(logged[0].message.rfind(std::string("ERROR: ") + row.line + "\n", 0), 0u) << logged[0].message;
@@ -435,7 +438,11 @@ TEST_F(ClientRequestsTest, ScriptsWritePositionsAndAreToldWhenExtendedOpcodesAre
         for i = 1, #m:getBuffer() do bytes[i] = string.format('%02x', m:getBuffer():byte(i)) end
         written = table.concat(bytes)
         p:sendExtendedOpcode(9, 'data')
+        -- No message: nothing to write into, and no crash.
+        p:addPosition(nil, {x = 1, y = 2, z = 3})
+        survived = true
     )");
+    EXPECT_EQ(text("survived"), "true");
     EXPECT_EQ(text("written"), "0100020003");
     EXPECT_EQ(loggedWith("Unable to send extended opcode 9, extended opcodes are not enabled"), 1);
     // With the script's place and the sender's.

@@ -94,6 +94,37 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
     EXPECT_EQ(text("seen[1] .. ',' .. seen[#seen]"), "17,255");
 }
 
+TEST_F(GameDispatchTest, HooksOfTheClassAndHooksSetMidMessageAreOffered)
+{
+    bareProtocol(1000);
+    run("ProtocolGame.onOpcode = function(self, opcode, msg) if opcode == 0xA8 then msg:getU8() return true end end");
+    feed("A8 05 FF");
+    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+    run("ProtocolGame.onOpcode = nil");
+
+    // The game starts before the first opcode above 0x32 is offered: a hook set then is asked already.
+    bareProtocol(860);
+    run("g_game.onGameStart = function()"
+        " protocol.onOpcode = function(self, opcode, msg) if opcode == 0xF2 then msg:getU8() return true end end"
+        " end");
+    markLog();
+    feed("F2 07 F2 07 FF");
+    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+
+    // A hook that the class gets in the middle of a message is asked from the next message on.
+    g_game.processGameEnd();
+    bareProtocol(860);
+    run("g_game.onGameStart = function()"
+        " ProtocolGame.onOpcode = function(self, opcode, msg) if opcode == 0xF2 then msg:getU8() return true end end"
+        " end");
+    markLog();
+    feed("F2 07 F2 07 FF");
+    EXPECT_EQ(loggedWith(endsAfter(242)), 1);
+    feed("F2 07 F2 07 FF");
+    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+    run("ProtocolGame.onOpcode = nil");
+}
+
 TEST_F(GameDispatchTest, AClaimedOpcodeStillStartsTheGame)
 {
     bareProtocol(860);

@@ -223,7 +223,12 @@ TEST_F(GameSessionLifeTest, TerminateWhileConnectedClosesWithoutACallback)
     ASSERT_TRUE(login(peer, 860));
     ASSERT_TRUE(waitStart(peer));
     takeCalls();
+    // Online, alive, connected, and native code passes the rule.
+    EXPECT_TRUE(g_game.canPerformGameAction());
+    EXPECT_TRUE(g_game.isConnectionOk());
     g_game.terminate();
+    EXPECT_FALSE(g_game.canPerformGameAction());
+    EXPECT_FALSE(g_game.isConnectionOk());
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
     const std::vector<std::string> lines = peer.finish();
     EXPECT_EQ(lines[lines.size() - 2], "eof");

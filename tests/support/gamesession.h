@@ -23,6 +23,7 @@
 #include "scriptapi/networkapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/worldobjectsapi.h"
+#include "support/datbuilder.h"
 #include "support/logcapture.h"
 #include "support/manualtime.h"
 #include "support/peer.h"
