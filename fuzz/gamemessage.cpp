@@ -21,11 +21,15 @@
 #include "lua/luainterface.h"
 #include "net/connection.h"
 #include "net/inputmessage.h"
+#include "scriptapi/creatureapi.h"
 #include "scriptapi/gameapi.h"
+#include "scriptapi/localplayerapi.h"
 #include "scriptapi/networkapi.h"
 #include "scriptapi/protocolgameapi.h"
+#include "scriptapi/worldobjectsapi.h"
 #include "stdext/exception.h"
 #include "world/map.h"
+#include "world/thingtypemanager.h"
 
 namespace {
 
@@ -67,6 +71,14 @@ struct Target {
         registerNetworkClasses();
         registerGameApi();
         registerProtocolGameApi();
+        // The records make creatures, whose setters reach their scripts.
+        registerContainerAndThingApi();
+        registerCreatureApi();
+        registerItemClassesApi();
+        registerCreatureSubclassesApi();
+        registerLocalPlayerApi();
+        // No data file: every type is the null one, which the client starts with.
+        g_things.init();
         g_map.init();
         g_game.init();
         makeKey();
@@ -101,8 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     InputMessagePtr message(new InputMessage);
     message->setBuffer(std::string(reinterpret_cast<const char*>(data + 3), size - 3));
+    g_map.setCentralPosition(Position());
+    g_map.resetAwareRange();
     if(protocol)
         protocol->parseMessage(message);
+    // A centre the message set lies on the map, and the view keeps at least one tile.
+    const Position& centre = g_map.getCentralPosition();
+    const AwareRange& range = g_map.getAwareRange();
+    if((centre.isValid() && !centre.isMapPosition()) || range.left + range.right < 0 || range.top + range.bottom < 0)
+        std::abort();
     g_dispatcher.poll();
     g_game.cancelLogin();
     Connection::poll();

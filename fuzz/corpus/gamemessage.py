@@ -42,6 +42,40 @@ def login(version):
     return body
 
 
+def pos(x, y, z):
+    return u16(x) + u16(y) + u8(z)
+
+
+def skips(tiles):
+    """An empty stream of so many tiles: runs of 256, then the rest."""
+    out = b''
+    while tiles > 256:
+        out += u16(0xFFFF)
+        tiles -= 256
+    return out + u16(0xFF00 + tiles - 1)
+
+
+def monster_860(creature_id):
+    """A new monster at 860 (no kind byte) in an effect outfit, passable."""
+    return (u16(0x61) + u32(0) + u32(creature_id) + string(b'rat') + u8(100) + u8(2) + u16(0) + u16(0) +
+            u8(0) + u8(215) + u16(200) + u8(0) + u8(0) + u8(0) + u8(0))
+
+
+MONSTER = 0x40000001
+MAP_860 = (b'\x64' + pos(100, 100, 7) + skips(26 * 14 * 8) + b'\x65' + skips(26 * 8) + b'\x66' + skips(14 * 8) +
+           b'\x67' + skips(26 * 8) + b'\x68' + skips(14 * 8) + b'\xbf' + skips(26 * 14 * 3) + b'\xbe' +
+           skips(26 * 14 * 6))
+TILES_860 = (b'\x69' + pos(100, 100, 7) + u16(0xFF00) + b'\x6a' + pos(100, 100, 7) + u8(0) + monster_860(MONSTER) +
+             b'\x6b' + u16(0xFFFF) + u32(MONSTER) + u16(0x63) + u32(MONSTER) + u8(1) + b'\x6d' + u16(0xFFFF) +
+             u32(MONSTER) + pos(101, 100, 7) + b'\x6c' + pos(101, 100, 7) + u8(0))
+OBJECTS_860 = (b'\x82' + u8(40) + u8(215) + b'\x83' + pos(100, 100, 7) + u8(1) + b'\x84' + pos(100, 100, 7) +
+               u8(180) + string(b'12') + b'\x85' + pos(100, 100, 7) + pos(103, 100, 7) + u8(1))
+CREATURES_860 = (b'\x86' + u32(MONSTER) + u8(30) + b'\x87' + u8(9) + u32(MONSTER) * 9 + b'\x8c' + u32(MONSTER) +
+                 u8(50) + b'\x8d' + u32(MONSTER) + u8(3) + u8(4) + b'\x8e' + u32(MONSTER) + u16(0) + u16(0) +
+                 b'\x8f' + u32(MONSTER) + u16(250) + b'\x90' + u32(MONSTER) + u8(1) + b'\x91' + u32(MONSTER) +
+                 u8(2) + b'\x92' + u32(MONSTER) + u8(2) + b'\x93' + u8(1) + u32(MONSTER) + u8(1) + u8(255) + b'\x94' +
+                 u32(MONSTER) + u16(3) + b'\x95' + u32(MONSTER) + u8(3))
+
 SEEDS = {
     'login-740.bin': seed(740, b'\x0a' + login(740)),
     'login-860.bin': seed(860, b'\x17' + login(860)),
@@ -64,6 +98,16 @@ SEEDS = {
     'unhandled.bin': seed(1000, b'\x00\x63\x01\x02'),
     'short.bin': seed(1098, b'\x17\x01\x02'),
     'no-pending.bin': seed(1000, b'\x0a' + login(1000), (35, NONE)),
+    'aware-range.bin': seed(860, b'\x33\x12\x0e\x33\x00\x0e\x33\x11\x0d'),
+    'map-860.bin': seed(860, MAP_860),
+    'map-1098.bin': seed(1098, b'\x64' + pos(100, 100, 7) + u16(7) + u16(0xFF00) + skips(26 * 14 * 8 - 1) +
+                         b'\x65' + pos(100, 100, 7) + skips(26 * 8), (31 | 0x80, NONE)),
+    'map-edges.bin': seed(860, b'\x64' + pos(100, 0, 0) + skips(26 * 14 * 8) + b'\x65' + skips(26 * 8)),
+    'map-off.bin': seed(860, b'\x64' + pos(100, 100, 16) + skips(26 * 14 * 8)),
+    'tiles-860.bin': seed(860, TILES_860),
+    'objects-860.bin': seed(860, OBJECTS_860),
+    'objects-large.bin': seed(860, b'\x83' + pos(100, 100, 7) + u16(1), (16 | 0x80, NONE)),
+    'creatures-860.bin': seed(860, b'\x6a' + pos(100, 100, 7) + u8(0) + monster_860(MONSTER) + CREATURES_860),
     'capitalised.bin': seed(1000, b'\xf3' + u16(1) + string(b'old wise rat') + u8(1), (22 | 0x80, 24)),
 }
 

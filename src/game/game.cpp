@@ -385,3 +385,15 @@ void Game::setCustomOs(int os)
 {
     g_features.setCustomOs(os);
 }
+
+void Game::changeMapAwareRange(int xrange, int yrange)
+{
+    if(!canPerformGameAction())
+        return;
+    m_protocolGame->sendChangeMapAwareRange(xrange, yrange);
+}
+
+void Game::processPlayerHelpersUpdate(int helpers)
+{
+    g_lua.callGlobalField("g_game", "onPlayerHelpersUpdate", helpers);
+}

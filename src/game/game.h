@@ -40,6 +40,7 @@ public:
 
     void ping();
     void setPingDelay(int delay) { m_pingDelay = delay; }
+    void changeMapAwareRange(int xrange, int yrange);
     int getPing();
 
     // The current version changes nothing, even while online; otherwise "onClientVersionChange".
@@ -86,6 +87,8 @@ public:
 
     // Capitalises each word under feature 22.
     std::string formatCreatureName(const std::string& name) const;
+
+    void processPlayerHelpersUpdate(int helpers);
 
     // Only the current game protocol's errors count.
     void processConnectionError(const ProtocolGamePtr& protocol, const boost::system::error_code& error);

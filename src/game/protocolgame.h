@@ -10,6 +10,8 @@
 #include "net/protocol.h"
 #include "world/const.h"
 #include "world/declarations.h"
+#include "world/outfit.h"
+#include "world/position.h"
 
 class Outfit;
 class Position;
@@ -137,12 +139,66 @@ public:
     // The server's extended opcode 0 turns this on.
     void setExtendedOpcodesEnabled(bool enabled) { m_enableSendExtendedOpcode = enabled; }
 
+    // The records that many messages share; a script that claims an opcode reads them too.
+    Position getPosition(const InputMessagePtr& msg);
+    ThingPtr getThing(const InputMessagePtr& msg);
+    StaticTextPtr getStaticText(const InputMessagePtr& msg);
+    // An id of 0 is read from the message first.
+    ItemPtr getItem(const InputMessagePtr& msg, int id);
+    CreaturePtr getCreature(const InputMessagePtr& msg, int type);
+    Outfit getOutfit(const InputMessagePtr& msg);
+    ThingPtr getMappedThing(const InputMessagePtr& msg);
+
+    // Areas of tiles: the floors of a centre, one floor of an area, one tile.
+    void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);
+    int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
+                            int skip);
+    int setTileDescription(const InputMessagePtr& msg, Position position);
+
+    // The map, its tiles and the world objects on them.
+    void parseChangeMapAwareRange(const InputMessagePtr& msg);
+    void parseMapDescription(const InputMessagePtr& msg);
+    void parseMapMoveNorth(const InputMessagePtr& msg);
+    void parseMapMoveEast(const InputMessagePtr& msg);
+    void parseMapMoveSouth(const InputMessagePtr& msg);
+    void parseMapMoveWest(const InputMessagePtr& msg);
+    void parseFloorChangeUp(const InputMessagePtr& msg);
+    void parseFloorChangeDown(const InputMessagePtr& msg);
+    void parseUpdateTile(const InputMessagePtr& msg);
+    void parseTileAddThing(const InputMessagePtr& msg);
+    void parseTileTransformThing(const InputMessagePtr& msg);
+    void parseTileRemoveThing(const InputMessagePtr& msg);
+    void parseCreatureMove(const InputMessagePtr& msg);
+    void parseWorldLight(const InputMessagePtr& msg);
+    void parseMagicEffect(const InputMessagePtr& msg);
+    void parseAnimatedText(const InputMessagePtr& msg);
+    void parseDistanceMissile(const InputMessagePtr& msg);
+
+    // Short updates of creatures already on the map.
+    void parseCreatureMark(const InputMessagePtr& msg);
+    void parseTrappers(const InputMessagePtr& msg);
+    void parseCreatureHealth(const InputMessagePtr& msg);
+    void parseCreatureLight(const InputMessagePtr& msg);
+    void parseCreatureOutfit(const InputMessagePtr& msg);
+    void parseCreatureSpeed(const InputMessagePtr& msg);
+    void parseCreatureSkulls(const InputMessagePtr& msg);
+    void parseCreatureShields(const InputMessagePtr& msg);
+    void parseCreatureUnpass(const InputMessagePtr& msg);
+    void parseCreaturesMark(const InputMessagePtr& msg);
+    void parsePlayerHelpers(const InputMessagePtr& msg);
+    void parseCreatureType(const InputMessagePtr& msg);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& inputMessage) override;
     void onError(const boost::system::error_code& error) override;
 
 private:
+    // The new centre of a scroll or floor change; one off the map is refused before a tile is read.
+    static void checkMapCentre(const Position& centre);
+    // The reference position of a scroll or floor change.
+    Position getMapMoveReference(const InputMessagePtr& msg);
+
     void refuseLogin(const char* text, const boost::system::error_code& error);
     void wipeCredentials();
     void parseOpcode(int opcode, const InputMessagePtr& msg);
@@ -153,6 +209,8 @@ private:
     using OpcodeTable = std::array<Parser, 256>;
     static const OpcodeTable& opcodeTable();
     static void addSessionParsers(OpcodeTable& table);
+    static void addMapParsers(OpcodeTable& table);
+    static void addCreatureParsers(OpcodeTable& table);
 
     // Login and session messages (protocolgamesession.cpp).
     void parseLoginOrPendingGame(const InputMessagePtr& msg);
@@ -186,7 +244,7 @@ private:
     // Set by the server's messages as their parsers come.
     bool m_enableSendExtendedOpcode = false;
     bool m_gameInitialized = false;
-    [[maybe_unused]] bool m_mapKnown = false;
+    bool m_mapKnown = false;
     bool m_firstRecv = true;
     bool m_loginSent = false;
     std::string m_accountName;

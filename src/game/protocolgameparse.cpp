@@ -39,7 +39,9 @@ const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
         // login and session
         addSessionParsers(rows);
         // map and world objects
+        addMapParsers(rows);
         // creatures
+        addCreatureParsers(rows);
         // local player
         // talk, channels and text messages
         // containers, inventory and trade

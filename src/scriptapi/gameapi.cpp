@@ -40,6 +40,7 @@ void registerGameApi()
         {"debugReport", &Game::debugReport},
         {"ping", &Game::ping},
         {"setPingDelay", &Game::setPingDelay},
+        {"changeMapAwareRange", &Game::changeMapAwareRange},
         {"canPerformGameAction", &Game::canPerformGameAction},
         {"canReportBugs", &Game::canReportBugs},
         {"checkBotProtection", &Game::checkBotProtection},

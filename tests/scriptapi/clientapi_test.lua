@@ -214,17 +214,12 @@ local pending = {
     'requestTrade', 'inspectTrade', 'acceptTrade', 'rejectTrade', 'openRuleViolation', 'closeRuleViolation',
     'cancelRuleViolation', 'reportBug', 'reportRuleViolation', 'editText', 'editList',
     'requestQuestLog', 'requestQuestLine', 'equipItem', 'mount', 'requestItemInfo',
-    'changeMapAwareRange',
     'isAttacking', 'isFollowing', 'getContainer',
     'getContainers', 'getVips', 'getAttackingCreature', 'getFollowingCreature',
     'answerModalDialog', 'browseField', 'seekInContainer', 'getLastWalkDir', 'buyStoreOffer',
     'requestTransactionHistory', 'requestStoreOffers', 'openStore', 'transferCoins',
     'openTransactionHistory',
     why = 'only the session itself, its versions, features and OS yet' },
-  { 'ProtocolGame',
-    'setMapDescription', 'setFloorDescription', 'setTileDescription',
-    'getOutfit', 'getThing', 'getCreature', 'getItem', 'getPosition',
-    why = 'only the login yet' },
 }
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.
