@@ -6,6 +6,7 @@
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "scriptapi/creatureapi.h"
+#include "scriptapi/localplayerapi.h"
 #include "scriptapi/networkapi.h"
 #include "scriptapi/protocolgameapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -134,6 +135,9 @@ public:
             registerCreatureApi();
             registerCreatureSubclassesApi();
         }
+        // A session run before leaves g_game a local player, which the map's records may hand out.
+        if(!declared("LocalPlayer"))
+            registerLocalPlayerApi();
         g_features.setClientVersion(0);
         g_features.setClientVersion(1098);
         g_things.init();
