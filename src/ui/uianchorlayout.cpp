@@ -1,6 +1,7 @@
 // The anchor layout: groups of edge ties per child, resolved so that a hooked widget is placed before its user.
 #include "ui/uianchorlayout.h"
 
+#include <span>
 #include <vector>
 
 #include "core/logger.h"
@@ -65,10 +66,17 @@ void UIAnchorLayout::compact()
     m_holes = 0;
 }
 
-UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
+UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget, UIAnchor& hookingAnchor) const
 {
+    // A widget has one entry at most, so an entry of its own where the anchor last found it is the one.
+    const std::size_t hint = hookingAnchor.getHookedGroupHint();
+    if(hint < m_entries.size() && m_entries[hint].first.get() == widget)
+        return m_entries[hint].second.get();
     const std::size_t position = m_entryIndex.find(widget);
-    return position == UIAnchorEntryIndex::npos ? nullptr : m_entries[position].second.get();
+    if(position == UIAnchorEntryIndex::npos)
+        return nullptr;
+    hookingAnchor.setHookedGroupHint(position);
+    return m_entries[position].second.get();
 }
 
 void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
@@ -130,7 +138,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     bool changed = false;
     while(!stack.empty()) {
         Frame& frame = stack.back();
-        const std::vector<UIAnchorPtr>& anchors = frame.group->getAnchors();
+        const std::span<const UIAnchorPtr> anchors = frame.group->getAnchors();
         if(frame.nextAnchor < anchors.size()) {
             const UIAnchorPtr anchor = anchors[frame.nextAnchor++];
             if(anchor->getHookedEdge() == Fw::AnchorNone)
@@ -138,7 +146,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            UIAnchorGroup* const found = findGroup(hooked.get());
+            UIAnchorGroup* const found = findGroup(hooked.get(), *anchor);
             if(!found)
                 continue;
             found->beginPass(m_pass);
