@@ -93,6 +93,24 @@ void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& 
     addAnchor(anchoredWidget, Fw::AnchorBottom, hookedWidgetId, Fw::AnchorBottom);
 }
 
+namespace {
+
+// Widgets sit wherever the heap put them, and a pass would wait on each in turn: the fields it reads of
+// a widget (the first 88 bytes, on two or three cache lines) are asked for a few groups ahead.
+constexpr std::size_t prefetchAhead = 8;
+
+void prefetchWidget(const UIWidget* widget)
+{
+    if(!widget)
+        return;
+    const char* const bytes = reinterpret_cast<const char*>(widget);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 87);
+}
+
+} // namespace
+
 bool UIAnchorLayout::internalUpdate()
 {
     // Groups start each pass unplaced through the pass number, not a walk over all of them first.
@@ -105,6 +123,8 @@ bool UIAnchorLayout::internalUpdate()
         const WalkGuard walking(m_walking);
         const std::size_t count = m_entries.size();
         for(std::size_t i = 0; i < count; ++i) {
+            if(i + prefetchAhead < count)
+                prefetchWidget(m_entries[i + prefetchAhead].first.get());
             if(!m_entries[i].first)
                 continue;
             const Entry entry = m_entries[i];
