@@ -5,8 +5,32 @@
 #include <cstdint>
 #include <limits>
 
+#include "stdext/cellpool.h"
 #include "stdext/math.h"
 #include "ui/uiwidget.h"
+
+namespace {
+
+// Layouts live on the main thread only.
+stdext::cell_pool<sizeof(UIAnchor), alignof(UIAnchor)> anchorCells;
+
+} // namespace
+
+void* UIAnchor::operator new(std::size_t size)
+{
+    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchor))
+        return ::operator new(size);
+    return anchorCells.take();
+}
+
+void UIAnchor::operator delete(void* block, std::size_t size) noexcept
+{
+    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchor)) {
+        ::operator delete(block);
+        return;
+    }
+    anchorCells.give(block);
+}
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget)
 {
@@ -22,7 +46,7 @@ UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetP
     case Hook::Sibling:
         break;
     }
-    return parentWidget->getChildById(m_hookedWidgetId);
+    return parentWidget->getKeptChildById(m_hookedWidgetId, m_keptSibling);
 }
 
 int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr& parentWidget)

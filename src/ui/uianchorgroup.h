@@ -1,17 +1,28 @@
 // All edge ties of one anchored child, at most one per anchored edge, in order of first insertion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "ui/uianchor.h"
 
+// One object of one cache line's size with the pass state and the anchors a child usually has.
 class UIAnchorGroup : public stdext::shared_object {
 public:
     ~UIAnchorGroup() override = default;
 
+    // Groups come from a pool, so that the groups of one layout sit together whatever the heap looks like.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     void addAnchor(const UIAnchorPtr& anchor);
-    const std::vector<UIAnchorPtr>& getAnchors() const { return m_anchors; }
+    std::span<const UIAnchorPtr> getAnchors() const
+    {
+        return m_more ? std::span<const UIAnchorPtr>(*m_more) : std::span<const UIAnchorPtr>(m_inline, m_count);
+    }
     bool isUpdated() const { return m_updated; }
     void setUpdated(bool updated) { m_updated = updated; }
     // Set while the group's child waits for the widgets it hooks, so a cycle is met instead of followed.
@@ -28,8 +39,13 @@ public:
     }
 
 private:
-    std::vector<UIAnchorPtr> m_anchors;
+    static constexpr int inlineAnchors = 4;
+
+    uint32_t m_pass = 0;
     bool m_updated = true;
     bool m_inProgress = false;
-    uint32_t m_pass = 0;
+    uint8_t m_count = 0;
+    // Up to four anchors (a fill) live in the group itself; with more, all of them move to m_more.
+    UIAnchorPtr m_inline[inlineAnchors];
+    std::unique_ptr<std::vector<UIAnchorPtr>> m_more;
 };

@@ -1,6 +1,7 @@
 // The anchor layout: groups of edge ties per child, resolved so that a hooked widget is placed before its user.
 #include "ui/uianchorlayout.h"
 
+#include <span>
 #include <vector>
 
 #include "core/logger.h"
@@ -65,10 +66,17 @@ void UIAnchorLayout::compact()
     m_holes = 0;
 }
 
-UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget) const
+UIAnchorGroup* UIAnchorLayout::findGroup(const UIWidget* widget, UIAnchor& hookingAnchor) const
 {
+    // A widget has one entry at most, so an entry of its own where the anchor last found it is the one.
+    const std::size_t hint = hookingAnchor.getHookedGroupHint();
+    if(hint < m_entries.size() && m_entries[hint].first.get() == widget)
+        return m_entries[hint].second.get();
     const std::size_t position = m_entryIndex.find(widget);
-    return position == UIAnchorEntryIndex::npos ? nullptr : m_entries[position].second.get();
+    if(position == UIAnchorEntryIndex::npos)
+        return nullptr;
+    hookingAnchor.setHookedGroupHint(position);
+    return m_entries[position].second.get();
 }
 
 void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
@@ -85,6 +93,24 @@ void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& 
     addAnchor(anchoredWidget, Fw::AnchorBottom, hookedWidgetId, Fw::AnchorBottom);
 }
 
+namespace {
+
+// Widgets sit wherever the heap put them, and a pass would wait on each in turn: the fields it reads of
+// a widget (the first 88 bytes, on two or three cache lines) are asked for a few groups ahead.
+constexpr std::size_t prefetchAhead = 8;
+
+void prefetchWidget(const UIWidget* widget)
+{
+    if(!widget)
+        return;
+    const char* const bytes = reinterpret_cast<const char*>(widget);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 87);
+}
+
+} // namespace
+
 bool UIAnchorLayout::internalUpdate()
 {
     // Groups start each pass unplaced through the pass number, not a walk over all of them first.
@@ -97,6 +123,8 @@ bool UIAnchorLayout::internalUpdate()
         const WalkGuard walking(m_walking);
         const std::size_t count = m_entries.size();
         for(std::size_t i = 0; i < count; ++i) {
+            if(i + prefetchAhead < count)
+                prefetchWidget(m_entries[i + prefetchAhead].first.get());
             if(!m_entries[i].first)
                 continue;
             const Entry entry = m_entries[i];
@@ -130,7 +158,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     bool changed = false;
     while(!stack.empty()) {
         Frame& frame = stack.back();
-        const std::vector<UIAnchorPtr>& anchors = frame.group->getAnchors();
+        const std::span<const UIAnchorPtr> anchors = frame.group->getAnchors();
         if(frame.nextAnchor < anchors.size()) {
             const UIAnchorPtr anchor = anchors[frame.nextAnchor++];
             if(anchor->getHookedEdge() == Fw::AnchorNone)
@@ -138,7 +166,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parentWidget);
             if(!hooked || hooked == parentWidget)
                 continue;
-            UIAnchorGroup* const found = findGroup(hooked.get());
+            UIAnchorGroup* const found = findGroup(hooked.get(), *anchor);
             if(!found)
                 continue;
             found->beginPass(m_pass);

@@ -44,7 +44,7 @@ private:
     };
 
     bool applyAnchors(const UIWidgetPtr& widget, const UIAnchorGroupPtr& anchorGroup);
-    UIAnchorGroup* findGroup(const UIWidget* widget) const;
+    UIAnchorGroup* findGroup(const UIWidget* widget, UIAnchor& hookingAnchor) const;
     void compact();
 
     struct WalkGuard {

@@ -25,6 +25,7 @@ void UIChildIndex::insert(UIWidget* child)
         i = (i + 1) & mask;
     m_slots[i] = {hash, child};
     ++m_count;
+    renewStamp();
 }
 
 void UIChildIndex::erase(UIWidget* child)
@@ -48,6 +49,7 @@ void UIChildIndex::erase(UIWidget* child)
     }
     m_slots[i] = Slot();
     --m_count;
+    renewStamp();
 }
 
 UIWidget* UIChildIndex::find(std::string_view id, bool& several) const
@@ -75,6 +77,7 @@ void UIChildIndex::clear()
 {
     std::vector<Slot>().swap(m_slots);
     m_count = 0;
+    renewStamp();
 }
 
 void UIChildIndex::grow()

@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "graphics/texture.h"
 #include "platform/platformwindow.h"
+#include "stdext/cellpool.h"
 #include "stdext/format.h"
 #include "stdext/math.h"
 #include "ui/uianchorlayout.h"
@@ -408,6 +409,20 @@ UIWidgetPtr UIWidget::getChildById(const std::string& childId) const
     return nullptr;
 }
 
+UIWidgetPtr UIWidget::getKeptChildById(const std::string& childId, UIChildIndex::KeptAnswer& kept) const
+{
+    const uint64_t stamp = m_childrenById.stamp();
+    if(stamp != 0 && kept.stamp == stamp)
+        return UIWidgetPtr(kept.widget);
+    bool several = false;
+    UIWidget* const found = m_childrenById.find(childId, several);
+    if(several)
+        return getChildById(childId);
+    // Only an answer of the index alone is kept: with several, the list order decides.
+    kept = {stamp, found};
+    return UIWidgetPtr(found);
+}
+
 UIWidgetPtr UIWidget::recursiveGetChildById(const std::string& id) const
 {
     if(UIWidgetPtr widget = getChildById(id))
@@ -519,6 +534,47 @@ void UIWidget::collectMouseMoveTargets(UIWidgetList& widgets)
     widgets.push_back(self());
 }
 
+// std::function keeps a callable holding a counted pointer on the heap (it is not trivially copyable), so
+// each moved widget would cost an allocation per cycle; these blocks come from a pool instead.
+struct UIWidget::GeometryEvent {
+    UIWidgetPtr widget;
+
+    void operator()() const
+    {
+        widget->m_updateEventScheduled = false;
+        const Rect before = widget->m_rectBeforeEvent;
+        if(before != widget->getRect())
+            widget->onGeometryChange(before, widget->getRect());
+    }
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+};
+
+namespace {
+
+// Widgets and their events live on the main thread only.
+stdext::cell_pool<sizeof(UIWidgetPtr), alignof(UIWidgetPtr)> geometryEventCells;
+
+} // namespace
+
+void* UIWidget::GeometryEvent::operator new(std::size_t size)
+{
+    static_assert(sizeof(GeometryEvent) == sizeof(UIWidgetPtr) && alignof(GeometryEvent) == alignof(UIWidgetPtr));
+    if(!stdext::cell_pools_enabled || size != sizeof(GeometryEvent))
+        return ::operator new(size);
+    return geometryEventCells.take();
+}
+
+void UIWidget::GeometryEvent::operator delete(void* block, std::size_t size) noexcept
+{
+    if(!stdext::cell_pools_enabled || size != sizeof(GeometryEvent)) {
+        ::operator delete(block);
+        return;
+    }
+    geometryEventCells.give(block);
+}
+
 bool UIWidget::setRect(const Rect& rect)
 {
     if(rect == m_rect)
@@ -530,12 +586,7 @@ bool UIWidget::setRect(const Rect& rect)
     // Many changes in one dispatcher cycle make one event, from the rect before the first of them.
     if(!m_updateEventScheduled) {
         m_rectBeforeEvent = oldRect;
-        g_dispatcher.addEvent([keep] {
-            keep->m_updateEventScheduled = false;
-            const Rect before = keep->m_rectBeforeEvent;
-            if(before != keep->getRect())
-                keep->onGeometryChange(before, keep->getRect());
-        });
+        g_dispatcher.addEvent(GeometryEvent{keep});
         m_updateEventScheduled = true;
     }
     // The old rect may have held the hovered widget too.

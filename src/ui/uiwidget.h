@@ -68,6 +68,8 @@ public:
     bool hasChild(const UIWidgetPtr& child) const;
     UIWidgetPtr getChildByIndex(int32_t index) const;
     UIWidgetPtr getChildById(const std::string& childId) const;
+    // The same answer, taken from kept while the id index is as it was when kept was filled.
+    UIWidgetPtr getKeptChildById(const std::string& childId, UIChildIndex::KeptAnswer& kept) const;
     UIWidgetPtr recursiveGetChildById(const std::string& id) const;
     UIWidgetPtr backwardsGetWidgetById(const std::string& id) const;
     UIWidgetPtr getChildByPos(const Point& childPos) const;
@@ -193,16 +195,15 @@ private:
     static void setRectWidth(Rect& rect, int64_t width);
     static void setRectHeight(Rect& rect, int64_t height);
     static void setRectSize(Rect& rect, const Size& size);
+    // The queued event that reports a changed rect once per dispatcher cycle.
+    struct GeometryEvent;
 
-    // What a layout pass reads and writes of each widget (the id it is found by, the rect, parent, layout,
-    // the queued geometry event and the margins) fills the object's first two cache lines.
-    std::string m_id;
+    // What a layout pass reads and writes of each widget sits together at the start of the object: the
+    // rect, parent, layout and margins, the queued geometry event's flag and rect, then the id a sibling is
+    // found by when its finder's kept answer is stale.
     Rect m_rect;
     UIWidgetPtr m_parent;
     UILayoutPtr m_layout;
-    // The rect before the first change the queued geometry event reports, kept here so that the
-    // event's callback holds only the widget.
-    Rect m_rectBeforeEvent;
     Sides m_margin;
     bool m_destroyed = false;
     bool m_updateEventScheduled = false;
@@ -210,6 +211,10 @@ private:
     bool m_phantom = false;
     bool m_draggable = false;
     bool m_clipping = false;
+    // The rect before the first change the queued geometry event reports, kept here so that the
+    // event's callback holds only the widget.
+    Rect m_rectBeforeEvent;
+    std::string m_id;
     Point m_virtualOffset;
     Sides m_padding;
     UIChildList m_children;

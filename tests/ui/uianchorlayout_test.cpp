@@ -3,8 +3,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/eventdispatcher.h"
@@ -189,6 +191,62 @@ TEST_F(AnchorLayoutTest, GroupsOfManyChildrenStayFoundAsOthersGo)
     }
 }
 
+// A chain whose users come before the widgets they hook, while other groups go and come around it, so the places
+// of its groups in the layout's list move and are taken by other children's groups between passes.
+TEST_F(AnchorLayoutTest, ChainsStayInOrderAsTheirGroupsMoveInTheList)
+{
+    const UIWidgetPtr parent = make("parent");
+    parent->setRect(Rect(0, 0, 100, 100));
+    constexpr int length = 20;
+    const auto addFillers = [&](int count) {
+        UIWidgetList added;
+        for(int i = 0; i < count; ++i) {
+            UIWidgetPtr f(new UIWidget);
+            parent->addChild(f);
+            f->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorLeft);
+            added.push_back(f);
+        }
+        return added;
+    };
+    UIWidgetList chain;
+    for(int i = 0; i < length; ++i) {
+        UIWidgetPtr w(new UIWidget);
+        w->setId("c" + std::to_string(i));
+        parent->addChild(w);
+        w->setRect(Rect(0, 0, 10, 3));
+        chain.push_back(w);
+    }
+    const auto hang = [&](int i) {
+        chain[i]->addAnchor(Fw::AnchorTop, i == 0 ? "parent" : "c" + std::to_string(i - 1),
+                            i == 0 ? Fw::AnchorTop : Fw::AnchorBottom);
+    };
+    const UIWidgetList before = addFillers(20);
+    for(int i = length - 1; i >= 0; --i)
+        hang(i);
+    const UIWidgetList after = addFillers(40);
+    // Three rows high, each starts on the last row of the one before.
+    const auto placedFrom = [&](int top, const char* step) {
+        parent->setRect(Rect(0, top, 100, 100));
+        parent->getLayout()->update();
+        for(int i = 0; i < length; ++i)
+            EXPECT_EQ(chain[i]->getRect().top(), top + 2 * i) << step << ": c" << i;
+    };
+    placedFrom(5, "first pass");
+    // Enough groups go that the list is closed up: the chain moves to the front, the later groups into its places.
+    for(const UIWidgetPtr& f : before)
+        f->breakAnchors();
+    for(int i = 0; i < 21; ++i)
+        after[i]->breakAnchors();
+    placedFrom(9, "later groups in its old places");
+    for(int i = 0; i < length; i += 2)
+        chain[i]->breakAnchors();
+    for(int i = 0; i < length; i += 2)
+        hang(i);
+    placedFrom(2, "half of it anchored anew at the end");
+    EXPECT_TRUE(logged().empty());
+    parent->destroyChildren();
+}
+
 TEST_F(AnchorLayoutTest, CyclesAreReportedOncePerPassAndStillPlaced)
 {
     const UIWidgetPtr parent = make("parent");
@@ -294,6 +352,60 @@ TEST_F(AnchorLayoutTest, GroupReplacesAnAnchorInPlace)
     ASSERT_EQ(group.getAnchors().size(), 2u);
     EXPECT_EQ(group.getAnchors()[0]->getHookedWidgetId(), "z");
     EXPECT_EQ(group.getAnchors()[1]->getHookedWidgetId(), "y");
+}
+
+// Past four anchors a group keeps them elsewhere; order, replacement in place and release stay the same.
+TEST_F(AnchorLayoutTest, GroupsOfEveryEdgeKeepOrderAndReplaceInPlace)
+{
+    using Tie = std::pair<Fw::AnchorEdge, const char*>;
+    struct Case {
+        const char* name;
+        std::vector<Tie> added;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"four, one replaced",
+         {{Fw::AnchorLeft, "a"},
+          {Fw::AnchorRight, "b"},
+          {Fw::AnchorTop, "c"},
+          {Fw::AnchorBottom, "d"},
+          {Fw::AnchorRight, "e"}},
+         {"a", "e", "c", "d"}},
+        {"a fifth after a replacement",
+         {{Fw::AnchorLeft, "a"},
+          {Fw::AnchorRight, "b"},
+          {Fw::AnchorTop, "c"},
+          {Fw::AnchorTop, "d"},
+          {Fw::AnchorBottom, "e"},
+          {Fw::AnchorVerticalCenter, "f"}},
+         {"a", "b", "d", "e", "f"}},
+        {"all six, the first and the last replaced",
+         {{Fw::AnchorLeft, "a"},
+          {Fw::AnchorRight, "b"},
+          {Fw::AnchorTop, "c"},
+          {Fw::AnchorBottom, "d"},
+          {Fw::AnchorVerticalCenter, "e"},
+          {Fw::AnchorHorizontalCenter, "f"},
+          {Fw::AnchorLeft, "g"},
+          {Fw::AnchorHorizontalCenter, "h"}},
+         {"g", "b", "c", "d", "e", "h"}},
+    };
+    for(const Case& test : cases) {
+        UIAnchorGroup group;
+        std::vector<UIAnchorPtr> made;
+        for(const auto& [edge, id] : test.added) {
+            made.emplace_back(new UIAnchor(edge, id, Fw::AnchorTop));
+            group.addAnchor(made.back());
+        }
+        std::vector<std::string> ids;
+        for(const UIAnchorPtr& anchor : group.getAnchors())
+            ids.push_back(anchor->getHookedWidgetId());
+        EXPECT_EQ(ids, std::vector<std::string>(test.expected.begin(), test.expected.end())) << test.name;
+        for(const UIAnchorPtr& anchor : made) {
+            const bool kept = std::find(ids.begin(), ids.end(), anchor->getHookedWidgetId()) != ids.end();
+            EXPECT_EQ(anchor->ref_count(), kept ? 2 : 1) << test.name << ": " << anchor->getHookedWidgetId();
+        }
+    }
 }
 
 TEST_F(AnchorLayoutTest, GeometryChangeBindsFreeChildrenOnly)

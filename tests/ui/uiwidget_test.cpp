@@ -318,11 +318,19 @@ TEST_F(UIWidgetTest, IdLookupsFollowEveryTreeAndIdChange)
         }
         return nullptr;
     };
+    // Kept answers live across the steps, one per parent and id, and one asked of both parents in turn.
+    std::map<std::pair<const UIWidget*, std::string>, UIChildIndex::KeptAnswer> kept;
+    UIChildIndex::KeptAnswer keptForBoth;
     const auto agree = [&](const char* step) {
         SCOPED_TRACE(step);
         for(const UIWidgetPtr& parent : {p, q}) {
-            for(const char* id : {"a", "b", "c", "d", "x", "dup", "gone"})
+            for(const char* id : {"a", "b", "c", "d", "x", "dup", "gone"}) {
                 EXPECT_EQ(parent->getChildById(id), firstById(parent, id)) << parent->getId() << " " << id;
+                EXPECT_EQ(parent->getKeptChildById(id, kept[{parent.get(), id}]), firstById(parent, id))
+                    << "kept: " << parent->getId() << " " << id;
+            }
+            EXPECT_EQ(parent->getKeptChildById("dup", keptForBoth), firstById(parent, "dup"))
+                << "kept from the other parent: " << parent->getId();
             for(const UIWidgetPtr& w : parent->getChildren()) {
                 EXPECT_TRUE(parent->hasChild(w));
                 EXPECT_EQ(parent->getChildByIndex(parent->getChildIndex(w)), w);
