@@ -128,7 +128,7 @@ TEST_F(GameSessionLifeTest, CancellingALoginSendsTheLogoutAndCloses)
     EXPECT_FALSE(g_game.isLogging());
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
     const std::vector<std::string> lines = peer.finish();
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[lines.size() - 3], frameLine("14"));
     EXPECT_EQ(lines[lines.size() - 2], "eof");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{});
@@ -204,14 +204,16 @@ TEST_F(GameSessionLifeTest, AMessageStopsWhereItsHandlingDisconnected)
 {
     Peer peer(steps(loginSteps(860) + R"(, {"frame": "14030062616414030062616414030062616400"}, {"recv_frame": true},)"
                                       R"( {"eof": true})"));
-    ASSERT_TRUE(login(peer, 860));
-    // Only the session holds the protocol while the message is parsed.
-    protocol = nullptr;
-    run("protocol = nil collectgarbage()"
-        " local record = g_game.onLoginError"
+    run("local record = g_game.onLoginError"
         " g_game.onLoginError = function(...) record(...) g_game.cancelLogin() collectgarbage() end");
+    // Logged in by hand: only the session holds the protocol while the message is parsed.
+    useVersion(860);
+    ASSERT_TRUE(g_crypt.rsaSetPublicKey(peer.n, peer.e));
+    takeCalls();
+    g_game.loginWorld("acc", "secret", "World", "127.0.0.1", peer.port, "Hero", "", "SessKey42");
     ASSERT_TRUE(settleUntil([&] { return g_game.getProtocolGame() == nullptr; }));
     const std::vector<std::string> lines = peer.finish();
+    ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[lines.size() - 3], frameLine("14"));
     EXPECT_EQ(takeCalls(), std::vector<std::string>{R"(onLoginError("bad"))"});
     EXPECT_EQ(loggedWith("parse message exception"), 0);
