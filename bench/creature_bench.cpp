@@ -105,10 +105,16 @@ struct Scene {
     std::vector<CreaturePtr> creatures;
 };
 
-// The files are read once; the creatures live for the binary, as the textures their types made.
+// The files are read again only when another benchmark has loaded types of its own.
 Scene& scene()
 {
-    static Scene s = [] {
+    static Scene s;
+    static uint32_t builtFor = 0;
+    // Another benchmark that loads its own data files replaces the types this scene drew with.
+    if(s.up && builtFor == g_things.getTypesStamp())
+        return s;
+    s = Scene();
+    s = [] {
         Scene made;
         if(!graphicsUp())
             return made;
@@ -150,6 +156,7 @@ Scene& scene()
         }
         return made;
     }();
+    builtFor = g_things.getTypesStamp();
     return s;
 }
 

@@ -101,10 +101,16 @@ struct Scene {
     std::vector<Position> squares;
 };
 
-// The files are read once; the widgets live for the binary, as the textures their types made.
+// The files are read again only when another benchmark has loaded types of its own.
 Scene& scene()
 {
-    static Scene s = [] {
+    static Scene s;
+    static uint32_t builtFor = 0;
+    // Another benchmark that loads its own data files replaces the types this scene drew with.
+    if(s.up && builtFor == g_things.getTypesStamp())
+        return s;
+    s = Scene();
+    s = [] {
         Scene made;
         if(!graphicsUp())
             return made;
@@ -156,6 +162,7 @@ Scene& scene()
         g_dispatcher.poll();
         return made;
     }();
+    builtFor = g_things.getTypesStamp();
     return s;
 }
 
