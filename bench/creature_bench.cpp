@@ -1,5 +1,6 @@
 // Drawing 200 creatures (two-layer outfits with their masks, names and health bars), against the same textured
 // rectangles, fills and texts given to the painter directly; under an X server (Xvfb), real time, glFinish.
+#include "benchfont.h"
 #include "benchlua.h"
 #include "benchwindow.h"
 #include "core/resourcemanager.h"
@@ -8,7 +9,6 @@
 #include "graphics/fontmanager.h"
 #include "graphics/texture.h"
 #include "image/image.h"
-#include "image/pngencoder.h"
 #include "lua/luainterface.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +35,6 @@ namespace {
 constexpr int kCreatures = 200;
 constexpr int kFlags = Creature::DrawBars | Creature::DrawNames;
 const Rect kScreen(0, 0, 600, 480);
-
-std::string png(const ImagePtr& image)
-{
-    std::ostringstream out;
-    encodePng(out, image->getWidth(), image->getHeight(), 4, image->getPixelData());
-    return out.str();
-}
 
 // Sprite 1 a body in white, sprite 2 its mask template: head, body, legs and feet bands.
 std::string spriteFile()
@@ -79,22 +71,6 @@ std::string datFile()
     return dat.bytes();
 }
 
-// A glyph sheet of solid 6 x 8 blocks under the name creatures use.
-void writeFont(const std::filesystem::path& dir)
-{
-    ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-    for(int c = 33; c < 256; ++c) {
-        const int r = c - 32;
-        for(int y = 0; y < 8; ++y)
-            for(int x = 0; x < 6; ++x)
-                std::fill_n(sheet->getPixelData() + (size_t((r / 16) * 10 + y) * 128 + (r % 16) * 8 + x) * 4, 4, 255);
-    }
-    std::ofstream(dir / "verdana-11px-rounded.png", std::ios::binary) << png(sheet);
-    std::ofstream(dir / "verdana-11px-rounded.qvfont")
-        << "Font\n  name: verdana-11px-rounded\n  texture: verdana-11px-rounded.png\n  glyph-size: 8 10\n"
-           "  height: 8\n  fixed-glyph-width: 6\n  space-width: 6\n  spacing: 1 0\n";
-}
-
 Point placeOf(int i)
 {
     return Point(8 + (i % 20) * 29, 30 + (i / 20) * 44);
@@ -123,7 +99,7 @@ Scene& scene()
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "creatures.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "creatures.dat", std::ios::binary) << datFile();
-        writeFont(dir);
+        writeBlockFont(dir, "verdana-11px-rounded");
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
         benchLuaUp();

@@ -1,5 +1,6 @@
 // A grid of 400 item widgets with counts, and 500 minimap markers following the camera, each beside the same
 // textures, texts and conversions given to the painter, the font and the minimap directly; real time, glFinish.
+#include "benchfont.h"
 #include "benchlua.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
@@ -7,8 +8,6 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texture.h"
-#include "image/image.h"
-#include "image/pngencoder.h"
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gamefeatures.h"
@@ -29,7 +28,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +36,6 @@ namespace {
 constexpr int kGridSide = 20, kItems = kGridSide * kGridSide, kMarkers = 500;
 constexpr int kItemSide = 34;
 const Position kCamera(1000, 1000, 7);
-
-std::string png(const ImagePtr& image)
-{
-    std::ostringstream out;
-    encodePng(out, image->getWidth(), image->getHeight(), 4, image->getPixelData());
-    return out.str();
-}
 
 std::string spriteFile()
 {
@@ -70,21 +61,6 @@ std::string datFile()
     dat.items[0].attr(ThingAttrStackable);
     dat.items[0].group().sprites = {1};
     return dat.bytes();
-}
-
-// A glyph sheet of solid 6 x 8 blocks.
-void writeFont(const std::filesystem::path& dir)
-{
-    ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-    for(int c = 33; c < 256; ++c) {
-        const int r = c - 32;
-        for(int y = 0; y < 8; ++y)
-            for(int x = 0; x < 6; ++x)
-                std::fill_n(sheet->getPixelData() + (size_t((r / 16) * 10 + y) * 128 + (r % 16) * 8 + x) * 4, 4, 255);
-    }
-    std::ofstream(dir / "counts.png", std::ios::binary) << png(sheet);
-    std::ofstream(dir / "counts.qvfont") << "Font\n  name: counts\n  texture: counts.png\n  glyph-size: 8 10\n"
-                                            "  height: 8\n  fixed-glyph-width: 6\n  space-width: 6\n  spacing: 1 0\n";
 }
 
 Rect cellOf(int i)
@@ -119,7 +95,7 @@ Scene& scene()
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "items.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "items.dat", std::ios::binary) << datFile();
-        writeFont(dir);
+        writeBlockFont(dir, "counts");
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
         benchLuaUp();

@@ -1,6 +1,7 @@
 // One frame of the map view (15 x 11 at tile 32, floors 5 to 7 with roofs, 30 creatures with names and bars), against
 // the same sprites at the same points listed once, one coordinate buffer per texture, drawn into a frame buffer of
 // the same size with the same copy, names and bars; under an X server (Xvfb), real time, glFinish.
+#include "benchfont.h"
 #include "benchlua.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
@@ -12,7 +13,6 @@
 #include "graphics/framebuffer.h"
 #include "graphics/texture.h"
 #include "image/image.h"
-#include "image/pngencoder.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/mapapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -38,7 +38,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,13 +50,6 @@ constexpr int kBorder = 100 + kGrounds, kItem = kBorder + 1, kRoof = kItem + 1;
 const Position kCamera(1000, 1000, 7);
 const Rect kDest(8, 8, 480, 352);
 constexpr char kFont[] = "verdana-11px-rounded";
-
-std::string png(const ImagePtr& image)
-{
-    std::ostringstream out;
-    encodePng(out, image->getWidth(), image->getHeight(), 4, image->getPixelData());
-    return out.str();
-}
 
 // 32 x 32 sprites: a filled rectangle of one colour, transparent around it.
 qvtest::SprPicture block(int left, int top, int right, int bottom, uint8_t r, uint8_t g, uint8_t b)
@@ -110,22 +102,6 @@ std::string datFile()
     return dat.bytes();
 }
 
-// A glyph sheet of solid 6 x 8 blocks under the name creatures use.
-void writeFont(const std::filesystem::path& dir)
-{
-    ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-    for(int c = 33; c < 256; ++c) {
-        const int r = c - 32;
-        for(int y = 0; y < 8; ++y)
-            for(int x = 0; x < 6; ++x)
-                std::fill_n(sheet->getPixelData() + (size_t((r / 16) * 10 + y) * 128 + (r % 16) * 8 + x) * 4, 4, 255);
-    }
-    std::ofstream(dir / (std::string(kFont) + ".png"), std::ios::binary) << png(sheet);
-    std::ofstream(dir / (std::string(kFont) + ".qvfont"))
-        << "Font\n  name: " << kFont << "\n  texture: " << kFont << ".png\n  glyph-size: 8 10\n"
-        << "  height: 8\n  fixed-glyph-width: 6\n  space-width: 6\n  spacing: 1 0\n";
-}
-
 // The upper floors leave a gap every few squares, so the floors below show through.
 bool roofGap(int x, int y)
 {
@@ -143,7 +119,7 @@ struct Scene {
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "mapview.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "mapview.dat", std::ios::binary) << datFile();
-        writeFont(dir);
+        writeBlockFont(dir, kFont);
         static const bool resources = [] {
             g_resources.init(nullptr);
             return true;
