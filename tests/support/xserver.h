@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -21,6 +22,20 @@
 #include <vector>
 
 namespace qvtest {
+
+// A window's pixels from its top-left corner, row by row, as 0xRRGGBB; empty when the server gives none.
+inline std::vector<unsigned long> readWindow(Display* display, Window window, int width, int height)
+{
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if(!image)
+        return {};
+    std::vector<unsigned long> pixels(size_t(width) * size_t(height));
+    for(int y = 0; y < height; ++y)
+        for(int x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = XGetPixel(image, x, y);
+    XDestroyImage(image);
+    return pixels;
+}
 
 // Asks a child to end and waits for it; one that is still there after five seconds is killed, so a
 // stuck server or client never holds a test past its end.

@@ -23,7 +23,6 @@
 #include "world/uimap.h"
 
 #include <GL/glew.h>
-#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -122,14 +121,9 @@ protected:
         g_app.run();
         g_app.setPaneRenderer(nullptr);
         ASSERT_EQ(g_app.isForegroundCached(), cached);
-        XImage* image = XGetImage(driver.display(), static_cast<X11Window&>(g_window).windowId(), 0, 0, kShotWidth,
-                                  kShotHeight, AllPlanes, ZPixmap);
-        ASSERT_TRUE(image);
-        shot.resize(kShotWidth * kShotHeight);
-        for(int y = 0; y < kShotHeight; ++y)
-            for(int x = 0; x < kShotWidth; ++x)
-                shot[y * kShotWidth + x] = XGetPixel(image, x, y);
-        XDestroyImage(image);
+        shot =
+            qvtest::readWindow(driver.display(), static_cast<X11Window&>(g_window).windowId(), kShotWidth, kShotHeight);
+        ASSERT_FALSE(shot.empty());
     }
 
     void expectPixel(int x, int y, const Rgb& want, const std::string& what)
