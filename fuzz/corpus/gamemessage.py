@@ -76,6 +76,35 @@ CREATURES_860 = (b'\x86' + u32(MONSTER) + u8(30) + b'\x87' + u8(9) + u32(MONSTER
                  u8(2) + b'\x92' + u32(MONSTER) + u8(2) + b'\x93' + u8(1) + u32(MONSTER) + u8(1) + u8(255) + b'\x94' +
                  u32(MONSTER) + u16(3) + b'\x95' + u32(MONSTER) + u8(3))
 
+def item_seeds():
+    """Containers, inventory, trade and the store: the target loads no data file, so every item record stops
+    its message; the NPC and goods entries, the closings and the store lists read through."""
+    item = u16(100)
+    container = u8(0) + item + string(b'bag') + u8(8) + u8(1)
+    return {
+        'container-860.bin': seed(860, b'\x6e' + container + u8(1) + item + b'\x6f\x00\x70\x00' + item +
+                                  b'\x71\x00\x00' + item + b'\x72\x00\x00'),
+        'container-1000.bin': seed(1000, b'\x6e' + container + u8(1) + u8(0) + u16(30) + u16(10) + u8(0) +
+                                   b'\x72\x00' + u16(3) + u16(0) + b'\x70\x00' + u16(1) + item),
+        'inventory.bin': seed(860, b'\x79\x03\x78\x03' + item),
+        'npc-trade-870.bin': seed(870, b'\x7a' + u8(1) + u16(100) + u8(9) +
+                                  string(b'rope') + u32(50) + u32(10) + u32(5) + b'\x7c'),
+        'npc-trade-1000.bin': seed(1000, b'\x7a' + string(b'Tom') + u16(1) + u16(100) + u8(9) + string(b'rope') +
+                                   u32(50) + u32(10) + u32(5) + b'\x7b' + u32(7) + u8(1) + u16(100) + u8(2)),
+        'goods-1098.bin': seed(1098, b'\x7b' + u32(5) + u32(1) + u8(1) + u16(100) + u16(300), (39 | 0x80, NONE)),
+        'trade.bin': seed(1000, b'\x7d' + string(b'old hero') + u8(0) + b'\x7e' + string(b'rat') + u8(1) + item +
+                          b'\x7f'),
+        'store-1098.bin': seed(1098, b'\xe0\x01' + string(b'%s%n') + b'\xfb\x01' + u32(1) + u32(2) + u16(1) +
+                               string(b'a') + string(b'') + u8(3) + u8(1) + string(b'i') + string(b'') + b'\xfc' +
+                               string(b'a') + u16(1) + u32(1) + string(b'o') + string(b'd') + u32(9) + u8(2) +
+                               u32(1) + u32(2) + u8(1) + string(b'why') + u8(0) + u16(1) + string(b's') +
+                               string(b'') + u8(0) + string(b'') + b'\xfd' + u32(1) + u32(1) + u8(1) + u16(5) +
+                               u8(1) + u32(10) + string(b'p') + b'\xfe\x00' + string(b'ok') + u32(0) + u32(0),
+                               (74 | 0x80, 75 | 0x80)),
+        'store-1096.bin': seed(1096, b'\xfd' + u16(1) + u8(0) + u8(2) + (u16(5) + u8(1) + u32(10) + string(b'p')) * 2),
+    }
+
+
 SEEDS = {
     'login-740.bin': seed(740, b'\x0a' + login(740)),
     'login-860.bin': seed(860, b'\x17' + login(860)),
@@ -110,6 +139,8 @@ SEEDS = {
     'creatures-860.bin': seed(860, b'\x6a' + pos(100, 100, 7) + u8(0) + monster_860(MONSTER) + CREATURES_860),
     'capitalised.bin': seed(1000, b'\xf3' + u16(1) + string(b'old wise rat') + u8(1), (22 | 0x80, 24)),
 }
+
+SEEDS.update(item_seeds())
 
 if __name__ == '__main__':
     write_seeds('gamemessage', SEEDS)

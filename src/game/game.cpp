@@ -17,6 +17,7 @@
 #include "stdext/exception.h"
 #include "stdext/string.h"
 #include "stdext/time.h"
+#include "world/container.h"
 #include "world/gamefeatures.h"
 #include "world/localplayer.h"
 #include "world/map.h"
@@ -44,6 +45,11 @@ void Game::init()
             g_game.m_protocolGame->sendExtendedOpcode(opcode, buffer);
     });
     SessionLink::setLocalPlayerLookup([]() -> CreaturePtr { return g_game.m_localPlayer; });
+    // A thing asking for its container finds the open one and leaves no entry behind.
+    SessionLink::setContainerLookup([](int id) -> ContainerPtr {
+        const auto it = g_game.m_containers.find(id);
+        return it != g_game.m_containers.end() ? it->second : nullptr;
+    });
 }
 
 void Game::terminate()
@@ -53,6 +59,7 @@ void Game::terminate()
     dropProtocol();
     SessionLink::setExtendedOpcodeSender(nullptr);
     SessionLink::setLocalPlayerLookup(nullptr);
+    SessionLink::setContainerLookup(nullptr);
     SessionLink::setServerBeat(50);
 }
 
@@ -76,6 +83,7 @@ void Game::resetGameStates()
     cancelEvent(m_checkConnectionEvent);
     m_gmActions.clear();
     g_map.resetAwareRange();
+    closeContainers();
 }
 
 void Game::dropProtocol()

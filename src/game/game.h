@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/declarations.h"
@@ -13,6 +15,7 @@
 #include "game/unjustifiedpoints.h"
 #include "world/const.h"
 #include "world/declarations.h"
+#include "world/position.h"
 
 // The versions, features and OS live in g_features, which the world's readers ask; the
 // session refuses changes while online and tells the scripts of each change.
@@ -108,6 +111,59 @@ public:
     void processPendingGame();
     void processGMActions(const std::vector<uint8_t>& actions);
 
+    // Containers, inventory, item use, trade and the store (gameitems.cpp).
+    // An NPC's offer: item, name, weight, buy price, sell price; the player's goods: item, amount.
+    using NpcTradeOffer = std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>;
+    using PlayerGood = std::tuple<ItemPtr, int>;
+    void use(const ThingPtr& thing);
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    void useInventoryItem(int itemId);
+    void useInventoryItemWith(int itemId, const ThingPtr& toThing);
+    ItemPtr findItemInContainers(uint32_t itemId, int subType);
+    // The id the server is asked to open the item under, -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(int containerId, int index);
+    void browseField(const Position& position);
+    void equipItem(const ItemPtr& item);
+    void requestItemInfo(const ItemPtr& item, int index);
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, int amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sellItem(const ItemPtr& item, int amount, bool ignoreEquipped);
+    void closeNpcTrade();
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, int index);
+    void acceptTrade();
+    void rejectTrade();
+    void buyStoreOffer(int offerId, int productType, const std::string& name);
+    void requestTransactionHistory(int page, int entriesPerPage);
+    void requestStoreOffers(const std::string& category, int serviceType);
+    void openStore(int serviceType, const std::string& category);
+    void transferCoins(const std::string& recipient, int amount);
+    void openTransactionHistory(int entriesPerPage);
+    // The lowest id with no open container; looking ids up leaves empty entries, which count as free.
+    int findEmptyContainerId();
+    // Null when none is open under the id.
+    ContainerPtr getContainer(int id);
+    // The open containers by id, without the empty entries.
+    std::map<int, ContainerPtr> getContainers() const;
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name, int capacity,
+                              bool hasParent, const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages,
+                              int containerSize, int firstIndex);
+    void processCloseContainer(int containerId);
+    void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
+    void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
+    void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    void processInventoryChange(int slot, const ItemPtr& item);
+    void processOpenNpcTrade(const std::vector<NpcTradeOffer>& offers);
+    void processPlayerGoods(uint64_t money, const std::vector<PlayerGood>& goods);
+    void processCloseNpcTrade();
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+
 private:
     void resetGameStates();
     // Disconnects and drops the game protocol, if any.
@@ -138,6 +194,10 @@ private:
     ScheduledEventPtr m_checkConnectionEvent;
     bool m_connectionFailing = false;
     std::function<bool()> m_inputEventCheck;
+
+    // Containers (gameitems.cpp): closes each open one in id order and empties the table.
+    void closeContainers();
+    std::map<int, ContainerPtr> m_containers;
 };
 
 extern Game g_game;

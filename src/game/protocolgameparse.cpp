@@ -45,7 +45,9 @@ const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
         // local player
         // talk, channels and text messages
         // containers, inventory and trade
+        addItemsParsers(rows);
         // store
+        addStoreParsers(rows);
         // dialogs, lists and windows
         return rows;
     }();

@@ -5,6 +5,9 @@
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "scriptapi/bindingtable.h"
+#include "scriptapi/worldvaluecasts.h"
+#include "world/container.h"
+#include "world/item.h"
 #include "world/localplayer.h"
 
 // A table of the seven counts under their names.
@@ -66,5 +69,37 @@ void registerGameApi()
         {"enableFeature", &Game::enableFeature},
         {"disableFeature", &Game::disableFeature},
         {"isGM", &Game::isGM},
+    });
+    // Containers, item use, trade and the store.
+    extendSingleton<"g_game", g_game>({
+        {"use", &Game::use},
+        {"useWith", &Game::useWith},
+        {"useInventoryItem", &Game::useInventoryItem},
+        {"useInventoryItemWith", &Game::useInventoryItemWith},
+        {"findItemInContainers", &Game::findItemInContainers},
+        {"open", &Game::open},
+        {"openParent", &Game::openParent},
+        {"close", &Game::close},
+        {"refreshContainer", &Game::refreshContainer},
+        {"seekInContainer", &Game::seekInContainer},
+        {"browseField", &Game::browseField},
+        {"equipItem", &Game::equipItem},
+        {"requestItemInfo", &Game::requestItemInfo},
+        {"getContainer", &Game::getContainer},
+        {"getContainers", &Game::getContainers},
+        {"inspectNpcTrade", &Game::inspectNpcTrade},
+        {"buyItem", &Game::buyItem},
+        {"sellItem", &Game::sellItem},
+        {"closeNpcTrade", &Game::closeNpcTrade},
+        {"requestTrade", &Game::requestTrade},
+        {"inspectTrade", &Game::inspectTrade},
+        {"acceptTrade", &Game::acceptTrade},
+        {"rejectTrade", &Game::rejectTrade},
+        {"buyStoreOffer", &Game::buyStoreOffer},
+        {"requestTransactionHistory", &Game::requestTransactionHistory},
+        {"requestStoreOffers", &Game::requestStoreOffers},
+        {"openStore", &Game::openStore},
+        {"transferCoins", &Game::transferCoins},
+        {"openTransactionHistory", &Game::openTransactionHistory},
     });
 }

@@ -89,11 +89,32 @@ test('the session is logging in to a server of the script', function()
   check(held.server, 'a free port')
   held.server.onAccept = function(self, connection) held.accepted = connection end
   held.server:acceptNext()
-  g_game.setProtocolVersion(1098)
+  -- A version without challenge, checksum or encryption, so that the script can play the server.
+  g_game.setClientVersion(760)
+  g_game.setProtocolVersion(760)
   g_game.onGameEnd = function() held.ended = true end
   g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', held.port, 'Hero', '', '')
   check(g_game.isLogging(), 'logging in')
   eq(g_game.getLocalPlayer():getName(), 'Hero', 'the local player')
 end)
 
-finish()
+-- The server of the script opens a container, which a script then holds as the client stops.
+runSteps({
+  { name = 'the server took the connection', fn = function() return not held.accepted end },
+  { name = 'the server opens a container', fn = function()
+    held.serverSide = Protocol.create()
+    held.serverSide:setConnection(held.accepted)
+    local msg = OutputMessage.create()
+    msg:addU8(0x6E) msg:addU8(0) msg:addU16(100) msg:addString('bag') msg:addU8(8) msg:addU8(0) msg:addU8(0)
+    held.serverSide:send(msg)
+  end },
+  { name = 'a script holds the open container', fn = function()
+    if not g_game.getContainer(0) then return true end
+    held.container = g_game.getContainer(0)
+    held.container.onClose = function() held.closed = true end
+    eq(held.container:getName(), 'bag', 'the container the server opened')
+    check(g_game.isOnline(), 'online')
+    -- The server's side lets go of its connection; the client's stays as it is.
+    held.serverSide:disconnect()
+  end },
+}, finish)

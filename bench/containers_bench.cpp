@@ -1,0 +1,188 @@
+// Container add, update and remove messages through the game protocol, against the same container calls from plain reads.
+#include "benchlua.h"
+#include "core/eventdispatcher.h"
+#include "core/resourcemanager.h"
+#include "game/game.h"
+#include "game/protocolgame.h"
+#include "lua/luainterface.h"
+#include "net/inputmessage.h"
+#include "scriptapi/networkapi.h"
+#include "scriptapi/protocolgameapi.h"
+#include "scriptapi/worldobjectsapi.h"
+#include "world/container.h"
+#include "world/gamefeatures.h"
+#include "world/item.h"
+#include "world/thingtypemanager.h"
+
+#include "../tests/support/datbuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Client id 101 a plain item; 36 slots; 10,000 messages in ten network messages.
+constexpr int kPlain = 101, kSlots = 36, kOps = 10000, kPerMessage = 1000;
+
+struct Bytes {
+    std::string out;
+    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
+    void u16(unsigned v) { u8(v), u8(v >> 8); }
+};
+
+// At 1098 (features 40 and 41): add at a slot, update it, remove it, in turn.
+std::vector<std::string> containerMessages()
+{
+    std::vector<std::string> messages;
+    for(int m = 0; m < kOps / kPerMessage; ++m) {
+        Bytes b;
+        for(int i = 0; i < kPerMessage; ++i) {
+            const int op = (m * kPerMessage + i) % 3;
+            const unsigned slot = unsigned((m * kPerMessage + i) / 3 % kSlots);
+            b.u8(0x70 + unsigned(op)), b.u8(0), b.u16(slot);
+            if(op == 2)
+                b.u16(0);
+            else
+                b.u16(kPlain), b.u8(0);
+        }
+        messages.push_back(b.out);
+    }
+    return messages;
+}
+
+bool declared(const char* className)
+{
+    g_lua.getGlobal(className);
+    const bool found = !g_lua.isNil();
+    g_lua.pop();
+    return found;
+}
+
+class Session {
+public:
+    Session()
+    {
+        char pattern[] = "/tmp/qvbench-containers-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        qvtest::DatBuilder dat;
+        dat.items.resize(2);
+        std::ofstream(m_dir + "/containers.dat", std::ios::binary) << dat.bytes();
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(m_dir);
+        benchLuaUp();
+        if(!declared("ProtocolGame")) {
+            registerNetworkClasses();
+            registerProtocolGameApi();
+        }
+        if(!declared("Container"))
+            registerContainerAndThingApi();
+        g_features.setClientVersion(0);
+        g_features.setClientVersion(1098);
+        g_things.init();
+        m_loaded = g_things.loadDat("/containers.dat");
+        std::vector<ItemPtr> items;
+        for(int i = 0; i < kSlots; ++i)
+            items.push_back(Item::create(kPlain));
+        g_game.processOpenContainer(0, Item::create(kPlain), "bag", kSlots, false, items, true, false, kSlots, 0);
+    }
+    ~Session()
+    {
+        g_game.processCloseContainer(0);
+        g_dispatcher.poll();
+        g_things.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(m_dir);
+    }
+    bool loaded() const { return m_loaded && g_game.getContainer(0); }
+
+private:
+    std::string m_dir;
+    bool m_loaded = false;
+};
+
+uint16_t readU16(const unsigned char*& p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    p += 2;
+    return v;
+}
+
+// The same container calls after the id lookup in a plain array, the bytes read by pointer.
+void rawMessages(const std::string& bytes, const std::array<ContainerPtr, 256>& open)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while(p < end) {
+        const int opcode = *p++;
+        const ContainerPtr& container = open[*p++];
+        const int slot = readU16(p);
+        const int id = readU16(p);
+        if(opcode == 0x72) {
+            if(container)
+                container->onRemoveItem(slot, nullptr);
+            continue;
+        }
+        ++p;
+        const ItemPtr item = Item::create(id);
+        if(!container)
+            continue;
+        if(opcode == 0x70)
+            container->onAddItem(item, slot);
+        else
+            container->onUpdateItem(slot, item);
+    }
+}
+
+void BM_ContainerMessages_Ours(benchmark::State& state)
+{
+    Session session;
+    if(!session.loaded()) {
+        state.SkipWithError("the container did not open");
+        return;
+    }
+    const ProtocolGamePtr protocol(new ProtocolGame);
+    std::vector<InputMessagePtr> messages;
+    for(const std::string& bytes : containerMessages()) {
+        messages.emplace_back(new InputMessage);
+        messages.back()->setBuffer(bytes);
+    }
+    const uint32_t start = messages.front()->getReadPos();
+    for(auto _ : state) {
+        for(const InputMessagePtr& msg : messages) {
+            msg->setReadPos(start);
+            protocol->parseMessage(msg);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kOps);
+}
+
+void BM_ContainerMessages_Raw(benchmark::State& state)
+{
+    Session session;
+    if(!session.loaded()) {
+        state.SkipWithError("the container did not open");
+        return;
+    }
+    std::array<ContainerPtr, 256> open{};
+    open[0] = g_game.getContainer(0);
+    const std::vector<std::string> messages = containerMessages();
+    for(auto _ : state) {
+        for(const std::string& bytes : messages)
+            rawMessages(bytes, open);
+    }
+    state.SetItemsProcessed(state.iterations() * kOps);
+}
+
+} // namespace
+
+BENCHMARK(BM_ContainerMessages_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContainerMessages_Raw)->Unit(benchmark::kMicrosecond);
