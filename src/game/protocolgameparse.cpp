@@ -44,9 +44,11 @@ const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
         addCreatureParsers(rows);
         // local player
         // talk, channels and text messages
+        addTalkParsers(rows);
         // containers, inventory and trade
         // store
         // dialogs, lists and windows
+        addDialogParsers(rows);
         return rows;
     }();
     return table;
