@@ -1,10 +1,15 @@
 // Text messages with their floating numbers and says through the game protocol, against the same calls
 // from a plain array.
 #include "benchlua.h"
+#include "benchwindow.h"
 #include "core/eventdispatcher.h"
+#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/messagemodetable.h"
 #include "game/protocolgame.h"
+#include "graphics/fontmanager.h"
+#include "image/image.h"
+#include "image/pngencoder.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "scriptapi/networkapi.h"
@@ -15,7 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +91,34 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
     return out;
 }
 
+// The animated texts' font, as the client has it loaded: a plain sheet of 8 x 10 glyphs under its name, so
+// that neither side spends its time logging a missing font.
+void loadTextFont()
+{
+    static const bool loaded = [] {
+        if(!graphicsUp())
+            return false;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("qvbench-talk-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
+        std::ofstream(dir / "text.png", std::ios::binary) << [&] {
+            std::ostringstream png;
+            encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
+            return png.str();
+        }();
+        std::ofstream(dir / "text.qvfont") << "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
+                                              "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n";
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(dir.string());
+        const bool ok = g_fonts.importFont("/text");
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+        return ok;
+    }();
+    (void)loaded;
+}
+
 bool declared(const char* className)
 {
     g_lua.getGlobal(className);
@@ -93,6 +131,7 @@ class Scene {
 public:
     Scene()
     {
+        loadTextFont();
         benchLuaUp();
         if(!declared("ProtocolGame")) {
             registerNetworkClasses();
