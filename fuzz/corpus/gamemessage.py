@@ -102,6 +102,36 @@ def item_seeds():
                                u8(1) + u32(10) + string(b'p') + b'\xfe\x00' + string(b'ok') + u32(0) + u32(0),
                                (74 | 0x80, 75 | 0x80)),
         'store-1096.bin': seed(1096, b'\xfd' + u16(1) + u8(0) + u8(2) + (u16(5) + u8(1) + u32(10) + string(b'p')) * 2),
+def talk_seeds():
+    """Talk, channels, text messages, VIPs and dialogs at 1098 (mode bytes of its table: say 1, whisper-like 4,
+    channel 6, numbers 21 and 23 as 23 and 25)."""
+    outfit = u16(2) + u8(1) + u8(2) + u8(3) + u8(4) + u8(0) + u16(3)
+    return {
+        'talk-1098.bin': seed(1098, b'\xaa' + u32(1) + string(b'bob the brave') + u16(7) + u8(1) + pos(100, 100, 7) +
+                              string(b'hi') + b'\xaa' + u32(2) + string(b'ann') + u16(1) + u8(4) + string(b'yo') +
+                              b'\xaa' + u32(3) + string(b'cy') + u16(1) + u8(6) + u16(9) + string(b'all')),
+        'talk-unknown.bin': seed(1098, b'\xaa' + u32(1) + string(b'bob') + u16(7) + u8(5) + string(b'x')),
+        'channels.bin': seed(1098, b'\xab' + u8(2) + u16(1) + string(b'Help') + u16(7) + string(b'Trade') + b'\xac' +
+                             u16(7) + string(b'Trade') + u16(1) + string(b'ann') + u16(1) + string(b'bo') + b'\xad' +
+                             string(b'bob') + b'\xae' + u16(3) + b'\xaf' + string(b'ann') + b'\xb0' + string(b'bo') +
+                             b'\xb1\xb2' + u16(9) + string(b'own') + b'\xb3' + u16(9), (11 | 0x80, NONE)),
+        'text-messages.bin': seed(1098, b'\xb4' + u8(23) + pos(100, 100, 7) + u32(0) + u8(1) + u32(25) + u8(2) +
+                                  string(b'hit') + b'\xb4' + u8(25) + pos(100, 100, 7) + u32(0) + u8(3) +
+                                  string(b'heal') + b'\xb4' + u8(6) + u16(4) + string(b'chan') + b'\xb4' + u8(5) +
+                                  string(b'plain')),
+        'edit-1010.bin': seed(1098, b'\x96' + u32(5) + u16(101) + u16(100) + string(b'text') + string(b'ann') +
+                              string(b'today') + b'\x97' + u8(3) + u32(9) + string(b'ann')),
+        'edit-1000.bin': seed(1000, b'\x96' + u32(5) + u16(101) + u16(100) + string(b'text') + string(b'ann')),
+        'outfits.bin': seed(1098, b'\xc8' + outfit + u8(2) + u16(1) + string(b'Citizen') + u8(1) + u16(2) +
+                            string(b'Hunter') + u8(3) + u8(1) + u16(3) + string(b'Horse')),
+        'outfits-range.bin': seed(780, b'\xc8' + u8(2) + u8(1) + u8(2) + u8(3) + u8(4) + u8(0) + u8(128) + u8(134)),
+        'vips.bin': seed(1098, b'\xd2' + u32(11) + string(b'ann') + string(b'friend') + u32(4) + u8(1) + u8(1) +
+                         b'\xd3' + u32(11) + u8(0) + b'\xd4' + u32(12), (52 | 0x80, 35 | 0x80)),
+        'hints.bin': seed(1098, b'\xdc\x07\xdd' + pos(100, 100, 7) + u8(3) + string(b'cave') + u8(1) + b'\xf0' +
+                          u16(1) + u16(5) + string(b'First') + u8(1) + b'\xf1' + u16(5) + u8(1) + string(b'a') +
+                          string(b'do a') + b'\xf4' + u8(1) + u16(101) + u8(1) + string(b'thing'), (38 | 0x80, NONE)),
+        'modal.bin': seed(1098, b'\xfa' + u32(9) + string(b'Title') + string(b'Pick') + u8(1) + string(b'Ok') + u8(1) +
+                          u8(1) + string(b'red') + u8(4) + u8(1) + u8(1) + u8(2)),
     }
 
 
@@ -141,6 +171,7 @@ SEEDS = {
 }
 
 SEEDS.update(item_seeds())
+SEEDS.update(talk_seeds())
 
 if __name__ == '__main__':
     write_seeds('gamemessage', SEEDS)

@@ -82,6 +82,7 @@ void Game::resetGameStates()
     cancelEvent(m_pingEvent);
     cancelEvent(m_checkConnectionEvent);
     m_gmActions.clear();
+    m_vips.clear();
     g_map.resetAwareRange();
     closeContainers();
 }

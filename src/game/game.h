@@ -17,6 +17,8 @@
 #include "world/declarations.h"
 #include "world/position.h"
 
+class Outfit;
+
 // The versions, features and OS live in g_features, which the world's readers ask; the
 // session refuses changes while online and tells the scripts of each change.
 class Game {
@@ -164,6 +166,78 @@ public:
     void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
     void processCloseTrade();
 
+    // Talk, channels, VIPs, parties, reports, texts and dialogs (gametalk.cpp).
+    // A VIP entry: name, status, description, icon id, notify at login.
+    using Vip = std::tuple<std::string, uint32_t, std::string, int, bool>;
+    void talk(const std::string& message);
+    void talkChannel(Qvc::MessageMode mode, int channelId, const std::string& message);
+    void talkPrivate(Qvc::MessageMode mode, const std::string& receiver, const std::string& message);
+    void openPrivateChannel(const std::string& receiver);
+    void requestChannels();
+    void joinChannel(int channelId);
+    void leaveChannel(int channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void partyInvite(int creatureId);
+    void partyJoin(int creatureId);
+    void partyRevokeInvitation(int creatureId);
+    void partyPassLeadership(int creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void mount(bool mount);
+    // The list changes only when the server answers.
+    void addVip(const std::string& name);
+    void removeVip(int playerId);
+    void editVip(int playerId, const std::string& description, int iconId, bool notifyLogin);
+    const std::map<int, Vip>& getVips() const { return m_vips; }
+    void openRuleViolation(const std::string& reporter);
+    void closeRuleViolation(const std::string& reporter);
+    void cancelRuleViolation();
+    void reportBug(const std::string& comment);
+    void reportRuleViolation(const std::string& target, int reason, int action, const std::string& comment,
+                             const std::string& statement, int statementId, bool ipBanishment);
+    void editText(uint32_t id, const std::string& text);
+    void editList(uint32_t id, int doorId, const std::string& text);
+    void requestQuestLog();
+    void requestQuestLine(int questId);
+    void answerModalDialog(uint32_t dialogId, int button, int choice);
+
+    void processTalk(const std::string& name, int level, Qvc::MessageMode mode, const std::string& text, int channelId,
+                     const Position& position);
+    void processTextMessage(Qvc::MessageMode mode, const std::string& text);
+    void processChannelList(const std::vector<std::tuple<int, std::string>>& channels);
+    void processOpenChannel(int channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(int channelId, const std::string& name);
+    void processCloseChannel(int channelId);
+    void processRuleViolationChannel(int channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    void processEditText(uint32_t id, int itemId, int maxLength, const std::string& text, const std::string& writer,
+                         const std::string& date);
+    void processEditList(uint32_t id, int doorId, const std::string& text);
+    // Previews off the map: the outfit turned south without its mount, and the mount under feature 12.
+    void processOpenOutfitWindow(const Outfit& currentOutfit,
+                                 const std::vector<std::tuple<int, std::string, int>>& outfits,
+                                 const std::vector<std::tuple<int, std::string>>& mounts);
+    void processAddVip(uint32_t id, const std::string& name, uint32_t status, const std::string& description,
+                       uint32_t iconId, bool notifyLogin);
+    // An unknown id gets an entry of its own.
+    void processVipStateChange(uint32_t id, uint32_t status);
+    void processTutorialHint(int id);
+    void processAddAutomapFlag(const Position& position, int icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, int icon, const std::string& description);
+    void processQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests);
+    void processQuestLine(int questId, const std::vector<std::tuple<std::string, std::string>>& missions);
+    void processModalDialog(uint32_t id, const std::string& title, const std::string& message,
+                            const std::vector<std::tuple<int, std::string>>& buttons, int enterButton, int escapeButton,
+                            const std::vector<std::tuple<int, std::string>>& choices, bool priority);
+
 private:
     void resetGameStates();
     // Disconnects and drops the game protocol, if any.
@@ -198,6 +272,9 @@ private:
     // Containers (gameitems.cpp): closes each open one in id order and empties the table.
     void closeContainers();
     std::map<int, ContainerPtr> m_containers;
+
+    // Talk, channels, VIPs and dialogs.
+    std::map<int, Vip> m_vips;
 };
 
 extern Game g_game;

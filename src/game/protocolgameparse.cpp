@@ -44,11 +44,13 @@ const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
         addCreatureParsers(rows);
         // local player
         // talk, channels and text messages
+        addTalkParsers(rows);
         // containers, inventory and trade
         addItemsParsers(rows);
         // store
         addStoreParsers(rows);
         // dialogs, lists and windows
+        addDialogParsers(rows);
         return rows;
     }();
     return table;

@@ -27,6 +27,51 @@ int pushLuaValue(const UnjustifiedPoints& points)
     return 1;
 }
 
+// Talk, channels, VIPs, parties, reports, texts and dialogs.
+namespace {
+
+void registerGameTalkApi()
+{
+    extendSingleton<"g_game", g_game>({
+        {"talk", &Game::talk},
+        {"talkChannel", &Game::talkChannel},
+        {"talkPrivate", &Game::talkPrivate},
+        {"openPrivateChannel", &Game::openPrivateChannel},
+        {"requestChannels", &Game::requestChannels},
+        {"joinChannel", &Game::joinChannel},
+        {"leaveChannel", &Game::leaveChannel},
+        {"closeNpcChannel", &Game::closeNpcChannel},
+        {"openOwnChannel", &Game::openOwnChannel},
+        {"inviteToOwnChannel", &Game::inviteToOwnChannel},
+        {"excludeFromOwnChannel", &Game::excludeFromOwnChannel},
+        {"partyInvite", &Game::partyInvite},
+        {"partyJoin", &Game::partyJoin},
+        {"partyRevokeInvitation", &Game::partyRevokeInvitation},
+        {"partyPassLeadership", &Game::partyPassLeadership},
+        {"partyLeave", &Game::partyLeave},
+        {"partyShareExperience", &Game::partyShareExperience},
+        {"requestOutfit", &Game::requestOutfit},
+        {"changeOutfit", &Game::changeOutfit},
+        {"addVip", &Game::addVip},
+        {"removeVip", &Game::removeVip},
+        {"editVip", &Game::editVip},
+        {"openRuleViolation", &Game::openRuleViolation},
+        {"closeRuleViolation", &Game::closeRuleViolation},
+        {"cancelRuleViolation", &Game::cancelRuleViolation},
+        {"reportBug", &Game::reportBug},
+        {"reportRuleViolation", &Game::reportRuleViolation},
+        {"editText", &Game::editText},
+        {"editList", &Game::editList},
+        {"requestQuestLog", &Game::requestQuestLog},
+        {"requestQuestLine", &Game::requestQuestLine},
+        {"mount", &Game::mount},
+        {"getVips", &Game::getVips},
+        {"answerModalDialog", &Game::answerModalDialog},
+    });
+}
+
+} // namespace
+
 void registerGameApi()
 {
     bindSingleton<"g_game", g_game>({
@@ -102,4 +147,5 @@ void registerGameApi()
         {"transferCoins", &Game::transferCoins},
         {"openTransactionHistory", &Game::openTransactionHistory},
     });
+    registerGameTalkApi();
 }

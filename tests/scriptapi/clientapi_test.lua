@@ -202,19 +202,9 @@ local rows = {
 local pending = {
   { 'g_game',
     'walk', 'dashWalk', 'autoWalk', 'forceWalk',
-    'turn', 'stop', 'look', 'move', 'moveToParentContainer', 'rotate',
-    'attack', 'cancelAttack', 'follow', 'cancelFollow', 'cancelAttackAndFollow', 'talk', 'talkChannel',
-    'talkPrivate', 'openPrivateChannel', 'requestChannels', 'joinChannel', 'leaveChannel',
-    'closeNpcChannel', 'openOwnChannel', 'inviteToOwnChannel', 'excludeFromOwnChannel', 'partyInvite',
-    'partyJoin', 'partyRevokeInvitation', 'partyPassLeadership', 'partyLeave', 'partyShareExperience',
-    'requestOutfit', 'changeOutfit', 'addVip', 'removeVip', 'editVip', 'setChaseMode', 'setFightMode',
-    'setPVPMode', 'setSafeFight',
-    'openRuleViolation', 'closeRuleViolation',
-    'cancelRuleViolation', 'reportBug', 'reportRuleViolation', 'editText', 'editList',
-    'requestQuestLog', 'requestQuestLine', 'mount',
-    'isAttacking', 'isFollowing',
-    'getVips', 'getAttackingCreature', 'getFollowingCreature',
-    'answerModalDialog', 'getLastWalkDir',
+    'turn', 'stop', 'look', 'move', 'moveToParentContainer', 'rotate', 'attack', 'cancelAttack', 'follow',
+    'cancelFollow', 'cancelAttackAndFollow', 'setChaseMode', 'setFightMode', 'setPVPMode', 'setSafeFight',
+    'isAttacking', 'isFollowing', 'getAttackingCreature', 'getFollowingCreature', 'getLastWalkDir',
     why = 'only the session itself, its versions, features and OS yet' },
 }
 

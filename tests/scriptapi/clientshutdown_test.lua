@@ -98,8 +98,44 @@ test('the session is logging in to a server of the script', function()
   eq(g_game.getLocalPlayer():getName(), 'Hero', 'the local player')
 end)
 
--- The server of the script opens a container, which a script then holds as the client stops.
-runSteps({
+-- A game protocol of the script's own at 740 (no challenge, no keys, plain frames) gets an outfit window from
+-- the script's server; the window's preview creature is held. Then the session's server opens a container,
+-- which a script holds as the client stops.
+local steps = {
+  { name = 'an outfit window preview is held', fn = function()
+    if not held.outfitServer then
+      for candidate = 47500, 47599 do
+        held.outfitServer = Server.create(candidate)
+        if held.outfitServer then held.outfitPort = candidate break end
+      end
+      check(held.outfitServer, 'a free port')
+      held.outfitServer.onAccept = function(self, connection)
+        local host = Protocol.create()
+        held.outfitHost = host
+        host:setConnection(connection)
+        local out = OutputMessage.create()
+        -- Look type 1 in four colours, then the range 1 to 1.
+        out:addU8(0xC8)
+        out:addU8(1)
+        out:addU8(1) out:addU8(2) out:addU8(3) out:addU8(4)
+        out:addU8(1) out:addU8(1)
+        host:send(out)
+      end
+      held.outfitServer:acceptNext()
+      g_game.onOpenOutfitWindow = function(preview, outfits, mount, mounts) held.preview = preview end
+      g_game.setClientVersion(740)
+      g_game.setProtocolVersion(740)
+      held.outfitProtocol = ProtocolGame.create()
+      held.outfitProtocol:login('acc', 'pw', '127.0.0.1', held.outfitPort, 'Hero', '', '')
+    end
+    if not held.preview then return true end
+    -- Only the preview stays: the exchange is closed.
+    held.outfitProtocol:disconnect()
+    held.outfitHost:disconnect()
+    held.outfitServer:close()
+    check(held.preview:isRemoved(), 'the preview is off the map')
+    eq(held.preview:getDirection(), 2, 'turned south')
+  end },
   { name = 'the server took the connection', fn = function() return not held.accepted end },
   { name = 'the server opens a container', fn = function()
     held.serverSide = Protocol.create()
@@ -117,4 +153,6 @@ runSteps({
     -- The server's side lets go of its connection; the client's stays as it is.
     held.serverSide:disconnect()
   end },
-}, finish)
+}
+
+runSteps(steps, finish)

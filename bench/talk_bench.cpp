@@ -1,0 +1,208 @@
+// Text messages with their floating numbers and says through the game protocol, against the same calls
+// from a plain array.
+#include "benchlua.h"
+#include "benchwindow.h"
+#include "core/eventdispatcher.h"
+#include "core/resourcemanager.h"
+#include "game/game.h"
+#include "game/messagemodetable.h"
+#include "game/protocolgame.h"
+#include "graphics/fontmanager.h"
+#include "image/image.h"
+#include "image/pngencoder.h"
+#include "lua/luainterface.h"
+#include "net/inputmessage.h"
+#include "scriptapi/networkapi.h"
+#include "scriptapi/protocolgameapi.h"
+#include "world/animatedtext.h"
+#include "world/gamefeatures.h"
+#include "world/map.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr int kPositions = 100;
+
+struct Bytes {
+    std::string out;
+    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
+    void u16(unsigned v) { u8(v), u8(v >> 8); }
+    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void str(const std::string& s) { u16(unsigned(s.size())), out += s; }
+};
+
+// What one message carries, for the plain side.
+struct Entry {
+    bool text;
+    Position position;
+    uint32_t value;
+    int color;
+    std::string name, words;
+    int level;
+};
+
+Position positionOf(int i)
+{
+    return Position(90 + i % kPositions / 10, 95 + i % 10, 7);
+}
+
+std::vector<Entry> entries()
+{
+    std::vector<Entry> out;
+    for(int i = 0; i < kMessages; ++i) {
+        if(i % 2 == 0)
+            out.push_back({true, positionOf(i), uint32_t(i + 1), i % 216, "", "You lose " + std::to_string(i), 0});
+        else
+            out.push_back({false, positionOf(i), 0, 0, "Rat", "squeak " + std::to_string(i), i % 300});
+    }
+    return out;
+}
+
+// The same entries at 1098: 0xB4 in mode 21 with one value, 0xAA says with statement id and level.
+std::vector<std::string> messages(const std::vector<Entry>& list)
+{
+    const unsigned damage = Qvc::messageModeToServer(static_cast<Qvc::MessageMode>(21));
+    const unsigned say = Qvc::messageModeToServer(Qvc::MessageSay);
+    std::vector<std::string> out(1);
+    for(const Entry& e : list) {
+        Bytes b;
+        if(e.text) {
+            b.u8(0xB4), b.u8(damage), b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z);
+            b.u32(e.value), b.u8(e.color), b.u32(0), b.u8(0), b.str(e.words);
+        } else {
+            b.u8(0xAA), b.u32(1), b.str(e.name), b.u16(e.level), b.u8(say);
+            b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z), b.str(e.words);
+        }
+        if(out.back().size() + b.out.size() > 60000)
+            out.emplace_back();
+        out.back() += b.out;
+    }
+    return out;
+}
+
+// The animated texts' font, as the client has it loaded: a plain sheet of 8 x 10 glyphs under its name, so
+// that neither side spends its time logging a missing font.
+void loadTextFont()
+{
+    static const bool loaded = [] {
+        if(!graphicsUp())
+            return false;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("qvbench-talk-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
+        std::ofstream(dir / "text.png", std::ios::binary) << [&] {
+            std::ostringstream png;
+            encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
+            return png.str();
+        }();
+        std::ofstream(dir / "text.qvfont") << "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
+                                              "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n";
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(dir.string());
+        const bool ok = g_fonts.importFont("/text");
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+        return ok;
+    }();
+    (void)loaded;
+}
+
+bool declared(const char* className)
+{
+    g_lua.getGlobal(className);
+    const bool found = !g_lua.isNil();
+    g_lua.pop();
+    return found;
+}
+
+class Scene {
+public:
+    Scene()
+    {
+        loadTextFont();
+        benchLuaUp();
+        if(!declared("ProtocolGame")) {
+            registerNetworkClasses();
+            registerProtocolGameApi();
+        }
+        g_features.setClientVersion(0);
+        g_features.setClientVersion(1098);
+        g_features.setProtocolVersion(1098);
+        Qvc::buildMessageModeTable(1098);
+        g_map.init();
+        g_map.setCentralPosition(Position(95, 100, 7));
+    }
+    ~Scene()
+    {
+        clean();
+        g_map.setCentralPosition(Position());
+    }
+    static void clean()
+    {
+        g_map.clean();
+        g_dispatcher.poll();
+    }
+};
+
+void BM_TextMessages_Ours(benchmark::State& state)
+{
+    Scene scene;
+    const ProtocolGamePtr protocol(new ProtocolGame);
+    std::vector<InputMessagePtr> list;
+    for(const std::string& bytes : messages(entries())) {
+        list.emplace_back(new InputMessage);
+        list.back()->setBuffer(bytes);
+    }
+    const uint32_t start = list.front()->getReadPos();
+    for(auto _ : state) {
+        for(const InputMessagePtr& msg : list) {
+            msg->setReadPos(start);
+            protocol->parseMessage(msg);
+        }
+        state.PauseTiming();
+        Scene::clean();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void BM_TextMessages_Raw(benchmark::State& state)
+{
+    Scene scene;
+    const std::vector<Entry> list = entries();
+    const auto damage = static_cast<Qvc::MessageMode>(21);
+    for(auto _ : state) {
+        for(const Entry& e : list) {
+            if(e.text) {
+                const AnimatedTextPtr text(new AnimatedText);
+                text->setColor(e.color);
+                text->setText(std::to_string(e.value));
+                g_map.addThing(text, e.position, -1);
+                g_game.processTextMessage(damage, e.words);
+            } else {
+                g_game.processTalk(e.name, e.level, Qvc::MessageSay, e.words, 0, e.position);
+            }
+        }
+        state.PauseTiming();
+        Scene::clean();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+} // namespace
+
+BENCHMARK(BM_TextMessages_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextMessages_Raw)->Unit(benchmark::kMicrosecond);
