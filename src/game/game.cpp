@@ -44,6 +44,9 @@ void Game::init()
             g_game.m_protocolGame->sendExtendedOpcode(opcode, buffer);
     });
     SessionLink::setLocalPlayerLookup([]() -> CreaturePtr { return g_game.m_localPlayer; });
+    SessionLink::setWalkActions([](Qvc::Direction direction, bool dash) { return g_game.walk(direction, dash); },
+                                [](const std::vector<Qvc::Direction>& directions) { g_game.autoWalk(directions); },
+                                [] { g_game.stop(); });
 }
 
 void Game::terminate()
@@ -53,6 +56,7 @@ void Game::terminate()
     dropProtocol();
     SessionLink::setExtendedOpcodeSender(nullptr);
     SessionLink::setLocalPlayerLookup(nullptr);
+    SessionLink::setWalkActions(nullptr, nullptr, nullptr);
     SessionLink::setServerBeat(50);
 }
 
@@ -62,17 +66,21 @@ void Game::resetGameStates()
     m_denyBotCall = false;
     m_dead = false;
     setServerBeat(50);
+    m_attackSequence = 0;
     m_ping = -1;
     m_safeFight = true;
     m_canReportBugs = false;
     m_fightMode = 2;
     m_chaseMode = 0;
     m_pvpMode = 0;
+    m_followingCreature = nullptr;
+    m_attackingCreature = nullptr;
     m_localPlayer = nullptr;
     m_pingsSent = 0;
     m_pingsAnswered = 0;
     m_unjustifiedPoints = UnjustifiedPoints();
     cancelEvent(m_pingEvent);
+    cancelEvent(m_walkEvent);
     cancelEvent(m_checkConnectionEvent);
     m_gmActions.clear();
     g_map.resetAwareRange();

@@ -5,6 +5,7 @@
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "scriptapi/bindingtable.h"
+#include "scriptapi/worldvaluecasts.h"
 #include "world/localplayer.h"
 
 // A table of the seven counts under their names.
@@ -66,5 +67,30 @@ void registerGameApi()
         {"enableFeature", &Game::enableFeature},
         {"disableFeature", &Game::disableFeature},
         {"isGM", &Game::isGM},
+        // the local player's steps, targets and modes
+        {"walk", &Game::walk},
+        {"dashWalk", &Game::dashWalk},
+        {"autoWalk", &Game::autoWalk},
+        {"forceWalk", &Game::forceWalk},
+        {"turn", &Game::turn},
+        {"stop", &Game::stop},
+        {"look", &Game::look},
+        {"move", &Game::move},
+        {"moveToParentContainer", &Game::moveToParentContainer},
+        {"rotate", &Game::rotate},
+        {"attack", &Game::attack},
+        {"cancelAttack", &Game::cancelAttack},
+        {"follow", &Game::follow},
+        {"cancelFollow", &Game::cancelFollow},
+        {"cancelAttackAndFollow", &Game::cancelAttackAndFollow},
+        {"setChaseMode", &Game::setChaseMode},
+        {"setFightMode", &Game::setFightMode},
+        {"setPVPMode", &Game::setPVPMode},
+        {"setSafeFight", &Game::setSafeFight},
+        {"isAttacking", &Game::isAttacking},
+        {"isFollowing", &Game::isFollowing},
+        {"getAttackingCreature", &Game::getAttackingCreature},
+        {"getFollowingCreature", &Game::getFollowingCreature},
+        {"getLastWalkDir", &Game::getLastWalkDir},
     });
 }
