@@ -88,8 +88,8 @@ inline std::string items(std::initializer_list<int> ids)
     return w.bytes;
 }
 
-// The walking map: the player on 210 at the centre; north 210, east 210, south a wall, west 500; two
-// squares north of the centre unknown; a three-level stack at (103, 100) with a wall north of it and a
+// The walking map: the player on 210 at the centre; north 210, two east 210, south a wall, two west 500;
+// north-east of the centre unknown; a three-level stack at (103, 100) with a wall north of it and a
 // walkable square above that wall; a rat at (102, 102) and a wolf at (98, 98).
 inline std::string walkingMap()
 {
@@ -97,8 +97,10 @@ inline std::string walkingMap()
         {mapIndex(100, 100, 7), items({Ground210}) + creatureRecord(kPlayerId, "hero", 1000)},
         {mapIndex(100, 99, 7), items({Ground210})},
         {mapIndex(101, 100, 7), items({Ground210})},
+        {mapIndex(102, 100, 7), items({Ground210})},
         {mapIndex(100, 101, 7), items({Ground210, WallItem})},
         {mapIndex(99, 100, 7), items({Ground500})},
+        {mapIndex(98, 100, 7), items({Ground500})},
         {mapIndex(103, 100, 7), items({Ground210, StepItem, StepItem, StepItem})},
         {mapIndex(103, 99, 7), items({Ground210, WallItem})},
         {mapIndex(103, 99, 6), items({Ground210})},
