@@ -102,6 +102,9 @@ def item_seeds():
                                u8(1) + u32(10) + string(b'p') + b'\xfe\x00' + string(b'ok') + u32(0) + u32(0),
                                (74 | 0x80, 75 | 0x80)),
         'store-1096.bin': seed(1096, b'\xfd' + u16(1) + u8(0) + u8(2) + (u16(5) + u8(1) + u32(10) + string(b'p')) * 2),
+    }
+
+
 def talk_seeds():
     """Talk, channels, text messages, VIPs and dialogs at 1098 (mode bytes of its table: say 1, whisper-like 4,
     channel 6, numbers 21 and 23 as 23 and 25)."""
@@ -172,6 +175,30 @@ SEEDS = {
 
 SEEDS.update(item_seeds())
 SEEDS.update(talk_seeds())
+
+def player_seeds():
+    """The local player's messages: death, blessings, info, stats, skills, states, cancels, cooldowns, modes,
+    walk answers and the kill counters, at 740, 860 and 1098 and under the features that widen them."""
+    stats_740 = u16(150) + u16(200) + u16(12345) + u32(4000) + u16(8) + u8(50) + u16(30) + u16(40) + bytes(3)
+    stats_1098 = (u32(7) * 4 + u32(1) + u32(0) + u16(300) + u8(1) + u16(1) * 5 + u32(9) * 2 + bytes(4) +
+                  u16(1) * 4 + u16(0) + u8(0))
+    skills = b''.join(u8(10 + i) + u8(i) for i in range(7))
+    counters = b'\xa4\x07' + u32(1500) + b'\xa5\x02' + u32(10000) + b'\xa6' + u32(1000)
+    return {
+        'player-740.bin': seed(740, b'\x28\x9c\x01\x00\x9f\x01\x02' + u16(2) + b'\x07\x2a\xa0' + stats_740 +
+                               b'\xa1' + skills + b'\xa2\x21\xa3' + counters + b'\xa7\x01\x01\x02'),
+        'player-860.bin': seed(860, b'\xa3' + u32(5) + b'\xb5\x01\xb6' + u16(300) + b'\xb7' + bytes(range(7)) +
+                               b'\xb8\x03\xa7\x00\x00\x00', (68 | 0x80, 50 | 0x80)),
+        'player-1098.bin': seed(1098, b'\xa0' + stats_1098 + b'\x28\x00\x32\x28\x01\xa2' + u16(0x4001) +
+                                b'\x9f\x00' + u32(1) + b'\x04' + u16(0)),
+        'skills-1098.bin': seed(1098, b'\xa1' + b''.join(u16(300 + i) + u16(290) + (u8(i) if i < 7 else b'')
+                                                        for i in range(13)), (76 | 0x80, NONE)),
+        'stats-1096.bin': seed(1096, b'\xa0' + u32(7) * 4 + u32(1) + u32(0) + u16(300) + u8(1) + double(1.5) +
+                               u32(9) * 2 + bytes(4) + u16(1) * 5),
+    }
+
+
+SEEDS.update(player_seeds())
 
 if __name__ == '__main__':
     write_seeds('gamemessage', SEEDS)

@@ -50,6 +50,9 @@ void Game::init()
         const auto it = g_game.m_containers.find(id);
         return it != g_game.m_containers.end() ? it->second : nullptr;
     });
+    SessionLink::setWalkActions([](Qvc::Direction direction, bool dash) { return g_game.walk(direction, dash); },
+                                [](const std::vector<Qvc::Direction>& directions) { g_game.autoWalk(directions); },
+                                [] { g_game.stop(); });
 }
 
 void Game::terminate()
@@ -60,6 +63,7 @@ void Game::terminate()
     SessionLink::setExtendedOpcodeSender(nullptr);
     SessionLink::setLocalPlayerLookup(nullptr);
     SessionLink::setContainerLookup(nullptr);
+    SessionLink::setWalkActions(nullptr, nullptr, nullptr);
     SessionLink::setServerBeat(50);
 }
 
@@ -69,17 +73,21 @@ void Game::resetGameStates()
     m_denyBotCall = false;
     m_dead = false;
     setServerBeat(50);
+    m_attackSequence = 0;
     m_ping = -1;
     m_safeFight = true;
     m_canReportBugs = false;
     m_fightMode = 2;
     m_chaseMode = 0;
     m_pvpMode = 0;
+    m_followingCreature = nullptr;
+    m_attackingCreature = nullptr;
     m_localPlayer = nullptr;
     m_pingsSent = 0;
     m_pingsAnswered = 0;
     m_unjustifiedPoints = UnjustifiedPoints();
     cancelEvent(m_pingEvent);
+    cancelEvent(m_walkEvent);
     cancelEvent(m_checkConnectionEvent);
     m_gmActions.clear();
     m_vips.clear();

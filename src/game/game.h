@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/declarations.h"
+#include "core/timer.h"
 #include "game/declarations.h"
 #include "game/unjustifiedpoints.h"
 #include "world/const.h"
@@ -238,6 +239,40 @@ public:
                             const std::vector<std::tuple<int, std::string>>& buttons, int enterButton, int escapeButton,
                             const std::vector<std::tuple<int, std::string>>& choices, bool priority);
 
+    // The local player: walking, attack and follow, combat modes, looking and moving, and the server's
+    // answers to them (gameplayer.cpp).
+    bool walk(Qvc::Direction direction, bool dash = false);
+    bool dashWalk(Qvc::Direction direction) { return walk(direction, true); }
+    void forceWalk(Qvc::Direction direction);
+    void turn(Qvc::Direction direction);
+    void autoWalk(const std::vector<Qvc::Direction>& directions);
+    void stop();
+    void look(const ThingPtr& thing, bool isBattleList);
+    void move(const ThingPtr& thing, const Position& toPos, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void attack(CreaturePtr creature);
+    void cancelAttack();
+    void follow(CreaturePtr creature);
+    void cancelFollow();
+    void cancelAttackAndFollow();
+    void setFightMode(int fightMode);
+    void setChaseMode(int chaseMode);
+    void setSafeFight(bool on);
+    void setPVPMode(int pvpMode);
+    bool isAttacking() const;
+    bool isFollowing() const;
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    Qvc::Direction getLastWalkDir() const { return m_lastWalkDir; }
+    uint32_t getAttackSequence() const { return m_attackSequence; }
+    void processDeath(int deathType, int penalty);
+    void processAttackCancel(uint32_t sequence);
+    void processPlayerModes(int fightMode, int chaseMode, bool safeFight, int pvpMode);
+    void processUnjustifiedPointsChange(const UnjustifiedPoints& points);
+    void processOpenPvpSituationsChange(int situations);
+    void processWalkCancel(Qvc::Direction direction);
+
 private:
     void resetGameStates();
     // Disconnects and drops the game protocol, if any.
@@ -275,6 +310,19 @@ private:
 
     // Talk, channels, VIPs and dialogs.
     std::map<int, Vip> m_vips;
+
+    // The local player's targets and steps (gameplayer.cpp).
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    // Below protocol 963 every request counts up; from it a target names the sequence.
+    void stepAttackSequence(const CreaturePtr& creature);
+    void sendChangeFightModes();
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
+    uint32_t m_attackSequence = 0;
+    ScheduledEventPtr m_walkEvent;
+    Timer m_dashTimer;
+    Qvc::Direction m_lastWalkDir = Qvc::North;
 };
 
 extern Game g_game;

@@ -304,4 +304,22 @@ private:
     void parseQuestLine(const InputMessagePtr& msg);
     void parseItemInfo(const InputMessagePtr& msg);
     void parseModalDialog(const InputMessagePtr& msg);
+
+    // The local player's messages (protocolgameplayer.cpp).
+    static void addPlayerParsers(OpcodeTable& table);
+    void parseDeath(const InputMessagePtr& msg);
+    void parsePlayerBlessings(const InputMessagePtr& msg);
+    void parsePlayerInfo(const InputMessagePtr& msg);
+    void parsePlayerStats(const InputMessagePtr& msg);
+    void parsePlayerSkills(const InputMessagePtr& msg);
+    void parsePlayerState(const InputMessagePtr& msg);
+    void parsePlayerCancelAttack(const InputMessagePtr& msg);
+    void parseSpellCooldown(const InputMessagePtr& msg);
+    void parseSpellGroupCooldown(const InputMessagePtr& msg);
+    void parseMultiUseCooldown(const InputMessagePtr& msg);
+    void parsePlayerModes(const InputMessagePtr& msg);
+    void parseCancelWalk(const InputMessagePtr& msg);
+    void parseWalkWait(const InputMessagePtr& msg);
+    void parseUnjustifiedStats(const InputMessagePtr& msg);
+    void parsePvpSituations(const InputMessagePtr& msg);
 };

@@ -43,6 +43,7 @@ const ProtocolGame::OpcodeTable& ProtocolGame::opcodeTable()
         // creatures
         addCreatureParsers(rows);
         // local player
+        addPlayerParsers(rows);
         // talk, channels and text messages
         addTalkParsers(rows);
         // containers, inventory and trade

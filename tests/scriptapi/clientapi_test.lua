@@ -199,14 +199,7 @@ local rows = {
 
 -- The names not bound yet, each entry with why: a row and its missing names, or a row alone when
 -- nothing of it is declared yet. Binding names removes them here.
-local pending = {
-  { 'g_game',
-    'walk', 'dashWalk', 'autoWalk', 'forceWalk',
-    'turn', 'stop', 'look', 'move', 'moveToParentContainer', 'rotate', 'attack', 'cancelAttack', 'follow',
-    'cancelFollow', 'cancelAttackAndFollow', 'setChaseMode', 'setFightMode', 'setPVPMode', 'setSafeFight',
-    'isAttacking', 'isFollowing', 'getAttackingCreature', 'getFollowingCreature', 'getLastWalkDir',
-    why = 'only the session itself, its versions, features and OS yet' },
-}
+local pending = {}
 
 -- Per row: whole (nothing of it may be declared) and the set of its pending names.
 local pendingOf = {}
