@@ -36,22 +36,6 @@ protected:
             end
         )");
     }
-    // The callbacks since the last take, without the version changes and the game start that feeding a
-    // bare protocol brings.
-    std::vector<std::string> calls()
-    {
-        std::vector<std::string> out;
-        for(const std::string& call : takeCalls())
-            if(call.rfind("onClientVersionChange", 0) != 0 && call.rfind("onProtocolVersionChange", 0) != 0 &&
-               call != "onGameStart()")
-                out.push_back(call);
-        return out;
-    }
-    static void features(std::initializer_list<int> list)
-    {
-        for(int f : list)
-            g_game.setFeature(static_cast<Qvc::GameFeature>(f < 0 ? -f : f), f > 0);
-    }
     // An outfit record of a look type with its colours, addons and mount as the features say.
     static std::string outfit(int lookType, int mount)
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,23 @@ protected:
             EXPECT_EQ(msg->peekU8(), 0xFF);
         }
         return result;
+    }
+    // The callbacks since the last take, without the version changes and the game start that feeding a
+    // bare protocol brings.
+    std::vector<std::string> calls()
+    {
+        std::vector<std::string> out;
+        for(const std::string& call : takeCalls())
+            if(call.rfind("onClientVersionChange", 0) != 0 && call.rfind("onProtocolVersionChange", 0) != 0 &&
+               call != "onGameStart()")
+                out.push_back(call);
+        return out;
+    }
+    // Each number a feature: on when positive, off when negative.
+    static void features(std::initializer_list<int> list)
+    {
+        for(int f : list)
+            g_game.setFeature(static_cast<Qvc::GameFeature>(f < 0 ? -f : f), f > 0);
     }
     // The text a reader throws, "" when it throws nothing.
     template<class F>
