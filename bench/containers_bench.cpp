@@ -1,5 +1,6 @@
 // Container add, update and remove messages through the game protocol, against the same container calls from plain reads.
 #include "benchlua.h"
+#include "benchmessages.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
 #include "game/game.h"
@@ -150,17 +151,9 @@ void BM_ContainerMessages_Ours(benchmark::State& state)
         return;
     }
     const ProtocolGamePtr protocol(new ProtocolGame);
-    std::vector<InputMessagePtr> messages;
-    for(const std::string& bytes : containerMessages()) {
-        messages.emplace_back(new InputMessage);
-        messages.back()->setBuffer(bytes);
-    }
-    const uint32_t start = messages.front()->getReadPos();
+    const ParsedMessages messages(containerMessages());
     for(auto _ : state) {
-        for(const InputMessagePtr& msg : messages) {
-            msg->setReadPos(start);
-            protocol->parseMessage(msg);
-        }
+        messages.parseAll(protocol);
     }
     state.SetItemsProcessed(state.iterations() * kOps);
 }

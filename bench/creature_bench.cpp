@@ -9,6 +9,7 @@
 #include "graphics/fontmanager.h"
 #include "graphics/texture.h"
 #include "image/image.h"
+#include "keptscene.h"
 #include "lua/luainterface.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -84,13 +85,7 @@ struct Scene {
 // The files are read again only when another benchmark has loaded types of its own.
 Scene& scene()
 {
-    static Scene s;
-    static uint32_t builtFor = 0;
-    // Another benchmark that loads its own data files replaces the types this scene drew with.
-    if(s.up && builtFor == g_things.getTypesStamp())
-        return s;
-    s = Scene();
-    s = [] {
+    return keptWhileTypesStay<Scene>([] {
         Scene made;
         if(!graphicsUp())
             return made;
@@ -131,9 +126,7 @@ Scene& scene()
             made.creatures[size_t(i)]->drawNameAndBars(placeOf(i), false, kScreen, kFlags);
         }
         return made;
-    }();
-    builtFor = g_things.getTypesStamp();
-    return s;
+    });
 }
 
 void BM_CreatureDraw_Ours(benchmark::State& state)

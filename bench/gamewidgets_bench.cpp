@@ -8,6 +8,7 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texture.h"
+#include "keptscene.h"
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gamefeatures.h"
@@ -80,13 +81,7 @@ struct Scene {
 // The files are read again only when another benchmark has loaded types of its own.
 Scene& scene()
 {
-    static Scene s;
-    static uint32_t builtFor = 0;
-    // Another benchmark that loads its own data files replaces the types this scene drew with.
-    if(s.up && builtFor == g_things.getTypesStamp())
-        return s;
-    s = Scene();
-    s = [] {
+    return keptWhileTypesStay<Scene>([] {
         Scene made;
         if(!graphicsUp())
             return made;
@@ -137,9 +132,7 @@ Scene& scene()
         made.grid->draw(made.grid->getRect(), Fw::ForegroundPane);
         g_dispatcher.poll();
         return made;
-    }();
-    builtFor = g_things.getTypesStamp();
-    return s;
+    });
 }
 
 void BM_ItemGrid_Ours(benchmark::State& state)

@@ -1,5 +1,6 @@
 // A full map description and a run of short creature updates through the game protocol, against plain reads.
 #include "benchlua.h"
+#include "benchmessages.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
 #include "game/protocolgame.h"
@@ -333,17 +334,9 @@ void BM_CreatureUpdate_Ours(benchmark::State& state)
         return;
     }
     const ProtocolGamePtr protocol(new ProtocolGame);
-    std::vector<InputMessagePtr> messages;
-    for(const std::string& bytes : updateMessages()) {
-        messages.emplace_back(new InputMessage);
-        messages.back()->setBuffer(bytes);
-    }
-    const uint32_t start = messages.front()->getReadPos();
+    const ParsedMessages messages(updateMessages());
     for(auto _ : state) {
-        for(const InputMessagePtr& msg : messages) {
-            msg->setReadPos(start);
-            protocol->parseMessage(msg);
-        }
+        messages.parseAll(protocol);
     }
     state.SetItemsProcessed(state.iterations() * kUpdates);
 }

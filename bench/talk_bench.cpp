@@ -1,6 +1,7 @@
 // Text messages with their floating numbers and says through the game protocol, against the same calls
 // from a plain array.
 #include "benchlua.h"
+#include "benchmessages.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
 #include "core/resourcemanager.h"
@@ -160,17 +161,9 @@ void BM_TextMessages_Ours(benchmark::State& state)
 {
     Scene scene;
     const ProtocolGamePtr protocol(new ProtocolGame);
-    std::vector<InputMessagePtr> list;
-    for(const std::string& bytes : messages(entries())) {
-        list.emplace_back(new InputMessage);
-        list.back()->setBuffer(bytes);
-    }
-    const uint32_t start = list.front()->getReadPos();
+    const ParsedMessages parsed(messages(entries()));
     for(auto _ : state) {
-        for(const InputMessagePtr& msg : list) {
-            msg->setReadPos(start);
-            protocol->parseMessage(msg);
-        }
+        parsed.parseAll(protocol);
         state.PauseTiming();
         Scene::clean();
         state.ResumeTiming();
