@@ -64,6 +64,8 @@ TEST_F(CombatTest, AttackAndFollowCountTheirSequenceAt860)
     advance(1);
     EXPECT_FALSE(g_game.isAttacking());
     EXPECT_EQ(g_game.getAttackingCreature(), rat);
+    EXPECT_EQ(text("g_game.isAttacking()"), "false");
+    EXPECT_EQ(text("g_game.getAttackingCreature():getId()"), std::to_string(kRatId)) << "scripts see it too";
     takeCalls();
 
     // Following cancels on stop before the stop itself.

@@ -105,22 +105,25 @@ TEST_F(WalkTest, AStepDuringAnAutoWalkStopsIt)
 TEST_F(WalkTest, DashStepsWaitTheStepLessThePingButAtLeast30)
 {
     struct Row {
+        int ping; // -1: no ping answered yet
         Qvc::Direction direction;
         int gap;
         std::string frame;
     };
-    // Steps of 210 and 500 ms at a ping of 200.
-    const Row rows[] = {{Qvc::East, 30, "66"}, {Qvc::West, 300, "68"}};
+    // Steps of 210 and 500 ms at a ping of 200; before the first answer the stored -1 is taken off.
+    const Row rows[] = {{200, Qvc::East, 30, "66"}, {200, Qvc::West, 300, "68"}, {-1, Qvc::East, 211, "66"}};
     for(const Row& row : rows) {
         SCOPED_TRACE(row.gap);
-        Peer peer(peerSteps(860, 3));
+        Peer peer(peerSteps(860, row.ping >= 0 ? 3 : 2));
         const LocalPlayerPtr player = walking(peer);
         ASSERT_TRUE(player);
-        g_game.setPingDelay(1000000);
-        g_game.ping();
-        advance(200);
-        g_game.processPingBack();
-        ASSERT_EQ(g_game.getPing(), 200);
+        if(row.ping >= 0) {
+            g_game.setPingDelay(1000000);
+            g_game.ping();
+            advance(row.ping);
+            g_game.processPingBack();
+        }
+        ASSERT_EQ(g_game.getPing(), row.ping);
         EXPECT_TRUE(g_game.dashWalk(row.direction));
         advance(row.gap - 1);
         EXPECT_FALSE(g_game.dashWalk(row.direction));
@@ -128,10 +131,45 @@ TEST_F(WalkTest, DashStepsWaitTheStepLessThePingButAtLeast30)
         EXPECT_TRUE(player->isWalking());
         EXPECT_TRUE(g_game.walk(row.direction, true));
         takeCalls();
+        // The ping's request first where there was one.
         const Frames frames = requests(peer);
-        ASSERT_EQ(frames.size(), 4u);
-        EXPECT_EQ(Frames(frames.begin() + 1, frames.end()), (Frames{row.frame, row.frame, "14"}));
+        ASSERT_EQ(frames.size(), row.ping >= 0 ? 4u : 3u);
+        EXPECT_EQ(Frames(frames.end() - 3, frames.end()), (Frames{row.frame, row.frame, "14"}));
     }
+}
+
+TEST_F(WalkTest, ScriptsDashWithDashWalkAsWithWalkAndTheFlag)
+{
+    // The same steps from a script through either name: the same answers, callbacks and requests.
+    std::vector<std::string> seen[2];
+    const char* const calls[] = {"g_game.dashWalk(1)", "g_game.walk(1, true)"};
+    for(int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(calls[i]);
+        Peer peer(peerSteps(860, 3));
+        ASSERT_TRUE(walking(peer));
+        g_game.setPingDelay(1000000);
+        g_game.ping();
+        advance(200);
+        g_game.processPingBack();
+        takeCalls();
+        // As from a key press: walking is refused to scripts outside input events.
+        inInputEvent = true;
+        const std::string call = calls[i];
+        seen[i].push_back(text(call));
+        advance(29);
+        seen[i].push_back(text(call));
+        advance(1);
+        seen[i].push_back(text(call));
+        inInputEvent = false;
+        for(const std::string& line : takeCalls())
+            seen[i].push_back(line);
+        for(const std::string& frame : requests(peer))
+            seen[i].push_back(frame);
+        seen[i].push_back(text("g_game.getLastWalkDir()"));
+    }
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"true", "false", "true", "onWalk(1, true)", "onForceWalk(1)",
+                                                 "onWalk(1, true)", "onForceWalk(1)", "1d", "66", "66", "14", "1"}));
+    EXPECT_EQ(seen[1], seen[0]);
 }
 
 TEST_F(WalkTest, AutoWalksAreCutAt127AndTheFirstStepLeavesAloneUnderFeature37)
