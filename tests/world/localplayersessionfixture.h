@@ -64,6 +64,9 @@ protected:
     // the player (g_game's) at speed 500, then the fixture's tiles and place, the player's step time passed.
     bool enter(int requestCount, int version = 860)
     {
+        // The map does not know the player it was given straight: the step's tile and the player hold each other.
+        if(player)
+            player->stopWalk();
         player = nullptr;
         g_map.clean();
         g_minimap.clean();
