@@ -1,6 +1,7 @@
 // The local player of a logged-in session on the map fixture's tiles: its callbacks, the server's moves, the requests.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,16 +137,7 @@ protected:
         return tile;
     }
     // The auto-walk request of n steps east.
-    static std::string autoWalkEast(int n)
-    {
-        static const char digits[] = "0123456789abcdef";
-        std::string frame = "64";
-        frame += digits[n >> 4];
-        frame += digits[n & 15];
-        for(int i = 0; i < n; ++i)
-            frame += "01";
-        return frame;
-    }
+    static std::string autoWalkEast(int n) { return hex("\x64" + std::string(1, char(n)) + std::string(n, '\x01')); }
 
     std::unique_ptr<Peer> peer;
     LocalPlayerPtr player;
