@@ -11,10 +11,10 @@
 #include "world/localplayer.h"
 #include "world/map.h"
 #include "world/minimap.h"
+#include "world/sessionlink.h"
 #include "world/thingtypemanager.h"
 
 #include "../tests/support/datbuilder.h"
-#include "../tests/support/sessionstandin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,20 +91,24 @@ private:
 void BM_AutoWalk_Ours(benchmark::State& state)
 {
     Corridor corridor;
-    qvtest::SessionStandIn session;
     if(!corridor.loaded()) {
         state.SkipWithError("the corridor's data file did not load");
         return;
     }
+    // The session's auto-walk only records the leg it is given, so only the player's part is measured.
+    std::vector<std::vector<Qvc::Direction>> autoWalks;
+    SessionLink::setWalkActions(
+        nullptr, [&](const std::vector<Qvc::Direction>& directions) { autoWalks.push_back(directions); }, nullptr);
     int turn = 0;
     for(auto _ : state) {
         benchmark::DoNotOptimize(corridor.player->autoWalk(kGoals[turn ^= 1]));
-        if(session.autoWalks.back().size() != 127) {
+        if(autoWalks.empty() || autoWalks.back().size() != 127) {
             state.SkipWithError("the first leg is not 127 steps");
             break;
         }
-        session.autoWalks.clear();
+        autoWalks.clear();
     }
+    SessionLink::setWalkActions(nullptr, nullptr, nullptr);
 }
 BENCHMARK(BM_AutoWalk_Ours)->Unit(benchmark::kMicrosecond);
 

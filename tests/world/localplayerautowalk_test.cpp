@@ -1,19 +1,19 @@
-// Auto-walks of the local player along paths found on the map, leg by leg, against the session stand-in.
+// Auto-walks of the local player in a session along paths found on the map, leg by leg, read back as requests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
-#include "world/localplayerfixture.h"
+#include "world/localplayersessionfixture.h"
 
 namespace qvtest {
 namespace {
 
-class LocalPlayerAutoWalkTest : public LocalPlayerTest {
+class LocalPlayerAutoWalkTest : public LocalPlayerSessionTest {
 protected:
-    void SetUp() override
+    // A corridor east: ground where the map is aware of it, the minimap's records beyond.
+    void arrange() override
     {
-        LocalPlayerTest::SetUp();
-        // A corridor east: ground where the map is aware of it, the minimap's records beyond.
         for(int x = start.x; x <= goal.x; ++x) {
             const Position pos(x, start.y, 7);
             if(x <= start.x + g_map.getAwareRange().right)
@@ -34,37 +34,33 @@ protected:
                 tileWith(Position(x, start.y, 7), {Ground});
     }
 
-    static std::vector<Qvc::Direction> east(int n) { return std::vector<Qvc::Direction>(std::size_t(n), Qvc::East); }
-
     const Position start{100, 100, 7}, goal{300, 100, 7};
 };
 
 TEST_F(LocalPlayerAutoWalkTest, ACorridorWalkedLegByLeg)
 {
+    ASSERT_TRUE(enter(2));
     EXPECT_TRUE(player->autoWalk(goal));
-    ASSERT_EQ(session.autoWalks.size(), 1u);
-    EXPECT_EQ(session.autoWalks[0], east(127));
+    EXPECT_EQ(autoWalksSent(), 1);
     EXPECT_TRUE(player->isAutoWalking());
     EXPECT_EQ(player->getLastAutoWalkPosition(), Position(227, 100, 7));
-    EXPECT_TRUE(session.walks.empty());
 
     moveTo(Position(150, 100, 7));
-    EXPECT_EQ(session.autoWalks.size(), 1u) << "not yet at the end of the leg";
+    EXPECT_EQ(autoWalksSent(), 0) << "not yet at the end of the leg";
     moveTo(Position(227, 100, 7));
-    ASSERT_EQ(session.autoWalks.size(), 2u);
-    EXPECT_EQ(session.autoWalks[1], east(73));
+    EXPECT_EQ(autoWalksSent(), 1);
     EXPECT_EQ(player->getLastAutoWalkPosition(), goal);
 
     moveTo(goal);
     EXPECT_FALSE(player->isAutoWalking()) << "the goal ends it";
-    EXPECT_EQ(session.autoWalks.size(), 2u);
+    EXPECT_EQ(autoWalksSent(), 0);
     EXPECT_FALSE(player->getLastAutoWalkPosition().isValid());
-    EXPECT_EQ(session.stops, 0);
+    // The two legs and nothing else: no single step, no stop.
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(127), autoWalkEast(73), "14"}));
 }
 
 TEST_F(LocalPlayerAutoWalkTest, GoalsThatCannotBeReached)
 {
-    tileWith(Position(105, 101, 7), {Ground, Wall});
     struct Case {
         const char* name;
         Position to;
@@ -74,20 +70,27 @@ TEST_F(LocalPlayerAutoWalkTest, GoalsThatCannotBeReached)
         {"another floor", {100, 100, 6}, "onAutoWalkFail LocalPlayer 2"},
         {"an aware square without a tile", {104, 103, 7}, "onAutoWalkFail LocalPlayer 4"},
     };
+    ASSERT_TRUE(enter(3));
+    tileWith(Position(105, 101, 7), {Ground, Wall});
     for(const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(player->autoWalk(goal));
-        session.autoWalks.clear();
+        EXPECT_EQ(autoWalksSent(), 1);
         EXPECT_FALSE(player->autoWalk(c.to));
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(playerCalls(), c.calls);
         EXPECT_FALSE(player->isAutoWalking()) << "the walk going on is ended";
         EXPECT_FALSE(player->getLastAutoWalkPosition().isValid());
-        EXPECT_TRUE(session.autoWalks.empty());
+        EXPECT_EQ(autoWalksSent(), 0);
+        // The first step shown with the auto-walk is set aside for the next case.
+        player->stopWalk();
+        after(1000);
     }
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(127), autoWalkEast(127), autoWalkEast(127), "14"}));
 }
 
 TEST_F(LocalPlayerAutoWalkTest, UnseenSquaresGiveAPathCutAtSight)
 {
+    ASSERT_TRUE(enter(1));
     // Ground as far as the map is aware of it, and beyond nothing known.
     const Position far(130, 100, 8);
     for(int x = 90; x <= 113; ++x)
@@ -95,16 +98,16 @@ TEST_F(LocalPlayerAutoWalkTest, UnseenSquaresGiveAPathCutAtSight)
     g_map.removeThing(player);
     g_map.addThing(player, Position(100, 100, 8));
     g_map.setCentralPosition(Position(100, 100, 8));
-    calls();
+    playerCalls();
     EXPECT_TRUE(player->autoWalk(far));
-    ASSERT_EQ(session.autoWalks.size(), 1u);
-    EXPECT_EQ(session.autoWalks[0], east(11)) << "11 squares east are in sight, the 12th is not";
     EXPECT_EQ(player->getLastAutoWalkPosition(), Position(111, 100, 8));
     EXPECT_TRUE(player->isAutoWalking());
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(11), "14"})) << "11 squares east are in sight, the 12th is not";
 }
 
 TEST_F(LocalPlayerAutoWalkTest, APathThroughUnseenSquaresIsCutToOneMessage)
 {
+    ASSERT_TRUE(enter(1));
     AwareRange wide;
     wide.left = 130;
     wide.right = 131;
@@ -116,86 +119,103 @@ TEST_F(LocalPlayerAutoWalkTest, APathThroughUnseenSquaresIsCutToOneMessage)
     g_map.addThing(player, from);
     g_map.setCentralPosition(from);
     EXPECT_TRUE(player->autoWalk(Position(from.x + 140, 100, 7)));
-    ASSERT_EQ(session.autoWalks.size(), 1u);
-    EXPECT_EQ(session.autoWalks[0], east(127)) << "129 in sight, 127 in a message";
     EXPECT_EQ(player->getLastAutoWalkPosition(), Position(from.x + 127, 100, 7));
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(127), "14"})) << "129 in sight, 127 in a message";
 }
 
 TEST_F(LocalPlayerAutoWalkTest, AnAdjacentGoalAt740IsOneStep)
 {
     struct Case {
+        const char* name;
         int version;
-        bool answer;
-        std::size_t walks, autoWalks;
+        std::function<void()> arrange;
+        Position to;
+        // A single step asked of the session (no auto-walk set), and its answer.
+        bool step, answer;
+        // The session's step callbacks and what the peer read.
+        std::vector<std::string> walks;
+        Frames frames;
     } cases[] = {
-        {740, true, 1, 0},
-        {740, false, 1, 0},
-        {760, true, 0, 1},
+        {"740 east", 740, [] {}, {101, 100, 7}, true, true, {"onWalk(1, false)"}, {"66"}},
+        // The session refuses a step onto a wall, and the auto-walk answers its refusal.
+        {"740 east onto a wall",
+         740,
+         [] { tileWith(Position(101, 100, 7), {Wall}); },
+         {101, 100, 7},
+         true,
+         false,
+         {},
+         {}},
+        {"760 east", 760, [] {}, {101, 100, 7}, false, true, {}, {autoWalkEast(1)}},
+        // By the angle rule.
+        {"740 north-west",
+         740,
+         [] { tileWith(Position(99, 99, 7), {Ground}); },
+         {99, 99, 7},
+         true,
+         true,
+         {"onWalk(7, false)"},
+         {"6d"}},
+        {"740 two away: a path", 740, [] {}, {102, 100, 7}, false, true, {}, {autoWalkEast(2)}},
     };
     for(const Case& c : cases) {
-        SCOPED_TRACE(c.version);
-        SCOPED_TRACE(c.answer);
-        useClientVersion(c.version);
-        session.walkAnswer = c.answer;
-        session.walks.clear();
-        session.autoWalks.clear();
-        EXPECT_EQ(player->autoWalk(Position(101, 100, 7)), c.answer || c.version > 740);
-        ASSERT_EQ(session.walks.size(), c.walks);
-        if(c.walks) {
-            EXPECT_EQ(session.walks[0].direction, Qvc::East);
-            EXPECT_FALSE(session.walks[0].dash);
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(enter(int(c.frames.size()), c.version));
+        c.arrange();
+        EXPECT_EQ(player->autoWalk(c.to), c.answer);
+        std::vector<std::string> walks;
+        for(const std::string& call : takeCalls())
+            if(call.rfind("onWalk(", 0) == 0)
+                walks.push_back(call);
+        EXPECT_EQ(walks, c.walks);
+        if(c.step) {
             EXPECT_FALSE(player->isAutoWalking());
         }
-        EXPECT_EQ(session.autoWalks.size(), c.autoWalks);
         player->stopAutoWalk();
+        Frames frames = c.frames;
+        frames.push_back("14");
+        EXPECT_EQ(sent(), frames);
     }
-    useClientVersion(740);
-    session.walks.clear();
-    session.autoWalks.clear();
-    tileWith(Position(99, 99, 7), {Ground});
-    EXPECT_TRUE(player->autoWalk(Position(99, 99, 7)));
-    ASSERT_EQ(session.walks.size(), 1u);
-    EXPECT_EQ(session.walks[0].direction, Qvc::NorthWest) << "by the angle rule";
-    EXPECT_TRUE(player->autoWalk(Position(102, 100, 7))) << "two away: a path";
-    EXPECT_EQ(session.walks.size(), 1u);
-    EXPECT_EQ(session.autoWalks.size(), 1u);
 }
 
 TEST_F(LocalPlayerAutoWalkTest, TheOwnTileAnswersTrueSendingNothing)
 {
-    for(int version : {740, 1098}) {
-        useClientVersion(version);
+    for(int version : {740, 860}) {
+        SCOPED_TRACE(version);
+        ASSERT_TRUE(enter(0, version));
         EXPECT_TRUE(player->autoWalk(start));
-        EXPECT_TRUE(session.walks.empty());
-        EXPECT_TRUE(session.autoWalks.empty());
         EXPECT_FALSE(player->isAutoWalking());
-        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(playerCalls(), "");
+        EXPECT_EQ(sent(), Frames{"14"});
     }
 }
 
 TEST_F(LocalPlayerAutoWalkTest, ARefusalWhileAutoWalkingStopsAndSendsAgainLater)
 {
+    ASSERT_TRUE(enter(4));
     ASSERT_TRUE(player->autoWalk(goal));
     moveTo(Position(101, 100, 7));
     after(300);
-    player->cancelWalk(Qvc::InvalidDirection);
-    EXPECT_EQ(session.stops, 1);
+    takeCalls();
+    refuseStep(Qvc::InvalidDirection);
     EXPECT_TRUE(player->isAutoWalking());
     after(499);
-    EXPECT_EQ(session.autoWalks.size(), 1u);
+    EXPECT_EQ(autoWalksSent(), 0);
     after(1);
-    ASSERT_EQ(session.autoWalks.size(), 2u);
-    EXPECT_EQ(session.autoWalks[1], east(127)) << "from where the player stands";
-    EXPECT_EQ(player->getLastAutoWalkPosition(), Position(228, 100, 7));
+    EXPECT_EQ(autoWalksSent(), 1);
+    EXPECT_EQ(player->getLastAutoWalkPosition(), Position(228, 100, 7)) << "from where the player stands";
 
-    player->cancelWalk(Qvc::InvalidDirection);
+    refuseStep(Qvc::InvalidDirection);
     player->stopAutoWalk();
     after(1000);
-    EXPECT_EQ(session.autoWalks.size(), 2u) << "a stopped auto-walk is not taken up again";
+    EXPECT_EQ(autoWalksSent(), 0) << "a stopped auto-walk is not taken up again";
+    // Each refusal stopped the walk on the server.
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(127), "69", autoWalkEast(127), "69", "14"}));
 }
 
 TEST_F(LocalPlayerAutoWalkTest, Sight)
 {
+    ASSERT_TRUE(enter(0));
     struct Case {
         Position pos;
         bool seen;

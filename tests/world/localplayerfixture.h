@@ -1,11 +1,10 @@
-// The local player on the map fixture: a spy on its callbacks, the session stand-in, and the server's moves.
+// The local player on the map fixture, with no session: a spy on its callbacks, time driven by the test.
 #pragma once
 
 #include <string>
 
 #include "scriptapi/localplayerapi.h"
 #include "support/mapfixture.h"
-#include "support/sessionstandin.h"
 #include "world/localplayer.h"
 #include "world/minimap.h"
 
@@ -84,24 +83,7 @@ protected:
         time.nextFrame(ms);
         g_dispatcher.poll();
     }
-    // The server's creature move of the player: off its tile, the walk flag, onto the new one, the centre with it.
-    void serverMove(const Position& to)
-    {
-        g_map.removeThing(player);
-        player->allowAppearWalk();
-        g_map.addThing(player, to);
-        g_map.setCentralPosition(to);
-    }
-    // The player placed by the server's first description, its step time passed.
-    void placePlayer(const Position& at)
-    {
-        g_map.setCentralPosition(at);
-        g_map.addThing(player, at);
-        after(10000);
-        calls();
-    }
 
-    SessionStandIn session;
     LocalPlayerPtr player;
 };
 

@@ -1,24 +1,30 @@
-// The local player's own steps under a driven clock: may it walk, prewalks, the server's answers, locks.
+// The local player's own steps in a session under a driven clock: may it walk, prewalks, the server's answers, locks.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "world/localplayerfixture.h"
+#include "world/localplayersessionfixture.h"
 
 namespace qvtest {
 namespace {
 
-class LocalPlayerWalkTest : public LocalPlayerTest {
+class LocalPlayerWalkTest : public LocalPlayerSessionTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        LocalPlayerTest::SetUp();
         for(int x = 98; x <= 103; ++x)
             for(int y = 98; y <= 103; ++y)
                 tileWith(Position(x, y, 7), {Ground});
         placePlayer(a);
-        // Speed 220 doubled on ground 100, cut to the beat.
-        ASSERT_EQ(player->getStepDuration(), 200);
+    }
+    // Online with a peer for this many requests, standing on a.
+    bool walking(int requestCount)
+    {
+        if(!enter(requestCount))
+            return false;
+        // Speed 500 on ground 100.
+        EXPECT_EQ(player->getStepDuration(), 200);
+        return player->getStepDuration() == 200;
     }
 
     const Position a{100, 100, 7}, east{101, 100, 7}, south{100, 101, 7};
@@ -26,6 +32,7 @@ protected:
 
 TEST_F(LocalPlayerWalkTest, MayThePlayerWalk)
 {
+    ASSERT_TRUE(walking(2));
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -54,6 +61,18 @@ TEST_F(LocalPlayerWalkTest, MayThePlayerWalk)
         {"a server step while auto-walking",
          [this] {
              ASSERT_TRUE(player->autoWalk(Position(103, 100, 7)));
+             EXPECT_EQ(autoWalksSent(), 1);
+             // The first step's picture set aside: the step is the server's own.
+             player->stopWalk();
+             serverMove(east);
+             EXPECT_TRUE(player->isServerWalking());
+         },
+         {{0, true}, {100, true}}},
+        {"the auto-walk's shown first step confirmed",
+         [this] {
+             ASSERT_TRUE(player->autoWalk(Position(103, 100, 7)));
+             EXPECT_EQ(autoWalksSent(), 1);
+             EXPECT_TRUE(player->isPreWalking());
              serverMove(east);
          },
          {{0, true}, {100, true}}},
@@ -77,7 +96,7 @@ TEST_F(LocalPlayerWalkTest, MayThePlayerWalk)
         // Back to standing on a, its step time passed.
         player->stopAutoWalk();
         player->unlockWalk();
-        player->setSpeed(220);
+        player->setSpeed(500);
         if(player->getPosition() != a) {
             g_map.removeThing(player);
             g_map.addThing(player, a);
@@ -85,36 +104,39 @@ TEST_F(LocalPlayerWalkTest, MayThePlayerWalk)
         }
         player->stopWalk();
         after(10000);
-        calls();
-        session.autoWalks.clear();
+        playerCalls();
     }
+    EXPECT_EQ(sent(), (Frames{autoWalkEast(3), autoWalkEast(3), "14"}));
 }
 
 TEST_F(LocalPlayerWalkTest, HealthZeroStopsThePrewalkAndLocksOnce)
 {
+    ASSERT_TRUE(walking(1));
     player->setHealth(100, 100);
-    player->preWalk(Qvc::East);
+    ASSERT_TRUE(g_game.walk(Qvc::East, false));
     after(50);
-    calls();
+    playerCalls();
     player->setHealth(0, 100);
-    EXPECT_EQ(calls(), "onHealthChange LocalPlayer 0 100 100 100");
+    EXPECT_EQ(playerCalls(), "onHealthChange LocalPlayer 0 100 100 100");
     EXPECT_FALSE(player->isPreWalking());
     EXPECT_FALSE(player->isWalking());
     const int64_t lockEnd = g_clock.millis() + 250;
     EXPECT_EQ(player->getWalkLockExpiration(), lockEnd);
     after(200);
     player->setHealth(0, 100);
-    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(playerCalls(), "");
     EXPECT_EQ(player->getWalkLockExpiration(), lockEnd) << "a repeat is no change and locks nothing more";
     after(49);
     EXPECT_FALSE(player->canWalk(Qvc::East));
     after(1);
     EXPECT_TRUE(player->canWalk(Qvc::East));
+    EXPECT_EQ(sent(), (Frames{"66", "14"}));
 }
 
 TEST_F(LocalPlayerWalkTest, APrewalkMovesThePictureNotThePosition)
 {
-    player->preWalk(Qvc::East);
+    ASSERT_TRUE(walking(1));
+    ASSERT_TRUE(g_game.walk(Qvc::East, false));
     EXPECT_TRUE(player->isPreWalking());
     EXPECT_TRUE(player->isWalking());
     EXPECT_EQ(player->getPictureOffset(), Point(0, 0));
@@ -131,16 +153,19 @@ TEST_F(LocalPlayerWalkTest, APrewalkMovesThePictureNotThePosition)
     EXPECT_EQ(player->getPictureOffset(), Point(32, 0)) << "a prewalk waits for the server";
     EXPECT_TRUE(player->isPreWalking());
     EXPECT_EQ(player->getPosition(), a);
-    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(playerCalls(), "");
     EXPECT_FALSE(player->isServerWalking());
+    EXPECT_EQ(sent(), (Frames{"66", "14"}));
 }
 
 TEST_F(LocalPlayerWalkTest, TheServerConfirmsThePredictedTileOrAnother)
 {
-    player->preWalk(Qvc::East);
+    ASSERT_TRUE(walking(2));
+    ASSERT_TRUE(g_game.walk(Qvc::East, false));
     after(100);
     serverMove(east);
-    EXPECT_EQ(calls(), "onPositionChange LocalPlayer 101,100,7 100,100,7; onWalk LocalPlayer 100,100,7 101,100,7");
+    EXPECT_EQ(playerCalls(),
+              "onPositionChange LocalPlayer 101,100,7 100,100,7; onWalk LocalPlayer 100,100,7 101,100,7");
     EXPECT_FALSE(player->isPreWalking());
     EXPECT_FALSE(player->isServerWalking()) << "the step was the client's";
     EXPECT_EQ(player->getWalkTicksElapsed(), 100) << "the step goes on";
@@ -150,15 +175,16 @@ TEST_F(LocalPlayerWalkTest, TheServerConfirmsThePredictedTileOrAnother)
     EXPECT_EQ(player->getPictureOffset(), Point(0, 0));
 
     after(1000);
-    player->preWalk(Qvc::West);
+    ASSERT_TRUE(g_game.walk(Qvc::West, false));
     after(100);
-    calls();
+    playerCalls();
     serverMove(Position(101, 101, 7));
     EXPECT_TRUE(player->isWalking());
     EXPECT_EQ(player->getWalkTicksElapsed(), 0) << "a new step";
     EXPECT_EQ(player->getDirection(), Qvc::South);
     EXPECT_EQ(player->getPictureOffset(), Point(0, -32));
     EXPECT_EQ(player->getLastStepFromPosition(), east);
+    EXPECT_EQ(sent(), (Frames{"66", "68", "14"}));
 }
 
 TEST_F(LocalPlayerWalkTest, ARefusedStepStopsLocksAndTurns)
@@ -171,27 +197,29 @@ TEST_F(LocalPlayerWalkTest, ARefusedStepStopsLocksAndTurns)
         {Qvc::North, Qvc::North, "onCancelWalk LocalPlayer 0"},
         {Qvc::InvalidDirection, Qvc::East, "onCancelWalk LocalPlayer 8"},
     };
+    ASSERT_TRUE(walking(2));
     for(const Case& c : cases) {
         SCOPED_TRACE(c.direction);
-        player->preWalk(Qvc::East);
+        ASSERT_TRUE(g_game.walk(Qvc::East, false));
         after(50);
-        player->cancelWalk(c.direction);
-        EXPECT_EQ(calls(), c.calls);
+        refuseStep(c.direction);
+        EXPECT_EQ(playerCalls(), c.calls);
         EXPECT_FALSE(player->isWalking());
         EXPECT_FALSE(player->isPreWalking());
         EXPECT_EQ(player->getPictureOffset(), Point(0, 0));
         EXPECT_EQ(player->getDirection(), c.facing);
         EXPECT_EQ(player->getPosition(), a);
-        EXPECT_EQ(session.stops, 0) << "no auto-walk to stop";
         after(249);
         EXPECT_FALSE(player->canWalk(Qvc::East));
         after(1);
         EXPECT_TRUE(player->canWalk(Qvc::East));
     }
+    EXPECT_EQ(sent(), (Frames{"66", "66", "14"})) << "no auto-walk to stop";
 }
 
 TEST_F(LocalPlayerWalkTest, AServerStepKeepsServerWalkingUntilAfterItsEnd)
 {
+    ASSERT_TRUE(walking(0));
     serverMove(east);
     EXPECT_TRUE(player->isServerWalking());
     EXPECT_FALSE(player->isPreWalking());
@@ -207,6 +235,7 @@ TEST_F(LocalPlayerWalkTest, AServerStepKeepsServerWalkingUntilAfterItsEnd)
 
 TEST_F(LocalPlayerWalkTest, APrewalkCallsOffThePendingServerWalkEnd)
 {
+    ASSERT_TRUE(walking(0));
     serverMove(east);
     after(200);
     ASSERT_TRUE(player->isServerWalking());
@@ -217,6 +246,7 @@ TEST_F(LocalPlayerWalkTest, APrewalkCallsOffThePendingServerWalkEnd)
 
 TEST_F(LocalPlayerWalkTest, AStepOfNoTimeCoversItsTileAtOnce)
 {
+    ASSERT_TRUE(walking(0));
     serverMove(east);
     player->setSpeed(0);
     player->updateWalk();
