@@ -95,8 +95,8 @@ public:
         g_things.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(m_dir);
-        g_features.setClientVersion(m_clientVersion);
-        g_features.setProtocolVersion(m_protocolVersion);
+        g_game.setClientVersion(m_clientVersion);
+        g_game.setProtocolVersion(m_protocolVersion);
     }
     WalkFiles(const WalkFiles&) = delete;
     WalkFiles& operator=(const WalkFiles&) = delete;
