@@ -2,28 +2,18 @@
 // bytes that asks a Lua table for its hook once per opcode.
 #include <benchmark/benchmark.h>
 
-#include <boost/asio/ip/tcp.hpp>
-
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "benchlua.h"
-#include "game/game.h"
+#include "benchsession.h"
 #include "game/protocolgame.h"
-#include "lua/luainterface.h"
-#include "net/connection.h"
 #include "net/inputmessage.h"
-#include "scriptapi/gameapi.h"
-#include "scriptapi/networkapi.h"
-#include "scriptapi/protocolgameapi.h"
 
 #include <lua.hpp>
 
 namespace {
-
-using boost::asio::ip::tcp;
 
 // Ignored messages of one, two, four and five bytes after their opcodes, as they come at 1098.
 std::string ignoredMessages()
@@ -41,36 +31,9 @@ std::string ignoredMessages()
     return bytes;
 }
 
-// As the fuzz target logs in: g_game to a loopback acceptor at 1098, connected, no script fields.
-struct Session {
-    Session() : acceptor(g_ioContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
-    {
-        benchLuaUp();
-        registerNetworkClasses();
-        registerGameApi();
-        registerProtocolGameApi();
-        g_game.init();
-        g_game.setClientVersion(1098);
-        g_game.setProtocolVersion(1098);
-        g_game.loginWorld("1", "pw", "World", "127.0.0.1", acceptor.local_endpoint().port(), "Hero", "", "");
-        protocol = g_game.getProtocolGame();
-        for(int i = 0; i < 100000 && !protocol->isConnected(); ++i)
-            Connection::poll();
-        acceptor.accept(server);
-    }
-    ~Session()
-    {
-        g_game.cancelLogin();
-        Connection::poll();
-    }
-    tcp::acceptor acceptor;
-    tcp::socket server{g_ioContext};
-    ProtocolGamePtr protocol;
-};
-
 void BM_GameDispatch_Ours(benchmark::State& state)
 {
-    Session session;
+    BenchSession session(1098);
     const std::string bytes = ignoredMessages();
     InputMessagePtr message(new InputMessage);
     for(auto _ : state) {
