@@ -10,6 +10,34 @@
 
 namespace qvtest {
 
+// Script helpers of the local player's fixtures: spyPlayerFields(p, into) records every callback of the
+// local player p, with its class and arguments, as one line in the list `into`.
+inline const char* const kPlayerSpies = R"(
+    local function show(v)
+      if type(v) == 'userdata' then return 'item' .. v:getId() end
+      if type(v) == 'table' then
+        if v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
+        return '{' .. table.concat(v, ',') .. '}'
+      end
+      return tostring(v)
+    end
+    local fields = {
+      'onHealthChange', 'onManaChange', 'onLevelChange', 'onMagicLevelChange', 'onBaseMagicLevelChange',
+      'onFreeCapacityChange', 'onTotalCapacityChange', 'onExperienceChange', 'onSoulChange', 'onStaminaChange',
+      'onRegenerationChange', 'onOfflineTrainingChange', 'onStatesChange', 'onVocationChange',
+      'onBlessingsChange', 'onPremiumChange', 'onSpellsChange', 'onSkillChange', 'onBaseSkillChange',
+      'onInventoryChange', 'onCancelWalk', 'onAutoWalkFail', 'onWalk', 'onPositionChange' }
+    function spyPlayerFields(p, into)
+      for _, name in ipairs(fields) do
+        p[name] = function(self, ...)
+          local parts = { name, self:getClassName() }
+          for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
+          into[#into + 1] = table.concat(parts, ' ')
+        end
+      end
+    end
+)";
+
 class LocalPlayerTest : public MapTest {
 protected:
     void SetUp() override
@@ -17,26 +45,13 @@ protected:
         MapTest::SetUp();
         registerItemClassesApi();
         registerLocalPlayerApi();
-        g_lua.loadBuffer(R"(
+        g_lua.loadBuffer(std::string(kPlayerSpies) + R"(
             calls = {}
-            local function show(v)
-              if type(v) == 'userdata' then return 'item' .. v:getId() end
-              if type(v) == 'table' then
-                if v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
-                return '{' .. table.concat(v, ',') .. '}'
-              end
-              return tostring(v)
+            function takeCalls()
+              local out = table.concat(calls, '; ')
+              for i = #calls, 1, -1 do calls[i] = nil end
+              return out
             end
-            function spy(p, fields)
-              for _, name in ipairs(fields) do
-                p[name] = function(self, ...)
-                  local parts = { name, self:getClassName() }
-                  for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
-                  calls[#calls + 1] = table.concat(parts, ' ')
-                end
-              end
-            end
-            function takeCalls() local out = table.concat(calls, '; ') calls = {} return out end
         )",
                          "@spies.lua");
         g_lua.protectedCall(0, 0);
@@ -60,16 +75,9 @@ protected:
     // Every callback of the player is recorded with its arguments.
     static void spyOn(const LocalPlayerPtr& p)
     {
-        g_lua.getGlobal("spy");
+        g_lua.getGlobal("spyPlayerFields");
         g_lua.pushObject(p);
-        g_lua.loadBuffer(R"(return {
-            'onHealthChange', 'onManaChange', 'onLevelChange', 'onMagicLevelChange', 'onBaseMagicLevelChange',
-            'onFreeCapacityChange', 'onTotalCapacityChange', 'onExperienceChange', 'onSoulChange', 'onStaminaChange',
-            'onRegenerationChange', 'onOfflineTrainingChange', 'onStatesChange', 'onVocationChange',
-            'onBlessingsChange', 'onPremiumChange', 'onSpellsChange', 'onSkillChange', 'onBaseSkillChange',
-            'onInventoryChange', 'onCancelWalk', 'onAutoWalkFail', 'onWalk', 'onPositionChange' })",
-                         "@fields.lua");
-        g_lua.protectedCall(0, 1);
+        g_lua.getGlobal("calls");
         g_lua.protectedCall(2, 0);
     }
     static std::string calls()

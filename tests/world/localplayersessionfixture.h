@@ -9,6 +9,7 @@
 #include "game/playerfixture.h"
 #include "support/mapfixture.h"
 #include "world/localplayer.h"
+#include "world/localplayerfixture.h"
 #include "world/minimap.h"
 
 namespace qvtest {
@@ -24,31 +25,13 @@ protected:
         PlayerTest::SetUp();
         ASSERT_TRUE(loadDat(mapDat()));
         // The player's own callbacks go to a list of their own, apart from the session's.
-        run(R"(
+        run(std::string(kPlayerSpies) + R"(
             playerCalls = {}
-            local function show(v)
-              if type(v) == 'userdata' then return 'item' .. v:getId() end
-              if type(v) == 'table' then
-                if v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
-                return '{' .. table.concat(v, ',') .. '}'
-              end
-              return tostring(v)
+            function takePlayerCalls()
+              local out = table.concat(playerCalls, '; ')
+              for i = #playerCalls, 1, -1 do playerCalls[i] = nil end
+              return out
             end
-            function spyOnPlayer(p)
-              for _, name in ipairs({'onHealthChange', 'onManaChange', 'onLevelChange', 'onMagicLevelChange',
-                  'onBaseMagicLevelChange', 'onFreeCapacityChange', 'onTotalCapacityChange', 'onExperienceChange',
-                  'onSoulChange', 'onStaminaChange', 'onRegenerationChange', 'onOfflineTrainingChange',
-                  'onStatesChange', 'onVocationChange', 'onBlessingsChange', 'onPremiumChange', 'onSpellsChange',
-                  'onSkillChange', 'onBaseSkillChange', 'onInventoryChange', 'onCancelWalk', 'onAutoWalkFail',
-                  'onWalk', 'onPositionChange'}) do
-                p[name] = function(self, ...)
-                  local parts = { name, self:getClassName() }
-                  for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
-                  playerCalls[#playerCalls + 1] = table.concat(parts, ' ')
-                end
-              end
-            end
-            function takePlayerCalls() local out = table.concat(playerCalls, '; ') playerCalls = {} return out end
         )");
     }
     void TearDown() override
@@ -76,9 +59,10 @@ protected:
         player = online(*peer, version, false);
         if(!player)
             return false;
-        g_lua.getGlobal("spyOnPlayer");
+        g_lua.getGlobal("spyPlayerFields");
         g_lua.pushObject(player);
-        g_lua.protectedCall(1, 0);
+        g_lua.getGlobal("playerCalls");
+        g_lua.protectedCall(2, 0);
         player->setSpeed(500);
         arrange();
         after(10000);
