@@ -118,6 +118,9 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
         throw stdext::exception("Unable to login into a world while already online or logging.");
     if(getProtocolVersion() == 0)
         throw stdext::exception("Must set a valid game protocol version before logging.");
+    // A port out of range would otherwise be cut to another one.
+    if(worldPort < 0 || worldPort > 0xFFFF)
+        throw stdext::exception("The world port must be between 0 and 65535.");
     resetGameStates();
     m_localPlayer = LocalPlayerPtr(new LocalPlayer);
     m_localPlayer->setName(characterName);

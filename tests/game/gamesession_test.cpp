@@ -69,6 +69,23 @@ TEST_F(GameSessionLifeTest, RefusedLoginsChangeNothing)
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
     EXPECT_EQ(g_game.getCharacterName(), "");
 
+    // Ports a connection cannot take are refused, not cut to 16 bits.
+    g_game.setProtocolVersion(860);
+    takeCalls();
+    for(int port : {-1, 65536, 65536 + 7171}) {
+        SCOPED_TRACE(port);
+        try {
+            g_game.loginWorld("acc", "secret", "World", "127.0.0.1", port, "Hero", "", "");
+            ADD_FAILURE() << "no exception";
+        } catch(const stdext::exception& e) {
+            EXPECT_STREQ(e.what(), "The world port must be between 0 and 65535.");
+        }
+        EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+        EXPECT_EQ(g_game.getCharacterName(), "");
+        EXPECT_FALSE(g_game.isLogging());
+    }
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{});
+
     Peer peer(steps(loginSteps(860) + R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
