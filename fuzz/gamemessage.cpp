@@ -126,5 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_game.cancelLogin();
     Connection::poll();
     g_map.clean();
+    // The game end's disappearances hold their creatures until they run.
+    g_dispatcher.poll();
     return 0;
 }

@@ -67,6 +67,7 @@ public:
     virtual void updateWalk();
     virtual void terminateWalk();
     void updateWalkingTile();
+    void setWalkingTile(Tile* tile);
     void turn(Qvc::Direction direction);
     void allowAppearWalk() { m_allowAppearWalk = true; }
     int getStepDuration(bool ignoreDiagonal = false, Qvc::Direction direction = Qvc::InvalidDirection);
@@ -143,6 +144,9 @@ public:
 
     // Sends the queued creature-type requests as one extended opcode; run by the dispatcher.
     static void sendTypeRequests();
+    // Ends every step that holds its walking tile (the two hold each other), for a map dropping its tiles:
+    // a creature the map was told to forget may still be stepping over a tile the map no longer has.
+    static void stopHeldSteps();
     // Drops the cropped name-ball textures; the client does it before the graphics device goes.
     static void clearNameBalls();
 
@@ -196,6 +200,10 @@ protected:
     Timer m_walkTimer;
     Timer m_footTimer;
     TilePtr m_walkingTile;
+    // The creatures holding a walking tile, linked through themselves.
+    Creature* m_prevHeldStep = nullptr;
+    Creature* m_nextHeldStep = nullptr;
+    static Creature* s_heldSteps;
     // The map's tiles stamp under which the walking tile was the map's on its square.
     uint64_t m_walkingTileStamp = 0;
     const Tile* m_stepTile = nullptr;

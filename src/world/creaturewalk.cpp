@@ -312,7 +312,36 @@ void Creature::updateWalkingTile()
         if(newWalkingTile->isEmpty())
             g_map.notifyTileChanged(newWalkingTile->getPosition());
     }
-    m_walkingTile = TilePtr(newWalkingTile);
+    setWalkingTile(newWalkingTile);
+}
+
+Creature* Creature::s_heldSteps = nullptr;
+
+void Creature::setWalkingTile(Tile* tile)
+{
+    const bool held = m_walkingTile != nullptr;
+    m_walkingTile = TilePtr(tile);
+    if(tile && !held) {
+        m_nextHeldStep = s_heldSteps;
+        if(s_heldSteps)
+            s_heldSteps->m_prevHeldStep = this;
+        s_heldSteps = this;
+    } else if(!tile && held) {
+        (m_prevHeldStep ? m_prevHeldStep->m_nextHeldStep : s_heldSteps) = m_nextHeldStep;
+        if(m_nextHeldStep)
+            m_nextHeldStep->m_prevHeldStep = m_prevHeldStep;
+        m_prevHeldStep = m_nextHeldStep = nullptr;
+    }
+}
+
+void Creature::stopHeldSteps()
+{
+    // Each end takes the creature off the list; a held tile without a step is let go all the same.
+    while(Creature* creature = s_heldSteps) {
+        creature->stopWalk();
+        if(s_heldSteps == creature)
+            creature->Creature::terminateWalk();
+    }
 }
 
 void Creature::terminateWalk()
@@ -329,7 +358,7 @@ void Creature::terminateWalk()
     }
     if(m_walkingTile) {
         m_walkingTile->removeWalkingCreature(self);
-        m_walkingTile = nullptr;
+        setWalkingTile(nullptr);
     }
     m_walking = false;
     m_walkedPixels = 0;

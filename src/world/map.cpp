@@ -33,6 +33,8 @@ void Map::init()
 void Map::clean()
 {
     cleanDynamicThings();
+    // Creatures the map was told to forget may still step over its tiles, or over tiles it has dropped.
+    Creature::stopHeldSteps();
     for(auto& blocks : m_tileBlocks)
         blocks.clear();
     ++m_tilesStamp;

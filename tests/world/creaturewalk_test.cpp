@@ -437,17 +437,29 @@ TEST_F(CreatureWalkTest, ShutdownLetsGoOfACreatureMidStep)
 {
     const MonsterPtr c = stepping(a, b);
     g_map.addCreature(c);
-    ASSERT_TRUE(c->isWalking());
-    const TilePtr from = g_map.getTile(a), to = g_map.getTile(b);
+    // The server told the map to forget this one while it still walks on the map's tiles.
+    const MonsterPtr forgotten = stepping(a, b);
+    forgotten->setId(2);
+    g_map.addCreature(forgotten);
+    g_map.removeCreatureById(2);
+    ASSERT_TRUE(c->isWalking() && forgotten->isWalking());
+    TilePtr from = g_map.getTile(a), to = g_map.getTile(b);
     ASSERT_EQ(c->getWalkingTile(), from);
+    ASSERT_EQ(forgotten->getWalkingTile(), from);
+    // A new description of the square: the tile they step over is no longer the map's.
+    g_map.createTile(a);
 
     g_dispatcher.shutdown();
     g_map.clean();
-    // The scripts' handles on it go with their garbage.
+    // The scripts' handles on them go with their garbage.
     g_lua.collectGarbage();
     EXPECT_EQ(c->ref_count(), 1) << "only the test holds it";
+    EXPECT_FALSE(forgotten->isWalking());
     EXPECT_EQ(from->ref_count(), 1);
     EXPECT_EQ(to->ref_count(), 1);
+    // The forgotten one still lies in the tile the test holds, and with it goes.
+    from = to = nullptr;
+    EXPECT_EQ(forgotten->ref_count(), 1) << "only the test holds it";
 
     const MonsterPtr held = monster();
     const EventPtr event = g_dispatcher.addEvent([held] {});
