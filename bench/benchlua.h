@@ -13,3 +13,12 @@ inline void benchLuaUp()
     }();
     (void)up;
 }
+
+// Whether the state has a global of that name: the script classes are registered once for the binary.
+inline bool benchDeclared(const char* name)
+{
+    g_lua.getGlobal(name);
+    const bool found = !g_lua.isNil();
+    g_lua.pop();
+    return found;
+}

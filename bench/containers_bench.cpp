@@ -59,14 +59,6 @@ std::vector<std::string> containerMessages()
     return messages;
 }
 
-bool declared(const char* className)
-{
-    g_lua.getGlobal(className);
-    const bool found = !g_lua.isNil();
-    g_lua.pop();
-    return found;
-}
-
 class Session {
 public:
     Session()
@@ -79,11 +71,11 @@ public:
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_dir);
         benchLuaUp();
-        if(!declared("ProtocolGame")) {
+        if(!benchDeclared("ProtocolGame")) {
             registerNetworkClasses();
             registerProtocolGameApi();
         }
-        if(!declared("Container"))
+        if(!benchDeclared("Container"))
             registerContainerAndThingApi();
         g_features.setClientVersion(0);
         g_features.setClientVersion(1098);

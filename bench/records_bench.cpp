@@ -106,14 +106,6 @@ std::vector<std::string> updateMessages()
     return messages;
 }
 
-bool declared(const char* className)
-{
-    g_lua.getGlobal(className);
-    const bool found = !g_lua.isNil();
-    g_lua.pop();
-    return found;
-}
-
 // The world for one benchmark: the data file, 1098, the map with its known creatures.
 class World {
 public:
@@ -127,17 +119,17 @@ public:
         benchLuaUp();
         // The read loop and the creatures' setters look for their scripts' fields: the classes must be
         // declared, once for the binary's state.
-        if(!declared("ProtocolGame")) {
+        if(!benchDeclared("ProtocolGame")) {
             registerNetworkClasses();
             registerProtocolGameApi();
         }
-        if(!declared("Monster")) {
+        if(!benchDeclared("Monster")) {
             registerContainerAndThingApi();
             registerCreatureApi();
             registerCreatureSubclassesApi();
         }
         // A session run before leaves g_game a local player, which the map's records may hand out.
-        if(!declared("LocalPlayer"))
+        if(!benchDeclared("LocalPlayer"))
             registerLocalPlayerApi();
         g_features.setClientVersion(0);
         g_features.setClientVersion(1098);

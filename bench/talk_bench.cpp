@@ -120,21 +120,13 @@ void loadTextFont()
     (void)loaded;
 }
 
-bool declared(const char* className)
-{
-    g_lua.getGlobal(className);
-    const bool found = !g_lua.isNil();
-    g_lua.pop();
-    return found;
-}
-
 class Scene {
 public:
     Scene()
     {
         loadTextFont();
         benchLuaUp();
-        if(!declared("ProtocolGame")) {
+        if(!benchDeclared("ProtocolGame")) {
             registerNetworkClasses();
             registerProtocolGameApi();
         }

@@ -40,14 +40,6 @@ constexpr int kDrainEvery = 100;
 const Position kHome(100, 100, 7);
 const Position kEast(101, 100, 7);
 
-bool declared(const char* className)
-{
-    g_lua.getGlobal(className);
-    const bool found = !g_lua.isNil();
-    g_lua.pop();
-    return found;
-}
-
 // The server's answer to a step: the player moved there, and the column that comes into view (unknown
 // squares on all eight floors).
 std::string confirmation(const Position& to, int scrollOpcode)
@@ -71,14 +63,14 @@ public:
         g_resources.addSearchPath(m_dir);
         benchLuaUp();
         // The records make creatures whose setters look for their scripts' fields.
-        if(!declared("Monster")) {
+        if(!benchDeclared("Monster")) {
             registerContainerAndThingApi();
             registerCreatureApi();
             registerCreatureSubclassesApi();
         }
-        if(!declared("Item"))
+        if(!benchDeclared("Item"))
             registerItemClassesApi();
-        if(!declared("LocalPlayer"))
+        if(!benchDeclared("LocalPlayer"))
             registerLocalPlayerApi();
         g_features.setClientVersion(0);
         g_features.setClientVersion(1098);
