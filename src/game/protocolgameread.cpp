@@ -39,11 +39,6 @@ int kindOfId(uint32_t id)
     return NpcKind;
 }
 
-int thingTypeCount(ThingCategory category)
-{
-    return static_cast<int>(g_things.getThingTypes(category).size());
-}
-
 } // namespace
 
 Position ProtocolGame::getPosition(const InputMessagePtr& msg)
@@ -210,7 +205,7 @@ Outfit ProtocolGame::getOutfit(const InputMessagePtr& msg)
         const int legs = msg->getU8();
         const int feet = msg->getU8();
         const int addons = g_game.getFeature(Qvc::GameAddons) ? msg->getU8() : 0;
-        if(lookType >= thingTypeCount(ThingCategoryCreature)) {
+        if(!g_things.isValidDatId(static_cast<uint16_t>(lookType), ThingCategoryCreature)) {
             QV_TRACE_ERROR(stdext::format("invalid outfit looktype %d", lookType));
             lookType = 0;
         }
@@ -226,7 +221,7 @@ Outfit ProtocolGame::getOutfit(const InputMessagePtr& msg)
             outfit.setCategory(ThingCategoryEffect);
             outfit.setAuxId(13);
         } else {
-            if(lookTypeEx >= thingTypeCount(ThingCategoryItem)) {
+            if(!g_things.isValidDatId(static_cast<uint16_t>(lookTypeEx), ThingCategoryItem)) {
                 QV_TRACE_ERROR(stdext::format("invalid outfit looktypeex %d", lookTypeEx));
                 lookTypeEx = 0;
             }
