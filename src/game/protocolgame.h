@@ -10,6 +10,7 @@
 #include "net/protocol.h"
 #include "world/const.h"
 #include "world/declarations.h"
+#include "world/light.h"
 #include "world/outfit.h"
 #include "world/position.h"
 
@@ -198,6 +199,8 @@ private:
     static void checkMapCentre(const Position& centre);
     // The reference position of a scroll or floor change.
     Position getMapMoveReference(const InputMessagePtr& msg);
+    // u8 intensity, u8 colour: the world's light and a creature's.
+    static Light getLight(const InputMessagePtr& msg);
 
     void refuseLogin(const char* text, const boost::system::error_code& error);
     void wipeCredentials();

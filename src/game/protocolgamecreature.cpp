@@ -68,9 +68,7 @@ void ProtocolGame::parseCreatureHealth(const InputMessagePtr& msg)
 void ProtocolGame::parseCreatureLight(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
-    Light light;
-    light.intensity = msg->getU8();
-    light.color = msg->getU8();
+    const Light light = getLight(msg);
     if(const CreaturePtr creature = creatureOrLog(id, __PRETTY_FUNCTION__))
         creature->setLight(light);
 }

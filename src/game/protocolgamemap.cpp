@@ -302,10 +302,7 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& msg)
 
 void ProtocolGame::parseWorldLight(const InputMessagePtr& msg)
 {
-    Light light;
-    light.intensity = msg->getU8();
-    light.color = msg->getU8();
-    g_map.setLight(light);
+    g_map.setLight(getLight(msg));
 }
 
 void ProtocolGame::parseMagicEffect(const InputMessagePtr& msg)

@@ -1,4 +1,4 @@
-// The game protocol's shared records: positions, things, items, creatures, outfits, static texts and references.
+// The game protocol's shared records: positions, things, items, creatures, outfits, lights, static texts, references.
 #include "core/logger.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
@@ -148,9 +148,7 @@ CreaturePtr ProtocolGame::getCreature(const InputMessagePtr& msg, int type)
     const uint8_t healthPercent = msg->getU8();
     const auto direction = static_cast<Qvc::Direction>(msg->getU8());
     const Outfit outfit = getOutfit(msg);
-    Light light;
-    light.intensity = msg->getU8();
-    light.color = msg->getU8();
+    const Light light = getLight(msg);
     const uint16_t speed = msg->getU16();
     const uint8_t skull = msg->getU8();
     const uint8_t shield = msg->getU8();
@@ -232,6 +230,14 @@ Outfit ProtocolGame::getOutfit(const InputMessagePtr& msg)
     if(g_game.getFeature(Qvc::GameMounts))
         outfit.setMount(msg->getU16());
     return outfit;
+}
+
+Light ProtocolGame::getLight(const InputMessagePtr& msg)
+{
+    Light light;
+    light.intensity = msg->getU8();
+    light.color = msg->getU8();
+    return light;
 }
 
 ThingPtr ProtocolGame::getMappedThing(const InputMessagePtr& msg)
