@@ -215,7 +215,7 @@ void ProtocolGame::parseIgnoredF2(const InputMessagePtr& msg)
 void ProtocolGame::parseIgnoredF3(const InputMessagePtr& msg)
 {
     msg->getU16();
-    g_game.formatCreatureName(msg->getString());
+    msg->getString();
     msg->getU8();
 }
 

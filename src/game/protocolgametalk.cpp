@@ -110,7 +110,7 @@ void ProtocolGame::parseOpenChannel(const InputMessagePtr& msg)
         for(int list = 0; list < 2; ++list) {
             const int count = msg->getU16();
             for(int i = 0; i < count; ++i)
-                g_game.formatCreatureName(msg->getString());
+                msg->getString();
         }
     }
     g_game.processOpenChannel(channelId, name);
