@@ -14,9 +14,6 @@
 #include "world/outfit.h"
 #include "world/position.h"
 
-class Outfit;
-class Position;
-
 class ProtocolGame : public Protocol {
 public:
     // What the size prefix of a connection's first frame says of it.
