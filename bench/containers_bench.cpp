@@ -1,8 +1,8 @@
 // Container add, update and remove messages through the game protocol, against the same container calls from plain reads.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
@@ -21,10 +21,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,13 +60,9 @@ class Session {
 public:
     Session()
     {
-        char pattern[] = "/tmp/qvbench-containers-XXXXXX";
-        m_dir = mkdtemp(pattern);
         qvtest::DatBuilder dat;
         dat.items.resize(2);
-        std::ofstream(m_dir + "/containers.dat", std::ios::binary) << dat.bytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("containers.dat", dat.bytes());
         benchLuaUp();
         if(!benchDeclared("ProtocolGame")) {
             registerNetworkClasses();
@@ -91,13 +84,11 @@ public:
         g_game.processCloseContainer(0);
         g_dispatcher.poll();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded && g_game.getContainer(0); }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files{"qvbench-containers"};
     bool m_loaded = false;
 };
 

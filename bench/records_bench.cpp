@@ -1,8 +1,8 @@
 // A full map description and a run of short creature updates through the game protocol, against plain reads.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
@@ -22,10 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,11 +108,7 @@ class World {
 public:
     World()
     {
-        char pattern[] = "/tmp/qvbench-records-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        std::ofstream(m_dir + "/records.dat", std::ios::binary) << datBytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("records.dat", datBytes());
         benchLuaUp();
         // The read loop and the creatures' setters look for their scripts' fields: the classes must be
         // declared, once for the binary's state.
@@ -149,13 +142,11 @@ public:
         g_map.resetAwareRange();
         g_dispatcher.poll();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files{"qvbench-records"};
     bool m_loaded = false;
 };
 
