@@ -15,6 +15,7 @@
 #include "world/item.h"
 #include "world/thingtypemanager.h"
 
+#include "../tests/support/bytewriter.h"
 #include "../tests/support/datbuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -30,18 +31,12 @@ namespace {
 // Client id 101 a plain item; 36 slots; 10,000 messages in ten network messages.
 constexpr int kPlain = 101, kSlots = 36, kOps = 10000, kPerMessage = 1000;
 
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-};
-
 // At 1098 (features 40 and 41): add at a slot, update it, remove it, in turn.
 std::vector<std::string> containerMessages()
 {
     std::vector<std::string> messages;
     for(int m = 0; m < kOps / kPerMessage; ++m) {
-        Bytes b;
+        qvtest::ByteWriter b;
         for(int i = 0; i < kPerMessage; ++i) {
             const int op = (m * kPerMessage + i) % 3;
             const unsigned slot = unsigned((m * kPerMessage + i) / 3 % kSlots);
@@ -51,7 +46,7 @@ std::vector<std::string> containerMessages()
             else
                 b.u16(kPlain), b.u8(0);
         }
-        messages.push_back(b.out);
+        messages.push_back(b.bytes);
     }
     return messages;
 }

@@ -17,6 +17,7 @@
 #include "world/monster.h"
 #include "world/thingtypemanager.h"
 
+#include "../tests/support/bytewriter.h"
 #include "../tests/support/datbuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -43,16 +44,9 @@ std::string datBytes()
     return dat.bytes();
 }
 
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-};
-
 // Known-creature body at 1098: look type 1 in four colours, no mount, light, speed, skull, shield,
 // type, icon, mark, helpers, passable.
-void creatureBody(Bytes& b, int i)
+void creatureBody(qvtest::ByteWriter& b, int i)
 {
     b.u8(100 - i % 50), b.u8(i % 4);
     b.u16(1), b.u8(i % 133), b.u8(2), b.u8(3), b.u8(4), b.u8(0), b.u16(0);
@@ -64,7 +58,7 @@ void creatureBody(Bytes& b, int i)
 // every fourth also a plain item and a known creature.
 std::string mapMessage()
 {
-    Bytes b;
+    qvtest::ByteWriter b;
     b.u8(0x64), b.u16(100), b.u16(100), b.u8(7);
     for(int i = 0; i < kTiles; ++i) {
         b.u16(0), b.u16(kGround), b.u8(0);
@@ -75,7 +69,7 @@ std::string mapMessage()
         }
         b.u16(0xFF00);
     }
-    return b.out;
+    return b.bytes;
 }
 
 // Health, speed and outfit updates in turn over the first hundred creatures, cut into messages that fit.
@@ -83,7 +77,7 @@ std::vector<std::string> updateMessages()
 {
     std::vector<std::string> messages(1);
     for(int i = 0; i < kUpdates; ++i) {
-        Bytes b;
+        qvtest::ByteWriter b;
         const uint32_t id = kFirstCreature + uint32_t(i % kUpdateCreatures);
         switch(i % 3) {
         case 0:
@@ -96,9 +90,9 @@ std::vector<std::string> updateMessages()
             b.u8(0x8E), b.u32(id), b.u16(1), b.u8(i % 133), b.u8(2), b.u8(3), b.u8(4), b.u8(0), b.u16(0);
             break;
         }
-        if(messages.back().size() + b.out.size() > 60000)
+        if(messages.back().size() + b.bytes.size() > 60000)
             messages.emplace_back();
-        messages.back() += b.out;
+        messages.back() += b.bytes;
     }
     return messages;
 }

@@ -19,6 +19,8 @@
 #include "world/gamefeatures.h"
 #include "world/map.h"
 
+#include "../tests/support/bytewriter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -34,14 +36,6 @@ namespace {
 
 constexpr int kMessages = 10000;
 constexpr int kPositions = 100;
-
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-    void str(const std::string& s) { u16(unsigned(s.size())), out += s; }
-};
 
 // What one message carries, for the plain side.
 struct Entry {
@@ -77,7 +71,7 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
     const unsigned say = Qvc::messageModeToServer(Qvc::MessageSay);
     std::vector<std::string> out(1);
     for(const Entry& e : list) {
-        Bytes b;
+        qvtest::ByteWriter b;
         if(e.text) {
             b.u8(0xB4), b.u8(damage), b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z);
             b.u32(e.value), b.u8(e.color), b.u32(0), b.u8(0), b.str(e.words);
@@ -85,9 +79,9 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
             b.u8(0xAA), b.u32(1), b.str(e.name), b.u16(e.level), b.u8(say);
             b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z), b.str(e.words);
         }
-        if(out.back().size() + b.out.size() > 60000)
+        if(out.back().size() + b.bytes.size() > 60000)
             out.emplace_back();
-        out.back() += b.out;
+        out.back() += b.bytes;
     }
     return out;
 }
