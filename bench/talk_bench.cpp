@@ -1,10 +1,10 @@
 // Text messages with their floating numbers and says through the game protocol, against the same calls
 // from a plain array.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/messagemodetable.h"
 #include "game/protocolgame.h"
@@ -23,11 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,23 +89,16 @@ void loadTextFont()
     static const bool loaded = [] {
         if(!graphicsUp())
             return false;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("qvbench-talk-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+        const BenchFiles files("qvbench-talk");
         const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-        std::ofstream(dir / "text.png", std::ios::binary) << [&] {
+        files.write("text.png", [&] {
             std::ostringstream png;
             encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
             return png.str();
-        }();
-        std::ofstream(dir / "text.qvfont") << "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
-                                              "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n";
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(dir.string());
-        const bool ok = g_fonts.importFont("/text");
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
-        return ok;
+        }());
+        files.write("text.qvfont", "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
+                                   "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n");
+        return g_fonts.importFont("/text");
     }();
     (void)loaded;
 }
