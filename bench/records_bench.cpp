@@ -5,7 +5,6 @@
 #include "core/eventdispatcher.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
-#include "net/inputmessage.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/localplayerapi.h"
 #include "scriptapi/networkapi.h"
@@ -277,12 +276,9 @@ void BM_MapDescription_Ours(benchmark::State& state)
         return;
     }
     const ProtocolGamePtr protocol(new ProtocolGame);
-    const InputMessagePtr msg(new InputMessage);
-    msg->setBuffer(mapMessage());
-    const uint32_t start = msg->getReadPos();
+    const ParsedMessages message({mapMessage()});
     for(auto _ : state) {
-        msg->setReadPos(start);
-        protocol->parseMessage(msg);
+        message.parseAll(protocol);
         g_dispatcher.poll();
     }
     state.SetItemsProcessed(state.iterations() * kTiles);
