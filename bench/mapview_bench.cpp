@@ -120,11 +120,8 @@ struct Scene {
         std::ofstream(dir / "mapview.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "mapview.dat", std::ios::binary) << datFile();
         writeBlockFont(dir, kFont);
-        static const bool resources = [] {
-            g_resources.init(nullptr);
-            return true;
-        }();
-        (void)resources;
+        // Another benchmark may have terminated the file system since the last scene; a running one stays as it is.
+        g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
         benchLuaUp();
         // Creatures and tiles tell their scripts of changes: the classes must be there.
