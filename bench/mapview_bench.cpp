@@ -131,8 +131,9 @@ struct Scene {
         registerTileApi();
         g_features.setClientVersion(1098);
         g_things.init();
+        // The font is imported again: another benchmark may have put its own under the creatures' name.
         up = g_sprites.loadSpr("/mapview") && g_things.loadDat("/mapview") &&
-             (g_fonts.fontExists(kFont) || g_fonts.importFont(std::string("/") + kFont));
+             g_fonts.importFont(std::string("/") + kFont);
         g_resources.removeSearchPath(dir.string());
         std::filesystem::remove_all(dir);
         if(!up)

@@ -83,24 +83,22 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
 }
 
 // The animated texts' font, as the client has it loaded: a plain sheet of 8 x 10 glyphs under its name, so
-// that neither side spends its time logging a missing font.
+// that neither side spends its time logging a missing font. Imported for every scene: the drawing benchmarks
+// import fonts of their own under that name, and both sides must meet this one whatever ran between them.
 void loadTextFont()
 {
-    static const bool loaded = [] {
-        if(!graphicsUp())
-            return false;
-        const BenchFiles files("qvbench-talk");
-        const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-        files.write("text.png", [&] {
-            std::ostringstream png;
-            encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
-            return png.str();
-        }());
-        files.write("text.qvfont", "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
-                                   "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n");
-        return g_fonts.importFont("/text");
-    }();
-    (void)loaded;
+    if(!graphicsUp())
+        return;
+    const BenchFiles files("qvbench-talk");
+    const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
+    files.write("text.png", [&] {
+        std::ostringstream png;
+        encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
+        return png.str();
+    }());
+    files.write("text.qvfont", "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
+                               "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n");
+    g_fonts.importFont("/text");
 }
 
 class Scene {
