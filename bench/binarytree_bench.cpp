@@ -1,12 +1,11 @@
 // Walking a large node-tree file and reading every payload, against a plain unescape loop.
+#include "benchfiles.h"
 #include "core/binarytree.h"
 #include "core/resourcemanager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,27 +56,16 @@ class TreeFile {
 public:
     TreeFile()
     {
-        char pattern[] = "/tmp/qvbench-XXXXXX";
-        m_dir = mkdtemp(pattern);
         const Bytes& bytes = treeBytes();
-        std::ofstream(m_dir + "/tree.bin", std::ios::binary)
+        std::ofstream(m_files.path("tree.bin"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
         m_stream = g_resources.openFile("/tree.bin");
         m_stream->cache();
     }
-    ~TreeFile()
-    {
-        m_stream = nullptr;
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
-    }
-
     const FileStreamPtr& stream() const { return m_stream; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files;
     FileStreamPtr m_stream;
 };
 

@@ -1,8 +1,8 @@
 // Container add, update and remove messages through the game protocol, against the same container calls from plain reads.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
@@ -15,16 +15,14 @@
 #include "world/item.h"
 #include "world/thingtypemanager.h"
 
+#include "../tests/support/bytewriter.h"
 #include "../tests/support/datbuilder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,18 +31,12 @@ namespace {
 // Client id 101 a plain item; 36 slots; 10,000 messages in ten network messages.
 constexpr int kPlain = 101, kSlots = 36, kOps = 10000, kPerMessage = 1000;
 
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-};
-
 // At 1098 (features 40 and 41): add at a slot, update it, remove it, in turn.
 std::vector<std::string> containerMessages()
 {
     std::vector<std::string> messages;
     for(int m = 0; m < kOps / kPerMessage; ++m) {
-        Bytes b;
+        qvtest::ByteWriter b;
         for(int i = 0; i < kPerMessage; ++i) {
             const int op = (m * kPerMessage + i) % 3;
             const unsigned slot = unsigned((m * kPerMessage + i) / 3 % kSlots);
@@ -54,7 +46,7 @@ std::vector<std::string> containerMessages()
             else
                 b.u16(kPlain), b.u8(0);
         }
-        messages.push_back(b.out);
+        messages.push_back(b.bytes);
     }
     return messages;
 }
@@ -63,13 +55,9 @@ class Session {
 public:
     Session()
     {
-        char pattern[] = "/tmp/qvbench-containers-XXXXXX";
-        m_dir = mkdtemp(pattern);
         qvtest::DatBuilder dat;
         dat.items.resize(2);
-        std::ofstream(m_dir + "/containers.dat", std::ios::binary) << dat.bytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("containers.dat", dat.bytes());
         benchLuaUp();
         if(!benchDeclared("ProtocolGame")) {
             registerNetworkClasses();
@@ -91,13 +79,11 @@ public:
         g_game.processCloseContainer(0);
         g_dispatcher.poll();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded && g_game.getContainer(0); }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files{"qvbench-containers"};
     bool m_loaded = false;
 };
 

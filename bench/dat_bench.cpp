@@ -1,6 +1,6 @@
 // Loading a data file of 30,000 items and 1,000 outfits, against a plain pointer walk over the same bytes.
+#include "benchfiles.h"
 #include "benchlua.h"
-#include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
 #include "world/thingtypemanager.h"
@@ -10,9 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,11 +64,8 @@ const std::string& datBytes()
 
 void BM_DatLoad_Ours(benchmark::State& state)
 {
-    char pattern[] = "/tmp/qvbench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    std::ofstream(dir + "/bench.dat", std::ios::binary) << datBytes();
-    g_resources.init(nullptr);
-    g_resources.addSearchPath(dir);
+    const BenchFiles files;
+    files.write("bench.dat", datBytes());
     benchLuaUp();
     g_features.setClientVersion(1098);
     g_things.init();
@@ -83,8 +77,6 @@ void BM_DatLoad_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(g_things.getThingTypes(ThingCategoryItem).data());
     }
     g_things.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * (itemCount + outfitCount));
 }
 BENCHMARK(BM_DatLoad_Ours)->Unit(benchmark::kMillisecond);

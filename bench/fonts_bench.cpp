@@ -1,7 +1,7 @@
 // Wrapping 10 KB of words at about 100 glyphs a line with a bitmap font, against a plain greedy wrap over the same
 // glyph widths, and the wrap of 10 KB and 100 KB into one line; the font is loaded once under an X server (Xvfb).
+#include "benchfiles.h"
 #include "benchwindow.h"
-#include "core/resourcemanager.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
@@ -10,12 +10,9 @@
 #include "platform/platformwindow.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,12 +26,10 @@ constexpr int kGlyphsPerLine = 100;
 BitmapFontPtr benchFont()
 {
     static const BitmapFontPtr font = []() -> BitmapFontPtr {
-        if(!std::getenv("DISPLAY"))
+        // The font's texture needs the device every drawing benchmark shares: it stays up.
+        if(!std::getenv("DISPLAY") || !graphicsUp())
             return nullptr;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("qvbench-fonts-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-
+        const BenchFiles files("qvbench-fonts");
         ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
         for(int c = 32; c < 256; ++c) {
             const int r = c - 32, width = 3 + c % 6;
@@ -43,24 +38,14 @@ BitmapFontPtr benchFont()
                     sheet->getPixelData()[(size_t((r / 16) * 10 + y) * 128 + (r % 16) * 8 + x) * 4 + 3] = 255;
             }
         }
-        std::ofstream(dir / "bench.png", std::ios::binary) << [&] {
+        files.write("bench.png", [&] {
             std::ostringstream png;
             encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
             return png.str();
-        }();
-        std::ofstream(dir / "bench.qvfont") << "Font\n  name: bench\n  texture: bench.png\n  glyph-size: 8 10\n"
-                                               "  height: 10\n  spacing: 1 0\n  space-width: 4\n";
-
-        // The font's texture needs the device every drawing benchmark shares: it stays up.
-        if(!graphicsUp())
-            return BitmapFontPtr();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(dir.string());
-        const bool loaded = g_fonts.importFont("/bench");
-        BitmapFontPtr result = loaded ? g_fonts.getFont("bench") : nullptr;
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
-        return result;
+        }());
+        files.write("bench.qvfont", "Font\n  name: bench\n  texture: bench.png\n  glyph-size: 8 10\n"
+                                    "  height: 10\n  spacing: 1 0\n  space-width: 4\n");
+        return g_fonts.importFont("/bench") ? g_fonts.getFont("bench") : nullptr;
     }();
     return font;
 }

@@ -1,7 +1,7 @@
 // Phase and patterns of 100,000 items (stackable, fluid, plain, animated), against the same rules over plain structs.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "core/clock.h"
-#include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
 #include "world/item.h"
@@ -12,9 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,11 +43,8 @@ int kindOf(int i)
 
 void BM_ItemPatterns_Ours(benchmark::State& state)
 {
-    char pattern[] = "/tmp/qvbench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    std::ofstream(dir + "/items.dat", std::ios::binary) << datBytes();
-    g_resources.init(nullptr);
-    g_resources.addSearchPath(dir);
+    const BenchFiles files;
+    files.write("items.dat", datBytes());
     benchLuaUp();
     g_features.setClientVersion(860);
     g_things.init();
@@ -76,8 +70,6 @@ void BM_ItemPatterns_Ours(benchmark::State& state)
     }
     items.clear();
     g_things.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
 BENCHMARK(BM_ItemPatterns_Ours)->Unit(benchmark::kMicrosecond);

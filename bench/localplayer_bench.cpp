@@ -1,6 +1,6 @@
 // The first leg of an auto-walk along a 200-square corridor, against the path search it is made of.
+#include "benchfiles.h"
 #include "benchlua.h"
-#include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/localplayerapi.h"
@@ -18,9 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,14 +33,10 @@ class Corridor {
 public:
     Corridor()
     {
-        char pattern[] = "/tmp/qvbench-XXXXXX";
-        m_dir = mkdtemp(pattern);
         qvtest::DatBuilder dat;
         dat.items.resize(1);
         dat.items[0].attr(0, qvtest::u16Bytes(100));
-        std::ofstream(m_dir + "/corridor.dat", std::ios::binary) << dat.bytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("corridor.dat", dat.bytes());
         benchLuaUp();
         // The player tells its scripts of its moves: its classes must be declared.
         registerContainerAndThingApi();
@@ -76,15 +69,13 @@ public:
         g_minimap.clean();
         g_map.setCentralPosition(Position());
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded; }
 
     LocalPlayerPtr player;
 
 private:
-    std::string m_dir;
+    BenchFiles m_files;
     bool m_loaded = false;
 };
 

@@ -1,6 +1,6 @@
 // Path finding across a 256 x 256 maze and a 512 x 512 area of tiles, against plain A* and plain structs.
+#include "benchfiles.h"
 #include "benchlua.h"
-#include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
 #include "world/item.h"
@@ -14,9 +14,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <queue>
 #include <random>
 #include <string>
@@ -46,11 +43,7 @@ class WorldFiles {
 public:
     WorldFiles()
     {
-        char pattern[] = "/tmp/qvbench-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        std::ofstream(m_dir + "/map.dat", std::ios::binary) << datBytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("map.dat", datBytes());
         benchLuaUp();
         g_features.setClientVersion(1098);
         g_things.init();
@@ -63,13 +56,11 @@ public:
         g_map.setCentralPosition(Position());
         g_map.resetAwareRange();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files;
     bool m_loaded = false;
 };
 

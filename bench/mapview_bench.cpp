@@ -120,11 +120,8 @@ struct Scene {
         std::ofstream(dir / "mapview.spr", std::ios::binary) << spriteFile();
         std::ofstream(dir / "mapview.dat", std::ios::binary) << datFile();
         writeBlockFont(dir, kFont);
-        static const bool resources = [] {
-            g_resources.init(nullptr);
-            return true;
-        }();
-        (void)resources;
+        // Another benchmark may have terminated the file system since the last scene; a running one stays as it is.
+        g_resources.init(nullptr);
         g_resources.addSearchPath(dir.string());
         benchLuaUp();
         // Creatures and tiles tell their scripts of changes: the classes must be there.
@@ -134,8 +131,9 @@ struct Scene {
         registerTileApi();
         g_features.setClientVersion(1098);
         g_things.init();
+        // The font is imported again: another benchmark may have put its own under the creatures' name.
         up = g_sprites.loadSpr("/mapview") && g_things.loadDat("/mapview") &&
-             (g_fonts.fontExists(kFont) || g_fonts.importFont(std::string("/") + kFont));
+             g_fonts.importFont(std::string("/") + kFont);
         g_resources.removeSearchPath(dir.string());
         std::filesystem::remove_all(dir);
         if(!up)

@@ -1,8 +1,8 @@
 // 10,000 particles stepped once and drawn per iteration through the particle system, against the same quads moved
 // in a plain array and drawn through the painter in one call; under an X server (Xvfb), real time, glFinish.
+#include "benchfiles.h"
 #include "benchwindow.h"
 #include "core/clock.h"
-#include "core/resourcemanager.h"
 #include "graphics/coordinatebuffer.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
@@ -19,8 +19,6 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,20 +33,16 @@ class ParticleScene {
 public:
     ParticleScene()
     {
-        char pattern[] = "/tmp/qvbench-XXXXXX";
-        m_dir = mkdtemp(pattern);
         std::vector<uint8_t> pixels(4 * 4 * 4, 255);
-        std::ofstream png(m_dir + "/dot.png", std::ios::binary);
+        std::ofstream png(m_files.path("dot.png"), std::ios::binary);
         encodePng(png, 4, 4, 4, pixels.data());
         png.close();
-        std::ofstream(m_dir + "/fx.qvps") << "Particle\n  name: dot\n  size: 2 2\n  duration: 1000000\n"
-                                             "  min-velocity: 10\n  max-velocity: 30\n  acceleration: 0\n"
-                                             "  colors: white\n  texture: /dot.png\n"
-                                             "Effect\n  name: fx\n  System\n    Emitter\n"
-                                             "      particle-type: dot\n      burst-count: "
-                                          << kParticles << "\n      burst-rate: 0.0001\n";
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        std::ofstream(m_files.path("fx.qvps")) << "Particle\n  name: dot\n  size: 2 2\n  duration: 1000000\n"
+                                                  "  min-velocity: 10\n  max-velocity: 30\n  acceleration: 0\n"
+                                                  "  colors: white\n  texture: /dot.png\n"
+                                                  "Effect\n  name: fx\n  System\n    Emitter\n"
+                                                  "      particle-type: dot\n      burst-count: "
+                                               << kParticles << "\n      burst-rate: 0.0001\n";
         stdext::set_manual_time(1000000000);
         g_clock.update();
         g_particles.importParticle("/fx");
@@ -68,8 +62,6 @@ public:
         g_particles.terminate();
         stdext::clear_manual_time();
         g_clock.update();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
 
     void step()
@@ -83,7 +75,7 @@ public:
     const ParticleEffectPtr& effect() const { return m_effect; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files;
     ParticleEffectPtr m_effect;
 };
 

@@ -1,5 +1,6 @@
 // Loading a 256 x 256 QVBM map (a ground on each tile, an item on every fourth), against the same node walk
 // putting the same items on tiles of a flat array.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "core/binarytree.h"
 #include "core/resourcemanager.h"
@@ -16,9 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,19 +29,15 @@ constexpr int side = 256;
 struct MapFile {
     MapFile()
     {
-        char pattern[] = "/tmp/qvbench-qvbm-XXXXXX";
-        dir = mkdtemp(pattern);
         qvtest::DatBuilder dat;
         dat.items.resize(2);
         dat.items[0].attr(0, qvtest::u16Bytes(100));
         qvtest::QvbBuilder qvb;
         qvb.item(100, 100);
         qvb.item(101, 101);
-        std::ofstream(dir + "/items.dat", std::ios::binary) << dat.bytes();
-        std::ofstream(dir + "/items.qvb", std::ios::binary) << qvb.bytes();
-        g_resources.init(nullptr);
-        g_resources.setWriteDir(dir);
-        g_resources.addSearchPath(dir);
+        files.write("items.dat", dat.bytes());
+        files.write("items.qvb", qvb.bytes());
+        g_resources.setWriteDir(files.dir());
         benchLuaUp();
         g_features.setClientVersion(1098);
         g_things.init();
@@ -59,21 +54,19 @@ struct MapFile {
             }
         g_map.saveQvbm("map.qvbm");
         clean();
-        ok = ok && std::filesystem::file_size(dir + "/map.qvbm") > 0;
+        ok = ok && std::filesystem::file_size(files.path("map.qvbm")) > 0;
     }
     ~MapFile()
     {
         clean();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
     static void clean()
     {
         g_map.clean();
         g_minimap.clean();
     }
-    std::string dir;
+    BenchFiles files{"qvbench-qvbm"};
     bool ok = false;
 };
 

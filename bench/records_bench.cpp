@@ -1,11 +1,10 @@
 // A full map description and a run of short creature updates through the game protocol, against plain reads.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
-#include "net/inputmessage.h"
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/localplayerapi.h"
 #include "scriptapi/networkapi.h"
@@ -17,15 +16,13 @@
 #include "world/monster.h"
 #include "world/thingtypemanager.h"
 
+#include "../tests/support/bytewriter.h"
 #include "../tests/support/datbuilder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,16 +43,9 @@ std::string datBytes()
     return dat.bytes();
 }
 
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-};
-
 // Known-creature body at 1098: look type 1 in four colours, no mount, light, speed, skull, shield,
 // type, icon, mark, helpers, passable.
-void creatureBody(Bytes& b, int i)
+void creatureBody(qvtest::ByteWriter& b, int i)
 {
     b.u8(100 - i % 50), b.u8(i % 4);
     b.u16(1), b.u8(i % 133), b.u8(2), b.u8(3), b.u8(4), b.u8(0), b.u16(0);
@@ -67,7 +57,7 @@ void creatureBody(Bytes& b, int i)
 // every fourth also a plain item and a known creature.
 std::string mapMessage()
 {
-    Bytes b;
+    qvtest::ByteWriter b;
     b.u8(0x64), b.u16(100), b.u16(100), b.u8(7);
     for(int i = 0; i < kTiles; ++i) {
         b.u16(0), b.u16(kGround), b.u8(0);
@@ -78,7 +68,7 @@ std::string mapMessage()
         }
         b.u16(0xFF00);
     }
-    return b.out;
+    return b.bytes;
 }
 
 // Health, speed and outfit updates in turn over the first hundred creatures, cut into messages that fit.
@@ -86,7 +76,7 @@ std::vector<std::string> updateMessages()
 {
     std::vector<std::string> messages(1);
     for(int i = 0; i < kUpdates; ++i) {
-        Bytes b;
+        qvtest::ByteWriter b;
         const uint32_t id = kFirstCreature + uint32_t(i % kUpdateCreatures);
         switch(i % 3) {
         case 0:
@@ -99,9 +89,9 @@ std::vector<std::string> updateMessages()
             b.u8(0x8E), b.u32(id), b.u16(1), b.u8(i % 133), b.u8(2), b.u8(3), b.u8(4), b.u8(0), b.u16(0);
             break;
         }
-        if(messages.back().size() + b.out.size() > 60000)
+        if(messages.back().size() + b.bytes.size() > 60000)
             messages.emplace_back();
-        messages.back() += b.out;
+        messages.back() += b.bytes;
     }
     return messages;
 }
@@ -111,11 +101,7 @@ class World {
 public:
     World()
     {
-        char pattern[] = "/tmp/qvbench-records-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        std::ofstream(m_dir + "/records.dat", std::ios::binary) << datBytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("records.dat", datBytes());
         benchLuaUp();
         // The read loop and the creatures' setters look for their scripts' fields: the classes must be
         // declared, once for the binary's state.
@@ -149,13 +135,11 @@ public:
         g_map.resetAwareRange();
         g_dispatcher.poll();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
     bool loaded() const { return m_loaded; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files{"qvbench-records"};
     bool m_loaded = false;
 };
 
@@ -292,12 +276,9 @@ void BM_MapDescription_Ours(benchmark::State& state)
         return;
     }
     const ProtocolGamePtr protocol(new ProtocolGame);
-    const InputMessagePtr msg(new InputMessage);
-    msg->setBuffer(mapMessage());
-    const uint32_t start = msg->getReadPos();
+    const ParsedMessages message({mapMessage()});
     for(auto _ : state) {
-        msg->setReadPos(start);
-        protocol->parseMessage(msg);
+        message.parseAll(protocol);
         g_dispatcher.poll();
     }
     state.SetItemsProcessed(state.iterations() * kTiles);

@@ -1,6 +1,6 @@
 // Decoding sprites from a loaded sprite file, against a plain run-length loop over the same bytes.
+#include "benchfiles.h"
 #include "benchlua.h"
-#include "core/resourcemanager.h"
 #include "image/image.h"
 #include "lua/luainterface.h"
 #include "world/gamefeatures.h"
@@ -11,10 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -44,26 +41,17 @@ class LoadedSprites {
 public:
     LoadedSprites()
     {
-        char pattern[] = "/tmp/qvbench-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        std::ofstream(m_dir + "/bench.spr", std::ios::binary) << sprBytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("bench.spr", sprBytes());
         benchLuaUp();
         g_features.setFeature(Qvc::GameLargeSpriteIds, true);
         g_features.setFeature(Qvc::GameSpriteAlpha, false);
         m_loaded = g_sprites.loadSpr("/bench.spr");
     }
-    ~LoadedSprites()
-    {
-        g_sprites.unload();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
-    }
+    ~LoadedSprites() { g_sprites.unload(); }
     bool loaded() const { return m_loaded; }
 
 private:
-    std::string m_dir;
+    BenchFiles m_files;
     bool m_loaded = false;
 };
 

@@ -1,10 +1,10 @@
 // Text messages with their floating numbers and says through the game protocol, against the same calls
 // from a plain array.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "benchwindow.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/messagemodetable.h"
 #include "game/protocolgame.h"
@@ -19,13 +19,11 @@
 #include "world/gamefeatures.h"
 #include "world/map.h"
 
+#include "../tests/support/bytewriter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,14 +32,6 @@ namespace {
 
 constexpr int kMessages = 10000;
 constexpr int kPositions = 100;
-
-struct Bytes {
-    std::string out;
-    void u8(unsigned v) { out.push_back(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v), u8(v >> 8); }
-    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-    void str(const std::string& s) { u16(unsigned(s.size())), out += s; }
-};
 
 // What one message carries, for the plain side.
 struct Entry {
@@ -77,7 +67,7 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
     const unsigned say = Qvc::messageModeToServer(Qvc::MessageSay);
     std::vector<std::string> out(1);
     for(const Entry& e : list) {
-        Bytes b;
+        qvtest::ByteWriter b;
         if(e.text) {
             b.u8(0xB4), b.u8(damage), b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z);
             b.u32(e.value), b.u8(e.color), b.u32(0), b.u8(0), b.str(e.words);
@@ -85,39 +75,30 @@ std::vector<std::string> messages(const std::vector<Entry>& list)
             b.u8(0xAA), b.u32(1), b.str(e.name), b.u16(e.level), b.u8(say);
             b.u16(e.position.x), b.u16(e.position.y), b.u8(e.position.z), b.str(e.words);
         }
-        if(out.back().size() + b.out.size() > 60000)
+        if(out.back().size() + b.bytes.size() > 60000)
             out.emplace_back();
-        out.back() += b.out;
+        out.back() += b.bytes;
     }
     return out;
 }
 
 // The animated texts' font, as the client has it loaded: a plain sheet of 8 x 10 glyphs under its name, so
-// that neither side spends its time logging a missing font.
+// that neither side spends its time logging a missing font. Imported for every scene: the drawing benchmarks
+// import fonts of their own under that name, and both sides must meet this one whatever ran between them.
 void loadTextFont()
 {
-    static const bool loaded = [] {
-        if(!graphicsUp())
-            return false;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("qvbench-talk-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
-        std::ofstream(dir / "text.png", std::ios::binary) << [&] {
-            std::ostringstream png;
-            encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
-            return png.str();
-        }();
-        std::ofstream(dir / "text.qvfont") << "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
-                                              "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n";
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(dir.string());
-        const bool ok = g_fonts.importFont("/text");
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
-        return ok;
-    }();
-    (void)loaded;
+    if(!graphicsUp())
+        return;
+    const BenchFiles files("qvbench-talk");
+    const ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
+    files.write("text.png", [&] {
+        std::ostringstream png;
+        encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
+        return png.str();
+    }());
+    files.write("text.qvfont", "Font\n  name: verdana-11px-rounded\n  texture: text.png\n"
+                               "  glyph-size: 8 10\n  height: 10\n  spacing: 1 0\n  space-width: 4\n");
+    g_fonts.importFont("/text");
 }
 
 class Scene {

@@ -1,14 +1,11 @@
 // Loading UI files: a chain of widgets each anchored to the one before, and plain siblings, each loaded and laid out.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -37,29 +34,23 @@ class LoadScene {
 public:
     explicit LoadScene(const std::string& text)
     {
-        m_dir = std::filesystem::temp_directory_path() / ("qvbench-uiload-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_dir);
-        std::ofstream(m_dir / "load.qvui") << text;
+        m_files.write("load.qvui", text);
         benchLuaUp();
         g_lua.registerClass("UIWidget");
         g_lua.registerClassFunction("UIWidget", "create", [](LuaInterface* lua) {
             lua->pushObject(UIWidgetPtr(new UIWidget));
             return 1;
         });
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir.string());
         g_ui.init();
     }
     ~LoadScene()
     {
         g_ui.terminate();
         g_dispatcher.poll();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
     }
 
 private:
-    std::filesystem::path m_dir;
+    BenchFiles m_files{"qvbench-uiload"};
 };
 
 void loadAndLayOut(benchmark::State& state, int count, bool chained)

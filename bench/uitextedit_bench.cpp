@@ -1,10 +1,10 @@
 // One typed key through g_ui, one draw of the field and one Backspace, on single lines of 1k and 10k glyphs in the
 // same field: the cost of a keystroke should follow the text's length no worse than linearly. Under Xvfb.
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchwindow.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
@@ -18,11 +18,7 @@
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -34,25 +30,18 @@ bool textEditSceneUp()
     static const bool up = [] {
         if(!graphicsUp())
             return false;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("qvbench-textedit-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+        const BenchFiles files("qvbench-textedit");
         ImagePtr sheet(new Image(Size(16 * 8, 14 * 10), 4));
         for(size_t i = 3; i < sheet->getPixels().size(); i += 4)
             sheet->getPixels()[i] = 255;
-        std::ofstream(dir / "edit.png", std::ios::binary) << [&] {
+        files.write("edit.png", [&] {
             std::ostringstream png;
             encodePng(png, sheet->getWidth(), sheet->getHeight(), 4, sheet->getPixelData());
             return png.str();
-        }();
-        std::ofstream(dir / "edit.qvfont") << "Font\n  name: edit\n  texture: edit.png\n  glyph-size: 8 10\n"
-                                              "  height: 10\n  fixed-glyph-width: 6\n  spacing: 1 0\n";
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(dir.string());
-        const bool loaded = g_fonts.importFont("/edit");
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
-        if(!loaded)
+        }());
+        files.write("edit.qvfont", "Font\n  name: edit\n  texture: edit.png\n  glyph-size: 8 10\n"
+                                   "  height: 10\n  fixed-glyph-width: 6\n  spacing: 1 0\n");
+        if(!g_fonts.importFont("/edit"))
             return false;
         g_fonts.setDefaultFont("edit");
         return true;

@@ -3,17 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "benchfiles.h"
 #include "benchlua.h"
 #include "benchmessages.h"
 #include "benchsession.h"
 #include "core/eventdispatcher.h"
-#include "core/resourcemanager.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
@@ -56,11 +53,7 @@ class WalkFiles {
 public:
     WalkFiles() : m_clientVersion(g_features.getClientVersion()), m_protocolVersion(g_features.getProtocolVersion())
     {
-        char pattern[] = "/tmp/qvbench-walk-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        std::ofstream(m_dir + "/walk.dat", std::ios::binary) << qvtest::walkDat().bytes();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir);
+        m_files.write("walk.dat", qvtest::walkDat().bytes());
         benchLuaUp();
         // The records make creatures whose setters look for their scripts' fields.
         if(!benchDeclared("Monster")) {
@@ -85,8 +78,6 @@ public:
         g_map.setCentralPosition(Position());
         g_map.resetAwareRange();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_dir);
         g_game.setClientVersion(m_clientVersion);
         g_game.setProtocolVersion(m_protocolVersion);
     }
@@ -97,7 +88,7 @@ public:
 
 private:
     int m_clientVersion, m_protocolVersion;
-    std::string m_dir;
+    BenchFiles m_files{"qvbench-walk"};
 };
 
 // Online at 860 on the walking map under a clock the benchmark moves, the player at the centre with its last

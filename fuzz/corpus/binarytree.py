@@ -2,11 +2,7 @@
 """Writes the seed files of fuzz_binarytree into binarytree/: a few well-formed node trees
 and a few damaged ones, each close to a branch of the reader."""
 import struct
-from seedfiles import START, END, ESCAPE, escape, node, write_seeds
-
-
-def string(text):
-    return struct.pack('<H', len(text)) + text
+from seedfiles import START, END, ESCAPE, escape, node, string, write_seeds
 
 
 def point(x, y, z):

@@ -2,7 +2,7 @@
 """Writes the seed files of fuzz_gamemessage into gamemessage/: a version byte (an index into the target's
 table of versions), two feature bytes (bits 0-6 the feature, bit 7 on or off; 127 switches nothing) and one
 server message, a few per opcode family, each ending in FF so that an exact read shows."""
-from seedfiles import u8, u16, u32, write_seeds
+from seedfiles import string, u8, u16, u32, write_seeds
 
 NONE = 0x7F
 
@@ -14,10 +14,6 @@ VERSIONS = [740, 760, 770, 780, 790, 840, 841, 845, 850, 854, 860, 862, 870, 910
 
 def version_byte(version):
     return VERSIONS.index(version)
-
-
-def string(text):
-    return u16(len(text)) + text
 
 
 def double(value, precision=2):

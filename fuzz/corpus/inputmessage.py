@@ -3,7 +3,7 @@
 list of reads, one byte each (skipBytes and fillBuffer take a u16 after it), close to the reader's branches."""
 import struct
 import zlib
-from seedfiles import write_seeds
+from seedfiles import string, write_seeds
 
 GET_U8, GET_U16, GET_U32, GET_U64, GET_STRING = 0, 1, 2, 3, 4
 PEEK_U8, PEEK_U16, PEEK_U32, PEEK_U64 = 5, 6, 7, 8
@@ -16,10 +16,6 @@ def seed(message, *reads):
 
 def skip(n):
     return (SKIP, n & 0xFF, n >> 8)
-
-
-def string(text):
-    return struct.pack('<H', len(text)) + text
 
 
 body = b'hello'

@@ -1,5 +1,5 @@
-"""What the seed scripts share: writing a target's seeds beside them, little-endian integers and the
-node-tree encoding."""
+"""What the seed scripts share: writing a target's seeds beside them, little-endian integers, strings
+and the node-tree encoding."""
 import os
 import struct
 
@@ -25,6 +25,11 @@ def u16(v):
 
 def u32(v):
     return struct.pack('<I', v)
+
+
+def string(data):
+    """Bytes after their u16 length, as the readers take a string."""
+    return u16(len(data)) + data
 
 
 def escape(data):
