@@ -291,13 +291,8 @@ void Game::processConnectionError(const ProtocolGamePtr& protocol, const boost::
 std::string Game::formatCreatureName(const std::string& name) const
 {
     std::string formatted = name;
-    if(!getFeature(Qvc::GameCapitalisedNames) || formatted.empty())
-        return formatted;
-    formatted[0] = stdext::upchar(formatted[0]);
-    for(std::size_t i = 1; i < formatted.size(); ++i) {
-        if(formatted[i - 1] == ' ')
-            formatted[i] = stdext::upchar(formatted[i]);
-    }
+    if(getFeature(Qvc::GameCapitalisedNames))
+        stdext::ucwords(formatted);
     return formatted;
 }
 
