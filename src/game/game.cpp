@@ -143,12 +143,9 @@ void Game::cancelLogin()
 
 void Game::forceLogout()
 {
-    if(!m_online)
-        return;
-    if(m_protocolGame)
-        m_protocolGame->sendLogout();
-    processGameEnd();
-    dropProtocol();
+    // Offline, there is no game to end and a login under way goes on.
+    if(m_online)
+        cancelLogin();
 }
 
 void Game::safeLogout()
