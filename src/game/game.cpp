@@ -143,12 +143,9 @@ void Game::cancelLogin()
 
 void Game::forceLogout()
 {
-    if(!m_online)
-        return;
-    if(m_protocolGame)
-        m_protocolGame->sendLogout();
-    processGameEnd();
-    dropProtocol();
+    // Offline, there is no game to end and a login under way goes on.
+    if(m_online)
+        cancelLogin();
 }
 
 void Game::safeLogout()
@@ -291,13 +288,8 @@ void Game::processConnectionError(const ProtocolGamePtr& protocol, const boost::
 std::string Game::formatCreatureName(const std::string& name) const
 {
     std::string formatted = name;
-    if(!getFeature(Qvc::GameCapitalisedNames) || formatted.empty())
-        return formatted;
-    formatted[0] = stdext::upchar(formatted[0]);
-    for(std::size_t i = 1; i < formatted.size(); ++i) {
-        if(formatted[i - 1] == ' ')
-            formatted[i] = stdext::upchar(formatted[i]);
-    }
+    if(getFeature(Qvc::GameCapitalisedNames))
+        stdext::ucwords(formatted);
     return formatted;
 }
 

@@ -1,8 +1,6 @@
 // The session's actions for the local player: steps, attack and follow, combat modes, looking and moving.
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "core/eventdispatcher.h"
@@ -405,14 +403,7 @@ void Game::processUnjustifiedPointsChange(const UnjustifiedPoints& points)
     if(!canPerformGameAction() || !getFeature(Qvc::GameUnjustifiedPoints) || points == m_unjustifiedPoints)
         return;
     m_unjustifiedPoints = points;
-    // The script form: the seven counts under their names.
-    const std::map<std::string, int> fields = {
-        {"killsDay", points.killsDay},     {"killsDayRemaining", points.killsDayRemaining},
-        {"killsWeek", points.killsWeek},   {"killsWeekRemaining", points.killsWeekRemaining},
-        {"killsMonth", points.killsMonth}, {"killsMonthRemaining", points.killsMonthRemaining},
-        {"skullTime", points.skullTime},
-    };
-    g_lua.callGlobalField("g_game", "onUnjustifiedPointsChange", fields);
+    g_lua.callGlobalField("g_game", "onUnjustifiedPointsChange", points);
 }
 
 void Game::processOpenPvpSituationsChange(int situations)

@@ -14,3 +14,6 @@ struct UnjustifiedPoints {
 
     bool operator==(const UnjustifiedPoints&) const = default;
 };
+
+// The script form, a table of the seven counts under their names; defined with the session's bindings.
+int pushLuaValue(const UnjustifiedPoints& points);

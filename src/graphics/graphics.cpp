@@ -29,7 +29,6 @@ void Graphics::init()
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
     g_logger.info("GPU %s", getRenderer());
-    g_logger.info("GPU %s", getRenderer());
     g_logger.info("OpenGL %s", getVersion());
 
     const GLenum error = glewInit();

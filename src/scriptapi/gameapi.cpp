@@ -10,7 +10,6 @@
 #include "world/item.h"
 #include "world/localplayer.h"
 
-// A table of the seven counts under their names.
 int pushLuaValue(const UnjustifiedPoints& points)
 {
     g_lua.createTable(0, 7);
