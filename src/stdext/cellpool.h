@@ -38,6 +38,17 @@ public:
         m_free = cell;
     }
 
+    // For a class's own operator new and delete: an object of another size (a derived class) and every
+    // object of the sanitizer build take the general heap.
+    void* take(std::size_t size) { return cell_pools_enabled && size == CellSize ? take() : ::operator new(size); }
+    void give(void* p, std::size_t size) noexcept
+    {
+        if(cell_pools_enabled && size == CellSize)
+            give(p);
+        else
+            ::operator delete(p);
+    }
+
 private:
     union Cell {
         Cell* next;

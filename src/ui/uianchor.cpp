@@ -18,18 +18,12 @@ stdext::cell_pool<sizeof(UIAnchor), alignof(UIAnchor)> anchorCells;
 
 void* UIAnchor::operator new(std::size_t size)
 {
-    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchor))
-        return ::operator new(size);
-    return anchorCells.take();
+    return anchorCells.take(size);
 }
 
 void UIAnchor::operator delete(void* block, std::size_t size) noexcept
 {
-    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchor)) {
-        ::operator delete(block);
-        return;
-    }
-    anchorCells.give(block);
+    anchorCells.give(block, size);
 }
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget)

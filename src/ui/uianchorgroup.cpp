@@ -14,18 +14,12 @@ stdext::cell_pool<sizeof(UIAnchorGroup), alignof(UIAnchorGroup)> groupCells;
 
 void* UIAnchorGroup::operator new(std::size_t size)
 {
-    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchorGroup))
-        return ::operator new(size);
-    return groupCells.take();
+    return groupCells.take(size);
 }
 
 void UIAnchorGroup::operator delete(void* block, std::size_t size) noexcept
 {
-    if(!stdext::cell_pools_enabled || size != sizeof(UIAnchorGroup)) {
-        ::operator delete(block);
-        return;
-    }
-    groupCells.give(block);
+    groupCells.give(block, size);
 }
 
 void UIAnchorGroup::addAnchor(const UIAnchorPtr& anchor)

@@ -561,18 +561,12 @@ stdext::cell_pool<sizeof(UIWidgetPtr), alignof(UIWidgetPtr)> geometryEventCells;
 void* UIWidget::GeometryEvent::operator new(std::size_t size)
 {
     static_assert(sizeof(GeometryEvent) == sizeof(UIWidgetPtr) && alignof(GeometryEvent) == alignof(UIWidgetPtr));
-    if(!stdext::cell_pools_enabled || size != sizeof(GeometryEvent))
-        return ::operator new(size);
-    return geometryEventCells.take();
+    return geometryEventCells.take(size);
 }
 
 void UIWidget::GeometryEvent::operator delete(void* block, std::size_t size) noexcept
 {
-    if(!stdext::cell_pools_enabled || size != sizeof(GeometryEvent)) {
-        ::operator delete(block);
-        return;
-    }
-    geometryEventCells.give(block);
+    geometryEventCells.give(block, size);
 }
 
 bool UIWidget::setRect(const Rect& rect)

@@ -26,16 +26,12 @@ ItemPool& itemPool()
 
 void* Item::operator new(std::size_t size)
 {
-    // A derived class of another size takes the general heap.
-    return stdext::cell_pools_enabled && size == sizeof(Item) ? itemPool().take() : ::operator new(size);
+    return itemPool().take(size);
 }
 
 void Item::operator delete(void* p, std::size_t size) noexcept
 {
-    if(stdext::cell_pools_enabled && size == sizeof(Item))
-        itemPool().give(p);
-    else
-        ::operator delete(p);
+    itemPool().give(p, size);
 }
 
 ItemPtr Item::create(int id)

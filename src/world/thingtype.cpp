@@ -144,16 +144,12 @@ int valueSlot(ThingAttr attr)
 
 void* ThingType::operator new(std::size_t size)
 {
-    // A derived class of another size takes the general heap.
-    return stdext::cell_pools_enabled && size == sizeof(ThingType) ? typePool().take() : ::operator new(size);
+    return typePool().take(size);
 }
 
 void ThingType::operator delete(void* p, std::size_t size) noexcept
 {
-    if(stdext::cell_pools_enabled && size == sizeof(ThingType))
-        typePool().give(p);
-    else
-        ::operator delete(p);
+    typePool().give(p, size);
 }
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, const FileStreamPtr& fin)
