@@ -27,3 +27,13 @@ protected:
     bool m_canceled = false;
     bool m_executed = false;
 };
+
+// Cancels the event its holder keeps, if there is one, and lets go of it.
+template<typename EventPointer>
+void cancelEvent(EventPointer& event)
+{
+    if(event) {
+        event->cancel();
+        event = nullptr;
+    }
+}

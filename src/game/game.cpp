@@ -23,17 +23,6 @@
 #include "world/map.h"
 #include "world/sessionlink.h"
 
-namespace {
-
-void cancelEvent(ScheduledEventPtr& event)
-{
-    if(event)
-        event->cancel();
-    event = nullptr;
-}
-
-} // namespace
-
 Game::Game() : m_pingSendTime(stdext::micros()) {}
 Game::~Game() = default;
 

@@ -52,8 +52,7 @@ bool Game::walk(Qvc::Direction direction, bool dash)
             double delay = m_localPlayer->getStepDuration(false) - m_localPlayer->getWalkTicksElapsed();
             if(delay <= 0)
                 delay = 1;
-            if(m_walkEvent)
-                m_walkEvent->cancel();
+            cancelEvent(m_walkEvent);
             m_walkEvent =
                 g_dispatcher.scheduleEvent([direction] { g_game.walk(direction, false); }, static_cast<int32_t>(delay));
         }

@@ -34,10 +34,7 @@ void TextureManager::init()
 
 void TextureManager::terminate()
 {
-    if(m_liveReloadEvent) {
-        m_liveReloadEvent->cancel();
-        m_liveReloadEvent = nullptr;
-    }
+    cancelEvent(m_liveReloadEvent);
     m_textures.clear();
     m_animatedTextures.clear();
     m_failedPaths.clear();

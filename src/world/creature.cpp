@@ -200,10 +200,7 @@ void Creature::setOutfit(const Outfit& outfit)
 
 void Creature::setOutfitColor(const Color& color, int duration)
 {
-    if(m_outfitColorUpdateEvent) {
-        m_outfitColorUpdateEvent->cancel();
-        m_outfitColorUpdateEvent = nullptr;
-    }
+    cancelEvent(m_outfitColorUpdateEvent);
     if(duration <= 0) {
         m_outfitColor = color;
         return;

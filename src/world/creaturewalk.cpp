@@ -28,10 +28,7 @@ bool isDiagonal(Qvc::Direction direction)
 
 void Creature::onAppear()
 {
-    if(m_disappearEvent) {
-        m_disappearEvent->cancel();
-        m_disappearEvent = nullptr;
-    }
+    cancelEvent(m_disappearEvent);
 
     if(m_removed) {
         stopWalk();
@@ -83,10 +80,7 @@ void Creature::walk(const Position& oldPos, const Position& newPos)
     m_walking = true;
     m_walkTimer.restart();
     m_walkedPixels = 0;
-    if(m_walkFinishAnimEvent) {
-        m_walkFinishAnimEvent->cancel();
-        m_walkFinishAnimEvent = nullptr;
-    }
+    cancelEvent(m_walkFinishAnimEvent);
     m_walkTurnDirection = Qvc::InvalidDirection;
     nextWalkUpdate();
 }
@@ -179,10 +173,7 @@ float Creature::getStepTicksLeft()
 
 void Creature::nextWalkUpdate()
 {
-    if(m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent = nullptr;
-    }
+    cancelEvent(m_walkUpdateEvent);
     // The update's own step time serves for the next one's delay, unless a tile came or went meanwhile
     // (the walking tile may be made on the square it is read from); an update of another class leaves none.
     m_updateStepDuration = -1;
@@ -348,10 +339,7 @@ void Creature::terminateWalk()
 {
     // The walking tile may hold the last reference.
     const CreaturePtr self(this);
-    if(m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent = nullptr;
-    }
+    cancelEvent(m_walkUpdateEvent);
     if(m_walkTurnDirection != Qvc::InvalidDirection) {
         m_direction = m_walkTurnDirection;
         m_walkTurnDirection = Qvc::InvalidDirection;

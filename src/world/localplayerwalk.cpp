@@ -19,14 +19,6 @@ constexpr int PathComplexity = 50000;
 // The most directions one auto-walk message carries.
 constexpr std::size_t MaxAutoWalkSteps = 127;
 
-void cancel(ScheduledEventPtr& event)
-{
-    if(event) {
-        event->cancel();
-        event = nullptr;
-    }
-}
-
 } // namespace
 
 bool LocalPlayer::canWalk(Qvc::Direction)
@@ -56,7 +48,7 @@ void LocalPlayer::preWalk(Qvc::Direction direction)
         return;
     }
     m_preWalking = true;
-    cancel(m_serverWalkEndEvent);
+    cancelEvent(m_serverWalkEndEvent);
     m_lastPrewalkDestination = destination;
     m_lastPrewalkDone = false;
     Creature::walk(m_position, destination);
@@ -71,7 +63,7 @@ void LocalPlayer::cancelWalk(Qvc::Direction direction)
 
     if(isAutoWalking()) {
         SessionLink::stop();
-        cancel(m_autoWalkContinueEvent);
+        cancelEvent(m_autoWalkContinueEvent);
         const LocalPlayerPtr self(this);
         m_autoWalkContinueEvent = g_dispatcher.scheduleEvent(
             [self] {
@@ -159,7 +151,7 @@ void LocalPlayer::stopAutoWalk()
     m_autoWalkDestination = Position();
     m_lastAutoWalkPosition = Position();
     m_strictPathKnown = false;
-    cancel(m_autoWalkContinueEvent);
+    cancelEvent(m_autoWalkContinueEvent);
 }
 
 void LocalPlayer::onPositionChange(const Position& newPosition, const Position& oldPosition)
@@ -185,7 +177,7 @@ void LocalPlayer::walk(const Position& oldPos, const Position& newPos)
         return;
     }
     m_serverWalking = true;
-    cancel(m_serverWalkEndEvent);
+    cancelEvent(m_serverWalkEndEvent);
     Creature::walk(oldPos, newPos);
 }
 
@@ -237,7 +229,7 @@ void LocalPlayer::terminateWalk()
     m_preWalking = false;
     m_secondPreWalk = false;
     if(m_serverWalking) {
-        cancel(m_serverWalkEndEvent);
+        cancelEvent(m_serverWalkEndEvent);
         const LocalPlayerPtr self(this);
         m_serverWalkEndEvent = g_dispatcher.scheduleEvent(
             [self] {

@@ -33,10 +33,7 @@ bool StaticText::addMessage(const std::string& name, Qvc::MessageMode mode, cons
             return false;
         if(m_messages.size() >= MaxMessages) {
             m_messages.pop_front();
-            if(m_updateEvent) {
-                m_updateEvent->cancel();
-                m_updateEvent = nullptr;
-            }
+            cancelEvent(m_updateEvent);
         }
     } else {
         m_name = name;
