@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A centre the message set lies on the map, and the view keeps at least one tile.
     const Position& centre = g_map.getCentralPosition();
     const AwareRange& range = g_map.getAwareRange();
-    if((centre.isValid() && !centre.isMapPosition()) || range.left + range.right < 0 || range.top + range.bottom < 0)
+    if((centre.isValid() && !centre.isMapPosition()) || range.width() < 1 || range.height() < 1)
         std::abort();
     g_dispatcher.poll();
     g_game.cancelLogin();

@@ -27,14 +27,12 @@ constexpr uint16_t kTileEnd = 0xFF00;
 
 int viewWidth()
 {
-    const AwareRange& range = g_map.getAwareRange();
-    return range.left + range.right + 1;
+    return g_map.getAwareRange().width();
 }
 
 int viewHeight()
 {
-    const AwareRange& range = g_map.getAwareRange();
-    return range.top + range.bottom + 1;
+    return g_map.getAwareRange().height();
 }
 
 void fireLater(const char* field)

@@ -32,6 +32,10 @@ struct AwareRange {
     int right = 13;
     int bottom = 7;
     int left = 12;
+
+    // The squares seen across and down, the centre's included.
+    int width() const { return left + right + 1; }
+    int height() const { return top + bottom + 1; }
 };
 
 struct PositionOrder {

@@ -45,7 +45,7 @@ bool straightUp(Position& pos)
 MapView::MapView()
 {
     const AwareRange& range = g_map.getAwareRange();
-    m_optimizedSize = Size((range.left + range.right + 1) * 32, (range.top + range.bottom + 1) * 32);
+    m_optimizedSize = Size(range.width() * 32, range.height() * 32);
     m_frameBuffer = g_framebuffers.createFrameBuffer();
     setVisibleDimension(Size(15, 11));
     m_shader = g_shaders.getDefaultMapShader();
