@@ -77,12 +77,6 @@ struct Wire : ByteWriter {
     Wire& pos(int x, int y, int z) { return u16(unsigned(x)).u16(unsigned(y)).u8(unsigned(z)); }
 };
 
-// The dispatcher's line for the final FF of a message read exactly to it.
-inline std::string endLineAfter(int opcode)
-{
-    return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
-}
-
 // The errors logged while f runs, each cut before its location and traceback. Creature names look for
 // their font, which these tests do not load, and every fed message ends at its FF: those lines are left out.
 template<class F>

@@ -58,6 +58,12 @@ inline std::string parseFailure(int unread, int last, int prev, const std::strin
            std::to_string(last) + ", prev opcode is " + std::to_string(prev) + "): " + what;
 }
 
+// The dispatcher's line for the final FF of a message read exactly to it, the opcode before it given.
+inline std::string endLineAfter(int opcode)
+{
+    return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
+}
+
 // The g_game callbacks that are recorded; each call becomes one line such as onLoginWait("wait", 5).
 inline const char* const kSessionCallbacks[] = {
     "onGameStart",
