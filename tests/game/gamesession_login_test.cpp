@@ -25,7 +25,7 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     Peer peer(steps(loginSteps(740) + R"(, {"frame": "0a010000106400 01ff"}, {"recv_frame": true},)"
                                       R"( {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 740));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onLogin()", "onGameStart()"}));
     EXPECT_EQ(loggedWith(endLineAfter(10)), 1);
     EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000001u);
@@ -52,7 +52,7 @@ TEST_F(GameLoginTest, At860TheChallengeIsAnsweredOnce)
     Peer peer(steps(loginSteps(860) + R"(, {"frame": "1f4433221155ff"}, {"recv_frame": true}, {"recv_frame": true},)"
                                       R"( {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     EXPECT_EQ(loggedWith("login packet already sent"), 1);
     EXPECT_EQ(loggedWith(endLineAfter(31)), 1);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameStart()"});

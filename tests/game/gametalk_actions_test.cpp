@@ -112,16 +112,12 @@ class TalkActionsTest : public RecordsTest {};
 TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
 {
     // Per row: what the action sent, a marker, what the protocol sent for it, a marker; then the logout.
-    std::string steps;
-    int frames = 1;
+    std::size_t frames = 1;
     for(const Row& row : rows())
         frames += 2 + (row.request ? 2 : 0);
-    for(int i = 0; i < frames; ++i)
-        steps += R"(, {"recv_frame": true})";
-    Peer peer(qvtest::GameSessionTest::steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" + steps +
-                                             R"(, {"eof": true})"));
+    Peer peer(startedSteps(recvFrames(frames) + R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     g_game.processAddVip(11, "Ann", 1, "", 0, false);
     g_game.processAddVip(12, "Bo", 0, "friend", 4, false);
     takeCalls();
@@ -169,10 +165,9 @@ TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
 
 TEST_F(TalkActionsTest, MountWithoutItsFeatureLogsTheSendersLine)
 {
-    Peer peer(qvtest::GameSessionTest::steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" +
-                                             R"(, {"recv_frame": true}, {"eof": true})"));
+    Peer peer(startedSteps(recvFrames(1) + R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     g_game.disableFeature(Qvc::GameMounts);
     markLog();
     g_game.mount(true);

@@ -48,9 +48,8 @@ protected:
         // 840 to 999: the server's first frame starts the game and the modes request answers it.
         if(version >= 840 && version < 1000)
             rest += R"(, {"frame": "a800"})";
-        rest += R"(, {"recv_frame": true})";
-        for(int i = 0; i < requests + 1; ++i)
-            rest += R"(, {"recv_frame": true})";
+        // The game start's request, the test's, the logout.
+        rest += recvFrames(std::size_t(requests) + 2);
         return steps(rest + R"(, {"eof": true})");
     }
 

@@ -16,20 +16,7 @@ namespace {
 
 class ItemsSessionTest : public RecordsTest {
 protected:
-    // Logged in at 860 and started by the server's first opcode above 0x32.
-    bool started(Peer& peer)
-    {
-        if(!login(peer, 860))
-            return false;
-        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
-    }
-    static std::string gameSteps(std::size_t frames)
-    {
-        std::string rest = R"(, {"frame": "a800"}, {"recv_frame": true})";
-        for(std::size_t i = 0; i < frames; ++i)
-            rest += R"(, {"recv_frame": true})";
-        return steps(loginSteps(860) + rest + R"(, {"eof": true})");
-    }
+    static std::string gameSteps(std::size_t frames) { return startedSteps(recvFrames(frames) + R"(, {"eof": true})"); }
     // Opens a container of two plain items under the id, as the server does.
     void openContainer(int id)
     {
@@ -207,7 +194,7 @@ TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
     for(const Row& row : rows)
         frames += row.frames.size() + 1;
     Peer peer(gameSteps(frames));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
 
     for(std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].what);
@@ -238,7 +225,7 @@ TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
 TEST_F(ItemsSessionTest, InventorySlotsTakeTheirItemsAndEmpty)
 {
     Peer peer(gameSteps(0));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
     run(R"(
         function LocalPlayer.onInventoryChange(self, slot, item, old)
           noted[#noted + 1] = slot .. ' ' .. (item and item:getId() or 'nil') .. ' ' .. (old and old:getId() or 'nil')
@@ -258,7 +245,7 @@ TEST_F(ItemsSessionTest, InventorySlotsTakeTheirItemsAndEmpty)
 TEST_F(ItemsSessionTest, ItemsAreFoundInOpenContainersInIdOrder)
 {
     Peer peer(gameSteps(0));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
     openContainer(2);
     openContainer(1);
     // A lookup of 0 leaves an empty entry that the search passes over.

@@ -25,13 +25,6 @@ std::string emptyMap(int x, int y, int z)
 
 class RecordsSessionTest : public RecordsTest {
 protected:
-    // Logged in at 860 and started by the server's first opcode above 0x32.
-    bool started(Peer& peer)
-    {
-        if(!login(peer, 860))
-            return false;
-        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
-    }
     // The bytes parsed by the session's protocol as one message.
     void feedBytes(const std::string& bytes)
     {
@@ -39,16 +32,12 @@ protected:
         msg->setBuffer(bytes);
         protocol->parseMessage(msg);
     }
-    static std::string gameSteps(const std::string& rest)
-    {
-        return steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" + rest);
-    }
 };
 
 TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndBecomesKnown)
 {
-    Peer peer(gameSteps(R"(, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     ASSERT_TRUE(player);
     EXPECT_FALSE(player->isKnown());
@@ -79,8 +68,8 @@ TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndB
 
 TEST_F(RecordsSessionTest, OnlyTheFirstMapPlacesTheLocalPlayer)
 {
-    Peer peer(gameSteps(R"(, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     feedBytes(emptyMap(100, 100, 7));
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
@@ -98,8 +87,8 @@ TEST_F(RecordsSessionTest, TheAwareRangeRequestLeavesOnlineUnderItsFeature)
 {
     // Offline there is nothing to send it on.
     g_game.changeMapAwareRange(18, 14);
-    Peer peer(gameSteps(R"(, {"recv_frame": true}, {"recv_frame": true}, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"recv_frame": true}, {"recv_frame": true}, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     // Without the feature nothing leaves; the logout follows the one request.
     g_game.changeMapAwareRange(17, 13);
     g_features.enableFeature(Qvc::GameVerticalAwareRange);

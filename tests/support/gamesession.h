@@ -243,6 +243,27 @@ protected:
                R"( {"xtea": "from-login"})";
     }
     static std::string steps(const std::string& rest) { return R"({"steps": [)" + rest + "]}"; }
+    // The peer's steps that read this many frames.
+    static std::string recvFrames(std::size_t count)
+    {
+        std::string out;
+        for(std::size_t i = 0; i < count; ++i)
+            out += R"(, {"recv_frame": true})";
+        return out;
+    }
+    // At 860 the game starts with the server's first opcode above 0x32 and the modes request answers it; the
+    // rest of the steps follow.
+    static std::string startedSteps(const std::string& rest)
+    {
+        return steps(loginSteps(860) + R"(, {"frame": "a800"})" + recvFrames(1) + rest);
+    }
+    // The game start's modes request has reached the peer.
+    bool waitStarted(Peer& peer)
+    {
+        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
+    }
+    // Logged in at 860 and started by the server's first opcode above 0x32.
+    bool loginStarted(Peer& peer) { return login(peer, 860) && waitStarted(peer); }
 
     // The bytes, given in hex, parsed as one message by the current protocol.
     void feed(const std::string& hexText)
