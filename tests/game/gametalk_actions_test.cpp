@@ -10,7 +10,6 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "game/recordsfixture.h"
-#include "net/outputmessage.h"
 #include "world/outfit.h"
 
 namespace qvtest {
@@ -94,19 +93,6 @@ const std::vector<Row>& rows()
     return table;
 }
 
-// Sent around the bot-call rule between the parts of the rows; no request has 0xEE.
-void mark(ProtocolGame& protocol, int n)
-{
-    const OutputMessagePtr marker(new OutputMessage);
-    marker->addU8(0xee);
-    marker->addU16(static_cast<uint16_t>(n));
-    protocol.Protocol::send(marker);
-}
-std::string markerLine(int n)
-{
-    return frameLine(hex(std::string{'\xee', char(n & 0xFF), char(n >> 8)}));
-}
-
 class TalkActionsTest : public RecordsTest {};
 
 TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
@@ -124,13 +110,14 @@ TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
     markLog();
 
     inInputEvent = true;
-    int n = 0;
+    // Markers between the parts of the rows.
+    std::size_t n = 0;
     for(const Row& row : rows()) {
         run(row.script);
-        mark(*protocol, n++);
+        sendMarker(*protocol, n++);
         if(row.request)
             row.request(*protocol);
-        mark(*protocol, n++);
+        sendMarker(*protocol, n++);
     }
     inInputEvent = false;
 
@@ -143,7 +130,7 @@ TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
     const std::vector<std::string> lines = peer.finish();
     // The rows begin after the modes that the game start sent.
     std::size_t next = std::find(lines.begin(), lines.end(), frameLine("a0 02 00 01")) - lines.begin() + 1;
-    const auto framesUpTo = [&](int marker) {
+    const auto framesUpTo = [&](std::size_t marker) {
         std::vector<std::string> out;
         while(next < lines.size() && lines[next] != markerLine(marker)) {
             if(lines[next].rfind("frame ", 0) == 0)

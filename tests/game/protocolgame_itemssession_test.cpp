@@ -7,7 +7,6 @@
 
 #include "game/game.h"
 #include "game/recordsfixture.h"
-#include "net/outputmessage.h"
 #include "world/container.h"
 #include "world/localplayer.h"
 
@@ -25,11 +24,6 @@ protected:
         parse(0x6E, std::string(1, char(id)) + w.bytes);
     }
 };
-
-std::string markerHex(std::size_t row)
-{
-    return hex(std::string{'\xee', static_cast<char>(row)});
-}
 
 TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
 {
@@ -199,19 +193,16 @@ TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
     for(std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].what);
         rows[i].call();
-        OutputMessagePtr marker(new OutputMessage);
-        marker->addU8(0xee);
-        marker->addU8(static_cast<uint8_t>(i));
-        protocol->Protocol::send(marker);
+        sendMarker(*protocol, i);
     }
-    EXPECT_TRUE(settleUntil([&] { return peer.saw("frame " + markerHex(std::size(rows) - 1)); }, 10000));
+    EXPECT_TRUE(settleUntil([&] { return peer.saw(markerLine(std::size(rows) - 1)); }, 10000));
     g_game.forceLogout();
     std::vector<std::string> lines = peer.finish();
     std::size_t next = std::find(lines.begin(), lines.end(), frameLine("a0 02 00 01")) - lines.begin() + 1;
     for(std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].what);
         std::vector<std::string> sent;
-        while(next < lines.size() && lines[next] != "frame " + markerHex(i))
+        while(next < lines.size() && lines[next] != markerLine(i))
             sent.push_back(lines[next++]);
         ASSERT_LT(next, lines.size()) << "no marker for this row";
         ++next;

@@ -20,6 +20,8 @@
 
 #include "core/eventdispatcher.h"
 #include "net/connection.h"
+#include "net/outputmessage.h"
+#include "net/protocol.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -36,6 +38,21 @@ inline std::string hex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
+}
+
+// A frame of the test's own between requests, so the peer's frames split at it: sent past the game's bot-call
+// rule, and no request starts with 0xEE.
+inline void sendMarker(Protocol& protocol, std::size_t n)
+{
+    const OutputMessagePtr marker(new OutputMessage);
+    marker->addU8(0xee);
+    marker->addU16(static_cast<uint16_t>(n));
+    protocol.Protocol::send(marker);
+}
+// The peer's line for that marker.
+inline std::string markerLine(std::size_t n)
+{
+    return "frame " + hex(std::string{'\xee', static_cast<char>(n & 0xff), static_cast<char>(n >> 8)});
 }
 
 // Runs the network handlers and the dispatcher until done() holds or ms have passed; false on timeout.
