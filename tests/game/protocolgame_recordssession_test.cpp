@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/recordsfixture.h"
+#include "support/walkingmap.h"
 #include "world/localplayer.h"
 
 namespace qvtest {
@@ -45,8 +46,7 @@ TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndB
     // The server names the player before it gives its id: lower case, as the capitalising makes "Hero".
     const auto addCreature = [&](uint32_t id, const std::string& name) {
         Wire w;
-        w.u8(0x6A).pos(100, 100, 7).u8(1).u16(0x61).u32(0).u32(id).str(name);
-        w.u8(90).u8(2).u16(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(220).u8(0).u8(0).u8(0).u8(0);
+        w.u8(0x6A).pos(100, 100, 7).u8(1).raw(creatureRecord(id, name, 220));
         markLog();
         feedBytes(w.bytes + "\xFF");
         EXPECT_EQ(loggedWith(endLineAfter(0x6A)), 1);
