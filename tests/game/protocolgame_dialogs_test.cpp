@@ -16,17 +16,11 @@ protected:
     void SetUp() override
     {
         RecordsTest::SetUp();
-        // Positions show as pos(x,y,z), items and creatures by their ids, outfit window previews by the
-        // outfit and direction they were given.
+        // Items by their ids, outfit window previews by the outfit and direction they were given; the plain
+        // description's tables hold these too, as it looks each element up by name.
         run(R"(
             local plain = describe
             function describe(v)
-              if type(v) == 'table' and v.x ~= nil then return string.format('pos(%d,%d,%d)', v.x, v.y, v.z) end
-              if type(v) == 'table' then
-                local parts = {}
-                for i = 1, #v do parts[i] = describe(v[i]) end
-                return '{' .. table.concat(parts, ', ') .. '}'
-              end
               if type(v) == 'userdata' and v:getClassName() == 'Creature' then
                 local o = v:getOutfit()
                 return string.format('Creature(type %d, mount %d, dir %d)', o.type, o.mount or -1, v:getDirection())

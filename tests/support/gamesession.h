@@ -64,7 +64,8 @@ inline std::string endLineAfter(int opcode)
     return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
 }
 
-// The g_game callbacks that are recorded; each call becomes one line such as onLoginWait("wait", 5).
+// The g_game callbacks that are recorded; each call becomes one line such as onLoginWait("wait", 5), a
+// position shown as pos(x,y,z).
 inline const char* const kSessionCallbacks[] = {
     "onGameStart",
     "onGameEnd",
@@ -160,6 +161,7 @@ protected:
             calls = {}
             function describe(v)
               if type(v) == 'string' then return string.format('%q', v) end
+              if type(v) == 'table' and v.x ~= nil then return string.format('pos(%d,%d,%d)', v.x, v.y, v.z) end
               if type(v) == 'table' then
                 local parts = {}
                 for i = 1, #v do parts[i] = describe(v[i]) end
