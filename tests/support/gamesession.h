@@ -25,6 +25,7 @@
 #include "scriptapi/worldobjectsapi.h"
 #include "support/datbuilder.h"
 #include "support/logcapture.h"
+#include "support/luachunk.h"
 #include "support/manualtime.h"
 #include "support/peer.h"
 #include "support/worldfixture.h"
@@ -291,33 +292,12 @@ protected:
         return out;
     }
 
-    void run(const std::string& code)
-    {
-        try {
-            g_lua.loadBuffer(code, "@test.lua");
-            g_lua.protectedCall(0, 0);
-        } catch(const stdext::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-
+    static void run(const std::string& code) { runChunk(code); }
     // A script expression's value as text.
-    std::string text(const std::string& expression)
-    {
-        run("result = tostring(" + expression + ")");
-        g_lua.getGlobal("result");
-        return g_lua.popString();
-    }
+    static std::string text(const std::string& expression) { return chunkText(expression); }
 
     // Lines logged since the test began (or since the mark was moved) that contain the fragment.
-    int loggedWith(const std::string& fragment)
-    {
-        const std::vector<LoggedLine> lines = logHistory();
-        int count = 0;
-        for(std::size_t i = m_logMark; i < lines.size(); ++i)
-            count += lines[i].message.find(fragment) != std::string::npos;
-        return count;
-    }
+    int loggedWith(const std::string& fragment) const { return loggedSince(m_logMark, fragment); }
     void markLog() { m_logMark = logHistory().size(); }
 
     // Clock time passes in steps of at most 100 ms, each a frame that runs the dispatcher's due events.
