@@ -45,17 +45,6 @@ protected:
             w.u16(mount);
         return w.bytes;
     }
-    // An item record of the type with its count byte, as the features say.
-    static std::string item(int id, int count)
-    {
-        Wire w;
-        w.u16(id);
-        if(g_game.getFeature(Qvc::GameCreatureMarks))
-            w.u8(0xFF);
-        if(count >= 0)
-            w.u8(count);
-        return w.bytes;
-    }
     std::string lastError(int opcode, const std::string& bytes)
     {
         const std::string line = failure(opcode, bytes);
@@ -70,9 +59,10 @@ TEST_F(DialogMessagesTest, TextsToEditCarryTheirItemAsTheVersionSaysAndTheDateUn
     parse(0x96, Wire().u32(5).u16(StackableItem).u16(100).str("text").str("ann").bytes);
     useClientVersion(1010);
     features({Qvc::GameEditTextDate});
-    parse(0x96, Wire().u32(6).bytes + item(StackableItem, 9) + Wire().u16(50).str("").str("bo").str("today").bytes);
-    parse(0x96, Wire().u32(7).bytes + item(PlainItem, -1) + Wire().u16(50).str("t").str("w").str("d").bytes);
-    EXPECT_EQ(lastError(0x96, Wire().u32(8).bytes + item(4000, -1) + Wire().u16(50).str("t").str("w").str("d").bytes),
+    parse(0x96,
+          Wire().u32(6).bytes + itemRecord(StackableItem, 9) + Wire().u16(50).str("").str("bo").str("today").bytes);
+    parse(0x96, Wire().u32(7).bytes + itemRecord(PlainItem) + Wire().u16(50).str("t").str("w").str("d").bytes);
+    EXPECT_EQ(lastError(0x96, Wire().u32(8).bytes + itemRecord(4000) + Wire().u16(50).str("t").str("w").str("d").bytes),
               "unable to create item with invalid id 4000");
     parse(0x97, Wire().u8(3).u32(9).str("ann,bo").bytes);
     EXPECT_EQ(calls(), (std::vector<std::string>{

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
@@ -76,6 +77,19 @@ struct Wire : ByteWriter {
     }
     Wire& pos(int x, int y, int z) { return u16(unsigned(x)).u16(unsigned(y)).u8(unsigned(z)); }
 };
+
+// An item record of the type as the current features lay it out: the id, the mark byte from 1000, and a count
+// byte only when given.
+inline std::string itemRecord(int id, int count = -1)
+{
+    Wire w;
+    w.u16(unsigned(id));
+    if(g_game.getFeature(Qvc::GameCreatureMarks))
+        w.u8(0);
+    if(count >= 0)
+        w.u8(unsigned(count));
+    return w.bytes;
+}
 
 // The errors logged while f runs, each cut before its location and traceback. Creature names look for
 // their font, which these tests do not load, and every fed message ends at its FF: those lines are left out.
