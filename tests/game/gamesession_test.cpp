@@ -2,10 +2,7 @@
 // the ping cycle, shutdown while connected, and the bot-call rule once the game has started.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,20 +15,6 @@ namespace {
 
 using qvtest::frameLine;
 using qvtest::Peer;
-
-// A port nobody listens on: bound, then closed.
-uint16_t closedPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 class GameSessionLifeTest : public qvtest::GameSessionTest {
 protected:
@@ -99,7 +82,9 @@ TEST_F(GameSessionLifeTest, ARefusedConnectIsAnErrorAndNoGameEnd)
 {
     useVersion(860);
     takeCalls();
-    g_game.loginWorld("acc", "secret", "World", "127.0.0.1", closedPort(), "Hero", "", "");
+    const uint16_t port = qvtest::closedPort();
+    ASSERT_NE(port, 0);
+    g_game.loginWorld("acc", "secret", "World", "127.0.0.1", port, "Hero", "", "");
     EXPECT_TRUE(g_game.isLogging());
     ASSERT_TRUE(settleUntil([&] { return !g_game.isLogging(); }));
     const std::vector<std::string> calls = takeCalls();
