@@ -32,11 +32,7 @@ protected:
                   'onBaseMagicLevelChange', 'onStaminaChange', 'onSoulChange', 'onBaseSpeedChange',
                   'onRegenerationChange', 'onOfflineTrainingChange', 'onStatesChange', 'onBlessingsChange',
                   'onPremiumChange', 'onVocationChange', 'onSpellsChange', 'onCancelWalk'}) do
-                p[name] = function(self, ...)
-                  local parts = {}
-                  for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
-                  calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
-                end
+                p[name] = function(self, ...) recordCall(name, ...) end
               end
             end
         )");

@@ -171,13 +171,15 @@ protected:
               if type(v) == 'userdata' then return v:getClassName() end
               return tostring(v)
             end
+            -- One line in calls for a call of the name with these arguments.
+            function recordCall(name, ...)
+              local parts = {}
+              for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
+              calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
+            end
             for _, name in ipairs({)" +
             names + R"(}) do
-              g_game[name] = function(...)
-                local parts = {}
-                for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
-                calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
-              end
+              g_game[name] = function(...) recordCall(name, ...) end
             end
         )");
         m_logMark = m_startMark = logHistory().size();
