@@ -24,16 +24,7 @@ std::string emptyMap(int x, int y, int z)
     return w.bytes;
 }
 
-class RecordsSessionTest : public RecordsTest {
-protected:
-    // The bytes parsed by the session's protocol as one message.
-    void feedBytes(const std::string& bytes)
-    {
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(bytes);
-        protocol->parseMessage(msg);
-    }
-};
+class RecordsSessionTest : public RecordsTest {};
 
 TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndBecomesKnown)
 {

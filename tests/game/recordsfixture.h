@@ -155,18 +155,14 @@ protected:
     void parse(int opcode, const std::string& bytes)
     {
         markLog();
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
-        protocol->parseMessage(msg);
+        protocol->parseMessage(message(std::string(1, char(opcode)) + bytes));
         EXPECT_EQ(loggedWith(endLineAfter(opcode)), 1) << "the message did not end at its FF";
     }
     // The loop's line for a message that failed inside the opcode.
     std::string failure(int opcode, const std::string& bytes)
     {
         g_logger.clearHistory();
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
-        protocol->parseMessage(msg);
+        protocol->parseMessage(message(std::string(1, char(opcode)) + bytes));
         for(const LoggedLine& line : logHistory())
             if(line.message.find("ProtocolGame parse message exception") != std::string::npos)
                 return line.message.substr(line.message.find("ProtocolGame"));

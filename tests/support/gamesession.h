@@ -270,13 +270,15 @@ protected:
     // Logged in at 860 and started by the server's first opcode above 0x32.
     bool loginStarted(Peer& peer) { return login(peer, 860) && waitStarted(peer); }
 
-    // The bytes, given in hex, parsed as one message by the current protocol.
-    void feed(const std::string& hexText)
+    // The bytes parsed as one message by the current protocol.
+    void feedBytes(const std::string& bytes)
     {
-        InputMessagePtr message(new InputMessage);
-        message->setBuffer(bytesOf(hexText));
+        const InputMessagePtr message(new InputMessage);
+        message->setBuffer(bytes);
         protocol->parseMessage(message);
     }
+    // The same, the bytes given in hex.
+    void feed(const std::string& hexText) { feedBytes(bytesOf(hexText)); }
 
     // Callbacks recorded since the last take.
     std::vector<std::string> takeCalls()
