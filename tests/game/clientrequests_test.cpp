@@ -13,7 +13,6 @@
 #include "core/crypt.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "net/outputmessage.h"
 #include "net/scriptevents.h"
 #include "scriptapi/bindingtable.h"
 #include "scriptapi/protocolgameapi.h"
@@ -24,6 +23,7 @@
 
 namespace {
 
+using qvtest::markerLine;
 using qvtest::Peer;
 using qvtest::pollUntil;
 
@@ -265,12 +265,6 @@ std::string compact(const char* text)
     return out;
 }
 
-// Sent after each row around the bot-call rule, so the peer's frames split into rows; no request has 0xEE.
-std::string markerHex(std::size_t row)
-{
-    return qvtest::hex(std::string{'\xee', static_cast<char>(row & 0xff), static_cast<char>(row >> 8)});
-}
-
 class ClientRequestsTest : public ScriptEventsTest {
 protected:
     void SetUp() override
@@ -357,17 +351,15 @@ TEST_F(ClientRequestsTest, EachRequestIsLaidOutAsItsVersionAndFeaturesSay)
             EXPECT_NE(logged[0].message.find("[C++]: ProtocolGame::send"), std::string::npos) << logged[0].message;
         }
 
-        OutputMessagePtr marker(new OutputMessage);
-        marker->addU8(0xee);
-        marker->addU16(static_cast<uint16_t>(i));
-        protocol->Protocol::send(marker);
+        // After each row, so the peer's frames split into rows.
+        qvtest::sendMarker(*protocol, i);
         for(auto it = before.rbegin(); it != before.rend(); ++it)
             g_game.setFeature(it->first, it->second);
     }
     protocol->setExtendedOpcodesEnabled(false);
     useVersions(1098, 1098);
 
-    EXPECT_TRUE(pollUntil([&] { return peer.saw("frame " + markerHex(std::size(kRows) - 1)); }, 10000));
+    EXPECT_TRUE(pollUntil([&] { return peer.saw(markerLine(std::size(kRows) - 1)); }, 10000));
     protocol->disconnect();
     std::vector<std::string> lines = peer.finish();
     ASSERT_GE(lines.size(), 1u);
@@ -382,7 +374,7 @@ TEST_F(ClientRequestsTest, EachRequestIsLaidOutAsItsVersionAndFeaturesSay)
         const Row& row = kRows[i];
         SCOPED_TRACE(row.request);
         std::vector<std::string> sent;
-        const std::string marker = "frame " + markerHex(i);
+        const std::string marker = markerLine(i);
         while(next < lines.size() && lines[next] != marker)
             sent.push_back(lines[next++]);
         ASSERT_LT(next, lines.size()) << "no marker for this row";

@@ -9,13 +9,10 @@
 
 namespace {
 
+using qvtest::endLineAfter;
 using qvtest::parseFailure;
 
-class GameDispatchTest : public qvtest::GameSessionTest {
-protected:
-    // The line of the closing FF: nothing left, the previous opcode the one before it.
-    std::string endsAfter(int prev) { return parseFailure(0, 255, prev, "unhandled opcode 255"); }
-};
+class GameDispatchTest : public qvtest::GameSessionTest {};
 
 TEST_F(GameDispatchTest, AnEmptyMessageDoesNothing)
 {
@@ -69,14 +66,14 @@ TEST_F(GameDispatchTest, TheScriptHookClaimsOrLeavesEachOpcode)
     };
     const Case cases[] = {
         {"claimed after reading its byte: the previous opcode stays",
-         "if opcode == 0xA8 then msg:getU8() return true end", endsAfter(-1)},
+         "if opcode == 0xA8 then msg:getU8() return true end", endLineAfter(-1)},
         {"read and left: the parser starts right after the opcode",
-         "if opcode == 0xA8 then msg:getU8() end return false", endsAfter(168)},
+         "if opcode == 0xA8 then msg:getU8() end return false", endLineAfter(168)},
         {"claimed without reading: the next opcode is the byte after it", "if opcode == 0xA8 then return true end",
          parseFailure(1, 5, -1, "unhandled opcode 5")},
         {"gone back: the message ends there", "if opcode == 0xA8 then msg:skipBytes(65535) return true end",
          parseFailure(3, 168, -1, "onOpcode moved the read position back")},
-        {"failing: counted as not claimed", "if opcode == 0xA8 then error('hook fault') end", endsAfter(168)},
+        {"failing: counted as not claimed", "if opcode == 0xA8 then error('hook fault') end", endLineAfter(168)},
         // Server text in a log line is only ever an argument: formatting marks arrive as they are.
         {"failing with the server's text", "if opcode == 0x11 then error(msg:getString()) end", "hook fault %s%n%d"},
     };
@@ -99,7 +96,7 @@ TEST_F(GameDispatchTest, HooksOfTheClassAndHooksSetMidMessageAreOffered)
     bareProtocol(1000);
     run("ProtocolGame.onOpcode = function(self, opcode, msg) if opcode == 0xA8 then msg:getU8() return true end end");
     feed("A8 05 FF");
-    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(-1)), 1);
     run("ProtocolGame.onOpcode = nil");
 
     // The game starts before the first opcode above 0x32 is offered: a hook set then is asked already.
@@ -109,7 +106,7 @@ TEST_F(GameDispatchTest, HooksOfTheClassAndHooksSetMidMessageAreOffered)
         " end");
     markLog();
     feed("F2 07 F2 07 FF");
-    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(-1)), 1);
 
     // A hook that the class gets in the middle of a message is asked from the next message on.
     g_game.processGameEnd();
@@ -119,9 +116,9 @@ TEST_F(GameDispatchTest, HooksOfTheClassAndHooksSetMidMessageAreOffered)
         " end");
     markLog();
     feed("F2 07 F2 07 FF");
-    EXPECT_EQ(loggedWith(endsAfter(242)), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(242)), 1);
     feed("F2 07 F2 07 FF");
-    EXPECT_EQ(loggedWith(endsAfter(-1)), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(-1)), 1);
     run("ProtocolGame.onOpcode = nil");
 }
 
@@ -167,7 +164,7 @@ TEST_F(GameDispatchTest, LoginAnswersReachTheirCallbacks)
         markLog();
         feed(std::string(c.message) + " FF");
         EXPECT_EQ(takeCalls(), std::vector<std::string>{c.call});
-        EXPECT_EQ(loggedWith(endsAfter(qvtest::bytesOf(c.message)[0])), 1);
+        EXPECT_EQ(loggedWith(endLineAfter(qvtest::bytesOf(c.message)[0])), 1);
     }
 }
 
@@ -195,7 +192,7 @@ TEST_F(GameDispatchTest, GMActionsCountByVersion)
         EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onGMActions({" + list + "})", "onGameStart()"}));
         EXPECT_TRUE(g_game.isGM());
         EXPECT_EQ(g_game.getGMActions().size(), static_cast<std::size_t>(c.count));
-        EXPECT_EQ(loggedWith(endsAfter(0x0B)), 1);
+        EXPECT_EQ(loggedWith(endLineAfter(0x0B)), 1);
         g_game.processGameEnd();
         EXPECT_FALSE(g_game.isGM());
         takeCalls();
@@ -211,7 +208,7 @@ TEST_F(GameDispatchTest, ExtendedOpcodes)
     feed("32 00 02 00 6F 6B FF");
     EXPECT_EQ(text("heard"), "nil");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{});
-    EXPECT_EQ(loggedWith(endsAfter(0x32)), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(0x32)), 1);
     feed("32 01 05 00 68 65 6C 6C 6F FF");
     EXPECT_EQ(text("heard"), "ProtocolGame 1 hello");
     // 2 is the server's answer to a ping; none is out here.
@@ -248,7 +245,7 @@ TEST_F(GameDispatchTest, IgnoredMessagesAreReadWhole)
         bareProtocol(c.version);
         markLog();
         feed(std::string(c.message) + " FF");
-        EXPECT_EQ(loggedWith(endsAfter(qvtest::bytesOf(c.message)[0] & 0xFF)), 1);
+        EXPECT_EQ(loggedWith(endLineAfter(qvtest::bytesOf(c.message)[0] & 0xFF)), 1);
         EXPECT_EQ(takeCalls(), std::vector<std::string>{});
     }
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
+using qvtest::endLineAfter;
 using qvtest::frameLine;
-using qvtest::parseFailure;
 using qvtest::Peer;
 
 // Three doubles as the wire carries them (precision 2): 1.5, 2.25, -0.5.
@@ -25,9 +25,9 @@ TEST_F(GameLoginTest, At740TheLoginLeavesAtConnectAnd0AIsTheLoginMessage)
     Peer peer(steps(loginSteps(740) + R"(, {"frame": "0a010000106400 01ff"}, {"recv_frame": true},)"
                                       R"( {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 740));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onLogin()", "onGameStart()"}));
-    EXPECT_EQ(loggedWith(parseFailure(0, 255, 10, "unhandled opcode 255")), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(10)), 1);
     EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000001u);
     EXPECT_EQ(g_game.getServerBeat(), 100);
     EXPECT_TRUE(g_game.canReportBugs());
@@ -52,9 +52,9 @@ TEST_F(GameLoginTest, At860TheChallengeIsAnsweredOnce)
     Peer peer(steps(loginSteps(860) + R"(, {"frame": "1f4433221155ff"}, {"recv_frame": true}, {"recv_frame": true},)"
                                       R"( {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     EXPECT_EQ(loggedWith("login packet already sent"), 1);
-    EXPECT_EQ(loggedWith(parseFailure(0, 255, 31, "unhandled opcode 255")), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(31)), 1);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onGameStart()"});
     // A message that fails to parse leaves the connection open.
     EXPECT_TRUE(protocol->isConnected());
@@ -75,7 +75,7 @@ TEST_F(GameLoginTest, At1000ThePendingGameIsEnteredOnRequest)
     ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01 00")); }));
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onLogin()", "onPendingGame()", "onEnterGame()", "onGameStart()",
                                                      "onEnterGame()"}));
-    EXPECT_EQ(loggedWith(parseFailure(0, 255, 23, "unhandled opcode 255")), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(23)), 1);
     EXPECT_FALSE(g_game.canReportBugs());
     EXPECT_TRUE(g_game.isOnline());
     g_game.forceLogout();
@@ -92,7 +92,7 @@ TEST_F(GameLoginTest, At1098TheLoginMessageCarriesItsLaterFields)
                     R"( 01 07 08 0300616263 0500 ff"}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 1098));
     ASSERT_TRUE(settleUntil([&] { return loggedWith("unhandled opcode 255") == 1; }));
-    EXPECT_EQ(loggedWith(parseFailure(0, 255, 23, "unhandled opcode 255")), 1);
+    EXPECT_EQ(loggedWith(endLineAfter(23)), 1);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"onLogin()"});
     EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000002u);
     EXPECT_EQ(g_game.getServerBeat(), 40);

@@ -2,10 +2,7 @@
 // the ping cycle, shutdown while connected, and the bot-call rule once the game has started.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,32 +16,8 @@ namespace {
 using qvtest::frameLine;
 using qvtest::Peer;
 
-// A port nobody listens on: bound, then closed.
-uint16_t closedPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 class GameSessionLifeTest : public qvtest::GameSessionTest {
 protected:
-    // At 860 the game starts with the server's first opcode above 0x32; the modes request answers it.
-    static std::string started(const std::string& rest)
-    {
-        return steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" + rest);
-    }
-    bool waitStart(Peer& peer)
-    {
-        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
-    }
-
     // One native frame to the peer, which it waits for before its next step.
     void sendRaw(uint8_t byte)
     {
@@ -109,7 +82,9 @@ TEST_F(GameSessionLifeTest, ARefusedConnectIsAnErrorAndNoGameEnd)
 {
     useVersion(860);
     takeCalls();
-    g_game.loginWorld("acc", "secret", "World", "127.0.0.1", closedPort(), "Hero", "", "");
+    const uint16_t port = qvtest::closedPort();
+    ASSERT_NE(port, 0);
+    g_game.loginWorld("acc", "secret", "World", "127.0.0.1", port, "Hero", "", "");
     EXPECT_TRUE(g_game.isLogging());
     ASSERT_TRUE(settleUntil([&] { return !g_game.isLogging(); }));
     const std::vector<std::string> calls = takeCalls();
@@ -121,9 +96,9 @@ TEST_F(GameSessionLifeTest, ARefusedConnectIsAnErrorAndNoGameEnd)
 
 TEST_F(GameSessionLifeTest, AServerCloseWhileOnlineEndsTheGameSilently)
 {
-    Peer peer(started(R"(, {"close": "fin"})"));
+    Peer peer(startedSteps(R"(, {"close": "fin"})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     ASSERT_TRUE(settleUntil([&] { return !g_game.isOnline(); }));
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onGameStart()", "onGameEnd()"}));
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
@@ -153,9 +128,9 @@ TEST_F(GameSessionLifeTest, CancellingALoginSendsTheLogoutAndCloses)
 
 TEST_F(GameSessionLifeTest, ASilentConnectionIsFailingUntilDataFlows)
 {
-    Peer peer(started(R"(, {"recv_frame": true}, {"frame": "a800"}, {"recv_frame": true}, {"eof": true})"));
+    Peer peer(startedSteps(R"(, {"recv_frame": true}, {"frame": "a800"}, {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     takeCalls();
     advance(4000);
     EXPECT_TRUE(g_game.isConnectionOk());
@@ -187,7 +162,7 @@ TEST_F(GameSessionLifeTest, OnePingIsOutAtATime)
                                       R"( {"frame": "1e1e"}, {"recv_frame": true}, {"frame": "32020000"},)"
                                       R"( {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 953));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     takeCalls();
     EXPECT_EQ(g_game.getPing(), -1);
     advance(999);
@@ -238,9 +213,9 @@ TEST_F(GameSessionLifeTest, AMessageStopsWhereItsHandlingDisconnected)
 
 TEST_F(GameSessionLifeTest, TerminateWhileConnectedClosesWithoutACallback)
 {
-    Peer peer(started(R"(, {"eof": true})"));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     takeCalls();
     // Online, alive, connected, and native code passes the rule.
     EXPECT_TRUE(g_game.canPerformGameAction());
@@ -274,9 +249,9 @@ protected:
 
 TEST_F(GameBotRuleTest, AfterGameStartAScriptTimerCannotLogOut)
 {
-    Peer peer(started(R"(, {"recv_frame": true}, {"eof": true})"));
+    Peer peer(startedSteps(R"(, {"recv_frame": true}, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     takeCalls();
     const std::string refused = "caught a lua call to a bot protected game function, the call was cancelled";
     fromTimer("g_game.safeLogout()");
@@ -298,9 +273,9 @@ TEST_F(GameBotRuleTest, AfterGameStartAScriptTimerCannotLogOut)
 
 TEST_F(GameBotRuleTest, AForcedLogoutFromATimerEndsTheGameButItsRequestIsRefused)
 {
-    Peer peer(started(R"(, {"eof": true})"));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(waitStart(peer));
+    ASSERT_TRUE(waitStarted(peer));
     takeCalls();
     fromTimer("g_game.forceLogout()");
     EXPECT_EQ(loggedWith("caught a lua call to a bot protected game function, the call was cancelled"), 1);

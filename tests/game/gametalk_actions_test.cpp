@@ -10,7 +10,6 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "game/recordsfixture.h"
-#include "net/outputmessage.h"
 #include "world/outfit.h"
 
 namespace qvtest {
@@ -94,47 +93,31 @@ const std::vector<Row>& rows()
     return table;
 }
 
-// Sent around the bot-call rule between the parts of the rows; no request has 0xEE.
-void mark(ProtocolGame& protocol, int n)
-{
-    const OutputMessagePtr marker(new OutputMessage);
-    marker->addU8(0xee);
-    marker->addU16(static_cast<uint16_t>(n));
-    protocol.Protocol::send(marker);
-}
-std::string markerLine(int n)
-{
-    return frameLine(hex(std::string{'\xee', char(n & 0xFF), char(n >> 8)}));
-}
-
 class TalkActionsTest : public RecordsTest {};
 
 TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
 {
     // Per row: what the action sent, a marker, what the protocol sent for it, a marker; then the logout.
-    std::string steps;
-    int frames = 1;
+    std::size_t frames = 1;
     for(const Row& row : rows())
         frames += 2 + (row.request ? 2 : 0);
-    for(int i = 0; i < frames; ++i)
-        steps += R"(, {"recv_frame": true})";
-    Peer peer(qvtest::GameSessionTest::steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" + steps +
-                                             R"(, {"eof": true})"));
+    Peer peer(startedSteps(recvFrames(frames) + R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     g_game.processAddVip(11, "Ann", 1, "", 0, false);
     g_game.processAddVip(12, "Bo", 0, "friend", 4, false);
     takeCalls();
     markLog();
 
     inInputEvent = true;
-    int n = 0;
+    // Markers between the parts of the rows.
+    std::size_t n = 0;
     for(const Row& row : rows()) {
         run(row.script);
-        mark(*protocol, n++);
+        sendMarker(*protocol, n++);
         if(row.request)
             row.request(*protocol);
-        mark(*protocol, n++);
+        sendMarker(*protocol, n++);
     }
     inInputEvent = false;
 
@@ -147,7 +130,7 @@ TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
     const std::vector<std::string> lines = peer.finish();
     // The rows begin after the modes that the game start sent.
     std::size_t next = std::find(lines.begin(), lines.end(), frameLine("a0 02 00 01")) - lines.begin() + 1;
-    const auto framesUpTo = [&](int marker) {
+    const auto framesUpTo = [&](std::size_t marker) {
         std::vector<std::string> out;
         while(next < lines.size() && lines[next] != markerLine(marker)) {
             if(lines[next].rfind("frame ", 0) == 0)
@@ -169,10 +152,9 @@ TEST_F(TalkActionsTest, EachActionMakesItsRequestOrNone)
 
 TEST_F(TalkActionsTest, MountWithoutItsFeatureLogsTheSendersLine)
 {
-    Peer peer(qvtest::GameSessionTest::steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" +
-                                             R"(, {"recv_frame": true}, {"eof": true})"));
+    Peer peer(startedSteps(recvFrames(1) + R"(, {"eof": true})"));
     ASSERT_TRUE(login(peer, 860));
-    ASSERT_TRUE(settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); }));
+    ASSERT_TRUE(waitStarted(peer));
     g_game.disableFeature(Qvc::GameMounts);
     markLog();
     g_game.mount(true);

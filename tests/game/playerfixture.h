@@ -32,11 +32,7 @@ protected:
                   'onBaseMagicLevelChange', 'onStaminaChange', 'onSoulChange', 'onBaseSpeedChange',
                   'onRegenerationChange', 'onOfflineTrainingChange', 'onStatesChange', 'onBlessingsChange',
                   'onPremiumChange', 'onVocationChange', 'onSpellsChange', 'onCancelWalk'}) do
-                p[name] = function(self, ...)
-                  local parts = {}
-                  for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
-                  calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
-                end
+                p[name] = function(self, ...) recordCall(name, ...) end
               end
             end
         )");
@@ -48,9 +44,8 @@ protected:
         // 840 to 999: the server's first frame starts the game and the modes request answers it.
         if(version >= 840 && version < 1000)
             rest += R"(, {"frame": "a800"})";
-        rest += R"(, {"recv_frame": true})";
-        for(int i = 0; i < requests + 1; ++i)
-            rest += R"(, {"recv_frame": true})";
+        // The game start's request, the test's, the logout.
+        rest += recvFrames(std::size_t(requests) + 2);
         return steps(rest + R"(, {"eof": true})");
     }
 

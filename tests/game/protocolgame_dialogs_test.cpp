@@ -16,17 +16,11 @@ protected:
     void SetUp() override
     {
         RecordsTest::SetUp();
-        // Positions show as pos(x,y,z), items and creatures by their ids, outfit window previews by the
-        // outfit and direction they were given.
+        // Items by their ids, outfit window previews by the outfit and direction they were given; the plain
+        // description's tables hold these too, as it looks each element up by name.
         run(R"(
             local plain = describe
             function describe(v)
-              if type(v) == 'table' and v.x ~= nil then return string.format('pos(%d,%d,%d)', v.x, v.y, v.z) end
-              if type(v) == 'table' then
-                local parts = {}
-                for i = 1, #v do parts[i] = describe(v[i]) end
-                return '{' .. table.concat(parts, ', ') .. '}'
-              end
               if type(v) == 'userdata' and v:getClassName() == 'Creature' then
                 local o = v:getOutfit()
                 return string.format('Creature(type %d, mount %d, dir %d)', o.type, o.mount or -1, v:getDirection())
@@ -51,17 +45,6 @@ protected:
             w.u16(mount);
         return w.bytes;
     }
-    // An item record of the type with its count byte, as the features say.
-    static std::string item(int id, int count)
-    {
-        Wire w;
-        w.u16(id);
-        if(g_game.getFeature(Qvc::GameCreatureMarks))
-            w.u8(0xFF);
-        if(count >= 0)
-            w.u8(count);
-        return w.bytes;
-    }
     std::string lastError(int opcode, const std::string& bytes)
     {
         const std::string line = failure(opcode, bytes);
@@ -76,9 +59,10 @@ TEST_F(DialogMessagesTest, TextsToEditCarryTheirItemAsTheVersionSaysAndTheDateUn
     parse(0x96, Wire().u32(5).u16(StackableItem).u16(100).str("text").str("ann").bytes);
     useClientVersion(1010);
     features({Qvc::GameEditTextDate});
-    parse(0x96, Wire().u32(6).bytes + item(StackableItem, 9) + Wire().u16(50).str("").str("bo").str("today").bytes);
-    parse(0x96, Wire().u32(7).bytes + item(PlainItem, -1) + Wire().u16(50).str("t").str("w").str("d").bytes);
-    EXPECT_EQ(lastError(0x96, Wire().u32(8).bytes + item(4000, -1) + Wire().u16(50).str("t").str("w").str("d").bytes),
+    parse(0x96,
+          Wire().u32(6).bytes + itemRecord(StackableItem, 9) + Wire().u16(50).str("").str("bo").str("today").bytes);
+    parse(0x96, Wire().u32(7).bytes + itemRecord(PlainItem) + Wire().u16(50).str("t").str("w").str("d").bytes);
+    EXPECT_EQ(lastError(0x96, Wire().u32(8).bytes + itemRecord(4000) + Wire().u16(50).str("t").str("w").str("d").bytes),
               "unable to create item with invalid id 4000");
     parse(0x97, Wire().u8(3).u32(9).str("ann,bo").bytes);
     EXPECT_EQ(calls(), (std::vector<std::string>{

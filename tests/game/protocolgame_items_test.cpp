@@ -43,29 +43,18 @@ protected:
             takeCalls();
         }
     }
-    // An item record as the current features lay it out; a count byte only when given.
-    static std::string item(int id, int count = -1)
-    {
-        Wire w;
-        w.u16(unsigned(id));
-        if(g_game.getFeature(Qvc::GameCreatureMarks))
-            w.u8(0);
-        if(count >= 0)
-            w.u8(unsigned(count));
-        return w.bytes;
-    }
     // Opens a container of plain items under the id.
     void openContainer(int id, const std::string& name, int items = 0)
     {
         Wire w;
         w.u8(unsigned(id));
-        w.bytes += item(PlainItem);
+        w.bytes += itemRecord(PlainItem);
         w.str(name).u8(36).u8(0);
         if(g_game.getFeature(Qvc::GameContainerPages))
             w.u8(1).u8(0).u16(unsigned(items)).u16(0);
         w.u8(unsigned(items));
         for(int i = 0; i < items; ++i)
-            w.bytes += item(PlainItem);
+            w.bytes += itemRecord(PlainItem);
         parse(0x6E, w.bytes);
     }
     static std::vector<int> itemIds(const ContainerPtr& container)
@@ -90,12 +79,12 @@ TEST_F(ItemMessagesTest, ContainersOpenWithTheirPagesOnlyUnderFeature40)
         noted();
         Wire w;
         w.u8(3);
-        w.bytes += item(PlainItem);
+        w.bytes += itemRecord(PlainItem);
         w.str("bag").u8(8).u8(1);
         if(row.version >= 984)
             w.u8(0).u8(1).u16(300).u16(20);
         w.u8(2);
-        w.bytes += item(StackableItem, 7) + item(PlainItem);
+        w.bytes += itemRecord(StackableItem, 7) + itemRecord(PlainItem);
         parse(0x6E, w.bytes);
 
         const ContainerPtr container = g_game.getContainer(3);
@@ -127,16 +116,16 @@ TEST_F(ItemMessagesTest, AddUpdateAndRemoveReadTheirSlotsInTheWidthOfTheVersion)
         const auto slot = [&](int s) { return wide ? Wire().u16(unsigned(s)).bytes : Wire().u8(unsigned(s)).bytes; };
 
         // Without pages an added item always lands in front: there is no slot on the wire.
-        parse(0x70, std::string(1, '\0') + (wide ? slot(1) : "") + item(StackableItem, 3));
+        parse(0x70, std::string(1, '\0') + (wide ? slot(1) : "") + itemRecord(StackableItem, 3));
         EXPECT_EQ(itemIds(container), wide ? (std::vector<int>{PlainItem, StackableItem, PlainItem})
                                            : (std::vector<int>{StackableItem, PlainItem, PlainItem}));
-        parse(0x71, std::string(1, '\0') + slot(2) + item(FluidItem, 1));
+        parse(0x71, std::string(1, '\0') + slot(2) + itemRecord(FluidItem, 1));
         EXPECT_EQ(container->getItem(2)->getId(), uint32_t(FluidItem));
         if(wide) {
             // Item id 0: five bytes in all, and no last item comes in.
             parse(0x72, bytesOf("00 0000 0000"));
             EXPECT_EQ(itemIds(container), (std::vector<int>{StackableItem, FluidItem}));
-            parse(0x72, bytesOf("00 0100") + item(SplashItem, 2));
+            parse(0x72, bytesOf("00 0100") + itemRecord(SplashItem, 2));
             EXPECT_EQ(itemIds(container), (std::vector<int>{StackableItem, SplashItem}));
         } else {
             parse(0x72, bytesOf("00 00"));
@@ -149,7 +138,7 @@ TEST_F(ItemMessagesTest, AnInvalidItemIdInAnyItemRecordEndsTheMessage)
 {
     restart(1000);
     openContainer(0, "bag");
-    const std::string bad = item(FirstFreeItemId);
+    const std::string bad = itemRecord(FirstFreeItemId);
     const std::string invalid = "unable to create item with invalid id " + std::to_string(FirstFreeItemId);
     struct Row {
         int opcode;
@@ -157,8 +146,8 @@ TEST_F(ItemMessagesTest, AnInvalidItemIdInAnyItemRecordEndsTheMessage)
     };
     const Row rows[] = {
         {0x6E, std::string(1, '\1') + bad},
-        {0x6E, std::string(1, '\1') + item(PlainItem) + Wire().str("x").u8(4).u8(0).u8(1).u8(0).u16(1).u16(0).bytes +
-                   Wire().u8(1).bytes + bad},
+        {0x6E, std::string(1, '\1') + itemRecord(PlainItem) +
+                   Wire().str("x").u8(4).u8(0).u8(1).u8(0).u16(1).u16(0).bytes + Wire().u8(1).bytes + bad},
         {0x70, bytesOf("00 0000") + bad},
         {0x71, bytesOf("00 0000") + bad},
         {0x72, bytesOf("00 0000") + Wire().u16(FirstFreeItemId).bytes},
@@ -230,7 +219,7 @@ TEST_F(ItemMessagesTest, TradesCarryFormattedNamesAndTheClosingMessagesHaveNoFie
 {
     restart(860);
     g_game.enableFeature(Qvc::GameCapitalisedNames);
-    parse(0x7D, Wire().str("old hero").u8(2).bytes + item(PlainItem) + item(StackableItem, 4));
+    parse(0x7D, Wire().str("old hero").u8(2).bytes + itemRecord(PlainItem) + itemRecord(StackableItem, 4));
     parse(0x7E, Wire().str("other one").u8(0).bytes);
     parse(0x7C, "");
     parse(0x7F, "");
@@ -254,7 +243,7 @@ TEST_F(ItemMessagesTest, OpenContainersAreKeptByIdAndClosedInOrder)
     EXPECT_EQ(noted(), "");
     EXPECT_EQ(g_game.findEmptyContainerId(), 1);
     // An item for an id that is not open goes nowhere.
-    parse(0x70, std::string(1, '\4') + item(PlainItem));
+    parse(0x70, std::string(1, '\4') + itemRecord(PlainItem));
     EXPECT_FALSE(g_game.getContainer(4));
 
     openContainer(2, "pack");

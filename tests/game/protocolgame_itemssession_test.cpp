@@ -7,7 +7,6 @@
 
 #include "game/game.h"
 #include "game/recordsfixture.h"
-#include "net/outputmessage.h"
 #include "world/container.h"
 #include "world/localplayer.h"
 
@@ -16,20 +15,7 @@ namespace {
 
 class ItemsSessionTest : public RecordsTest {
 protected:
-    // Logged in at 860 and started by the server's first opcode above 0x32.
-    bool started(Peer& peer)
-    {
-        if(!login(peer, 860))
-            return false;
-        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
-    }
-    static std::string gameSteps(std::size_t frames)
-    {
-        std::string rest = R"(, {"frame": "a800"}, {"recv_frame": true})";
-        for(std::size_t i = 0; i < frames; ++i)
-            rest += R"(, {"recv_frame": true})";
-        return steps(loginSteps(860) + rest + R"(, {"eof": true})");
-    }
+    static std::string gameSteps(std::size_t frames) { return startedSteps(recvFrames(frames) + R"(, {"eof": true})"); }
     // Opens a container of two plain items under the id, as the server does.
     void openContainer(int id)
     {
@@ -38,11 +24,6 @@ protected:
         parse(0x6E, std::string(1, char(id)) + w.bytes);
     }
 };
-
-std::string markerHex(std::size_t row)
-{
-    return hex(std::string{'\xee', static_cast<char>(row)});
-}
 
 TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
 {
@@ -207,24 +188,21 @@ TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
     for(const Row& row : rows)
         frames += row.frames.size() + 1;
     Peer peer(gameSteps(frames));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
 
     for(std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].what);
         rows[i].call();
-        OutputMessagePtr marker(new OutputMessage);
-        marker->addU8(0xee);
-        marker->addU8(static_cast<uint8_t>(i));
-        protocol->Protocol::send(marker);
+        sendMarker(*protocol, i);
     }
-    EXPECT_TRUE(settleUntil([&] { return peer.saw("frame " + markerHex(std::size(rows) - 1)); }, 10000));
+    EXPECT_TRUE(settleUntil([&] { return peer.saw(markerLine(std::size(rows) - 1)); }, 10000));
     g_game.forceLogout();
     std::vector<std::string> lines = peer.finish();
     std::size_t next = std::find(lines.begin(), lines.end(), frameLine("a0 02 00 01")) - lines.begin() + 1;
     for(std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].what);
         std::vector<std::string> sent;
-        while(next < lines.size() && lines[next] != "frame " + markerHex(i))
+        while(next < lines.size() && lines[next] != markerLine(i))
             sent.push_back(lines[next++]);
         ASSERT_LT(next, lines.size()) << "no marker for this row";
         ++next;
@@ -238,7 +216,7 @@ TEST_F(ItemsSessionTest, EachActionSendsItsRequestWithWhatTheItemHolds)
 TEST_F(ItemsSessionTest, InventorySlotsTakeTheirItemsAndEmpty)
 {
     Peer peer(gameSteps(0));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
     run(R"(
         function LocalPlayer.onInventoryChange(self, slot, item, old)
           noted[#noted + 1] = slot .. ' ' .. (item and item:getId() or 'nil') .. ' ' .. (old and old:getId() or 'nil')
@@ -258,7 +236,7 @@ TEST_F(ItemsSessionTest, InventorySlotsTakeTheirItemsAndEmpty)
 TEST_F(ItemsSessionTest, ItemsAreFoundInOpenContainersInIdOrder)
 {
     Peer peer(gameSteps(0));
-    ASSERT_TRUE(started(peer));
+    ASSERT_TRUE(loginStarted(peer));
     openContainer(2);
     openContainer(1);
     // A lookup of 0 leaves an empty entry that the search passes over.

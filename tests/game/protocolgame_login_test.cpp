@@ -2,10 +2,6 @@
 // and the read loop, the bot-call rule on sending, and credentials that never reach the log.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -331,21 +327,14 @@ TEST_F(ProtocolGameLoginTest, ALoginAgainChecksTheNewFirstFrame)
 
 TEST_F(ProtocolGameLoginTest, ARefusedConnectEndsDisconnectedAndSilent)
 {
-    // A port nobody listens on: bound, then closed.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
+    const uint16_t port = qvtest::closedPort();
+    ASSERT_NE(port, 0) << "no port bound";
 
     useVersion(860);
     run("g_game = { onConnectionError = function() events[#events + 1] = 'session error' end }");
     RecordingPtr protocol(new RecordingProtocolGame);
     watch("p", protocol);
-    protocol->login("acc", "secret", "127.0.0.1", ntohs(address.sin_port), "Hero", "", "");
+    protocol->login("acc", "secret", "127.0.0.1", port, "Hero", "", "");
     EXPECT_TRUE(pollUntil([&] { return !protocol->errors.empty(); }, 5000));
     settle();
     EXPECT_EQ(protocol->errors, std::vector<int>{ECONNREFUSED});

@@ -16,23 +16,13 @@
 namespace qvtest {
 namespace {
 
-// The plain item's record at the current version: its id and, from 1000, the mark byte.
-std::string plainItem()
-{
-    Wire w;
-    w.u16(PlainItem);
-    if(g_features.getFeature(Qvc::GameCreatureMarks))
-        w.u8(0);
-    return w.bytes;
-}
-
 // The plain item as a tile's first thing: under the environment feature a value comes before it.
 std::string tileItem()
 {
     Wire w;
     if(g_features.getFeature(Qvc::GameEnvironmentEffect))
         w.u16(0);
-    return w.bytes + plainItem();
+    return w.bytes + itemRecord(PlainItem);
 }
 
 // A stream of n tiles, empty but for a plain item at the given indices, with the longest skips.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ Wire unknownCreature(int version, uint32_t id, int kind, const std::string& name
         w.u8(unsigned(kind));
     w.str(name).raw(creatureBody(version, true).bytes);
     return w;
+}
+
+// Single bytes as written.
+std::string byteList(std::initializer_list<unsigned> bytes)
+{
+    Wire w;
+    for(unsigned v : bytes)
+        w.u8(v);
+    return w.bytes;
 }
 
 std::string kindOf(const CreaturePtr& creature)
@@ -208,16 +218,11 @@ TEST_F(RecordsReadersTest, ItemsReadTheBytesTheirTypeAndVersionCarry)
         int id;
         int countOrSubType;
     };
-    const auto b = [](std::initializer_list<unsigned> bytes) {
-        Wire w;
-        for(unsigned v : bytes)
-            w.u8(v);
-        return w.bytes;
-    };
     const std::vector<Case> cases = {
-        {1098, b({0}), PlainItem, 1},     {1098, b({0, 5}), StackableItem, 5}, {1098, b({0, 6}), FluidItem, 6},
-        {1098, b({0, 7}), SplashItem, 7}, {1098, b({0, 9}), AnimatedItem, 1},  {860, b({}), PlainItem, 1},
-        {860, b({5}), StackableItem, 5},  {860, b({}), AnimatedItem, 1},
+        {1098, byteList({0}), PlainItem, 1},       {1098, byteList({0, 5}), StackableItem, 5},
+        {1098, byteList({0, 6}), FluidItem, 6},    {1098, byteList({0, 7}), SplashItem, 7},
+        {1098, byteList({0, 9}), AnimatedItem, 1}, {860, byteList({}), PlainItem, 1},
+        {860, byteList({5}), StackableItem, 5},    {860, byteList({}), AnimatedItem, 1},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " item " << c.id);
@@ -280,21 +285,15 @@ TEST_F(RecordsReadersTest, OutfitsFollowTheLookTypeAndTheVersion)
         int id, auxId, addons, mount;
         std::vector<std::string> errors;
     };
-    const auto b = [](std::initializer_list<unsigned> bytes) {
-        Wire w;
-        for(unsigned v : bytes)
-            w.u8(v);
-        return w.bytes;
-    };
     const std::vector<Case> cases = {
-        {1098, b({2, 0, 1, 2, 3, 4, 3, 9, 1}), ThingCategoryCreature, 2, 0, 3, 0x0109, {}},
-        {760, b({2, 1, 2, 3, 4}), ThingCategoryCreature, 2, 0, 0, 0, {}},
-        {770, b({2, 0, 1, 2, 3, 4}), ThingCategoryCreature, 2, 0, 0, 0, {}},
-        {780, b({2, 0, 1, 2, 3, 4, 1}), ThingCategoryCreature, 2, 0, 1, 0, {}},
-        {1098, b({0, 0, 0, 0, 0, 0}), ThingCategoryEffect, 128, 13, 0, 0, {}},
-        {1098, b({0, 0, PlainItem, 0, 0, 0}), ThingCategoryItem, 128, PlainItem, 0, 0, {}},
-        {1098, b({4, 0, 1, 2, 3, 4, 0, 0, 0}), ThingCategoryCreature, 0, 0, 0, 0, {"invalid outfit looktype 4"}},
-        {1098, b({0, 0, 0xF4, 0x01, 0, 0}), ThingCategoryItem, 128, 0, 0, 0, {"invalid outfit looktypeex 500"}},
+        {1098, byteList({2, 0, 1, 2, 3, 4, 3, 9, 1}), ThingCategoryCreature, 2, 0, 3, 0x0109, {}},
+        {760, byteList({2, 1, 2, 3, 4}), ThingCategoryCreature, 2, 0, 0, 0, {}},
+        {770, byteList({2, 0, 1, 2, 3, 4}), ThingCategoryCreature, 2, 0, 0, 0, {}},
+        {780, byteList({2, 0, 1, 2, 3, 4, 1}), ThingCategoryCreature, 2, 0, 1, 0, {}},
+        {1098, byteList({0, 0, 0, 0, 0, 0}), ThingCategoryEffect, 128, 13, 0, 0, {}},
+        {1098, byteList({0, 0, PlainItem, 0, 0, 0}), ThingCategoryItem, 128, PlainItem, 0, 0, {}},
+        {1098, byteList({4, 0, 1, 2, 3, 4, 0, 0, 0}), ThingCategoryCreature, 0, 0, 0, 0, {"invalid outfit looktype 4"}},
+        {1098, byteList({0, 0, 0xF4, 0x01, 0, 0}), ThingCategoryItem, 128, 0, 0, 0, {"invalid outfit looktypeex 500"}},
     };
     for(const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " outfit " << c.id << "/" << c.auxId);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/recordsfixture.h"
+#include "support/walkingmap.h"
 #include "world/localplayer.h"
 
 namespace qvtest {
@@ -23,32 +24,12 @@ std::string emptyMap(int x, int y, int z)
     return w.bytes;
 }
 
-class RecordsSessionTest : public RecordsTest {
-protected:
-    // Logged in at 860 and started by the server's first opcode above 0x32.
-    bool started(Peer& peer)
-    {
-        if(!login(peer, 860))
-            return false;
-        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
-    }
-    // The bytes parsed by the session's protocol as one message.
-    void feedBytes(const std::string& bytes)
-    {
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(bytes);
-        protocol->parseMessage(msg);
-    }
-    static std::string gameSteps(const std::string& rest)
-    {
-        return steps(loginSteps(860) + R"(, {"frame": "a800"}, {"recv_frame": true})" + rest);
-    }
-};
+class RecordsSessionTest : public RecordsTest {};
 
 TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndBecomesKnown)
 {
-    Peer peer(gameSteps(R"(, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     ASSERT_TRUE(player);
     EXPECT_FALSE(player->isKnown());
@@ -56,8 +37,7 @@ TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndB
     // The server names the player before it gives its id: lower case, as the capitalising makes "Hero".
     const auto addCreature = [&](uint32_t id, const std::string& name) {
         Wire w;
-        w.u8(0x6A).pos(100, 100, 7).u8(1).u16(0x61).u32(0).u32(id).str(name);
-        w.u8(90).u8(2).u16(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(220).u8(0).u8(0).u8(0).u8(0);
+        w.u8(0x6A).pos(100, 100, 7).u8(1).raw(creatureRecord(id, name, 220));
         markLog();
         feedBytes(w.bytes + "\xFF");
         EXPECT_EQ(loggedWith(endLineAfter(0x6A)), 1);
@@ -79,8 +59,8 @@ TEST_F(RecordsSessionTest, TheLocalPlayerIsFoundByNameWhileItHasNoIdThenByIdAndB
 
 TEST_F(RecordsSessionTest, OnlyTheFirstMapPlacesTheLocalPlayer)
 {
-    Peer peer(gameSteps(R"(, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     feedBytes(emptyMap(100, 100, 7));
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
@@ -98,8 +78,8 @@ TEST_F(RecordsSessionTest, TheAwareRangeRequestLeavesOnlineUnderItsFeature)
 {
     // Offline there is nothing to send it on.
     g_game.changeMapAwareRange(18, 14);
-    Peer peer(gameSteps(R"(, {"recv_frame": true}, {"recv_frame": true}, {"eof": true})"));
-    ASSERT_TRUE(started(peer));
+    Peer peer(startedSteps(R"(, {"recv_frame": true}, {"recv_frame": true}, {"eof": true})"));
+    ASSERT_TRUE(loginStarted(peer));
     // Without the feature nothing leaves; the logout follows the one request.
     g_game.changeMapAwareRange(17, 13);
     g_features.enableFeature(Qvc::GameVerticalAwareRange);

@@ -16,23 +16,6 @@ namespace {
 
 class TalkMessagesTest : public RecordsTest {
 protected:
-    void SetUp() override
-    {
-        RecordsTest::SetUp();
-        // Positions show as pos(x,y,z), items by their id.
-        run(R"(
-            local plain = describe
-            function describe(v)
-              if type(v) == 'table' and v.x ~= nil then return string.format('pos(%d,%d,%d)', v.x, v.y, v.z) end
-              if type(v) == 'table' then
-                local parts = {}
-                for i = 1, #v do parts[i] = describe(v[i]) end
-                return '{' .. table.concat(parts, ', ') .. '}'
-              end
-              return plain(v)
-            end
-        )");
-    }
     static unsigned modeByte(int mode)
     {
         const unsigned byte = Qvc::messageModeToServer(static_cast<Qvc::MessageMode>(mode));

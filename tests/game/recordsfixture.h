@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
@@ -77,10 +78,17 @@ struct Wire : ByteWriter {
     Wire& pos(int x, int y, int z) { return u16(unsigned(x)).u16(unsigned(y)).u8(unsigned(z)); }
 };
 
-// The dispatcher's line for the final FF of a message read exactly to it.
-inline std::string endLineAfter(int opcode)
+// An item record of the type as the current features lay it out: the id, the mark byte from 1000, and a count
+// byte only when given.
+inline std::string itemRecord(int id, int count = -1)
 {
-    return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
+    Wire w;
+    w.u16(unsigned(id));
+    if(g_game.getFeature(Qvc::GameCreatureMarks))
+        w.u8(0);
+    if(count >= 0)
+        w.u8(unsigned(count));
+    return w.bytes;
 }
 
 // The errors logged while f runs, each cut before its location and traceback. Creature names look for
@@ -147,18 +155,14 @@ protected:
     void parse(int opcode, const std::string& bytes)
     {
         markLog();
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
-        protocol->parseMessage(msg);
+        protocol->parseMessage(message(std::string(1, char(opcode)) + bytes));
         EXPECT_EQ(loggedWith(endLineAfter(opcode)), 1) << "the message did not end at its FF";
     }
     // The loop's line for a message that failed inside the opcode.
     std::string failure(int opcode, const std::string& bytes)
     {
         g_logger.clearHistory();
-        const InputMessagePtr msg(new InputMessage);
-        msg->setBuffer(std::string(1, char(opcode)) + bytes + "\xFF");
-        protocol->parseMessage(msg);
+        protocol->parseMessage(message(std::string(1, char(opcode)) + bytes));
         for(const LoggedLine& line : logHistory())
             if(line.message.find("ProtocolGame parse message exception") != std::string::npos)
                 return line.message.substr(line.message.find("ProtocolGame"));

@@ -11,6 +11,7 @@
 
 #include "core/resourcemanager.h"
 #include "lua/luaobject.h"
+#include "support/luachunk.h"
 
 class LuaTest : public testing::Test {
 protected:
@@ -43,12 +44,7 @@ protected:
     // Runs a chunk; a script failure (a failed assert) becomes a test failure with its message.
     void run(const std::string& code, const std::string& chunkName = "@/test.lua")
     {
-        try {
-            g_lua.loadBuffer(code, chunkName);
-            g_lua.protectedCall(0, 0);
-        } catch(const stdext::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
+        qvtest::runChunk(code, chunkName);
     }
 
     std::string m_root;

@@ -11,6 +11,7 @@
 #include "scriptapi/globalsapi.h"
 #include "scriptapi/networkapi.h"
 #include "support/logcapture.h"
+#include "support/luachunk.h"
 #include "support/peer.h"
 
 class ScriptEventsTest : public testing::Test {
@@ -48,15 +49,7 @@ protected:
         Connection::terminate();
     }
 
-    void run(const std::string& code)
-    {
-        try {
-            g_lua.loadBuffer(code, "@test.lua");
-            g_lua.protectedCall(0, 0);
-        } catch(const stdext::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
+    static void run(const std::string& code) { qvtest::runChunk(code); }
 
     // Makes the object the script global name, with its events recorded.
     void watch(const std::string& name, const LuaObjectPtr& object)
@@ -68,12 +61,7 @@ protected:
         run("watch(" + name + ")");
     }
 
-    std::string text(const std::string& expression)
-    {
-        run("result = tostring(" + expression + ")");
-        g_lua.getGlobal("result");
-        return g_lua.popString();
-    }
+    static std::string text(const std::string& expression) { return qvtest::chunkText(expression); }
 
     std::vector<std::string> events()
     {
@@ -96,14 +84,7 @@ protected:
     }
 
     // Lines logged since the test began that contain the fragment.
-    int loggedWith(const std::string& fragment)
-    {
-        const std::vector<qvtest::LoggedLine> lines = qvtest::logHistory();
-        int count = 0;
-        for(std::size_t i = m_logMark; i < lines.size(); ++i)
-            count += lines[i].message.find(fragment) != std::string::npos;
-        return count;
-    }
+    int loggedWith(const std::string& fragment) const { return qvtest::loggedSince(m_logMark, fragment); }
 
     std::size_t m_logMark = 0;
 };

@@ -81,11 +81,16 @@ test('a map widget drawing lights is held outside the tree', function()
   eq(held.map:getParent(), nil, 'outside the tree')
 end)
 
-test('the session is logging in to a server of the script', function()
-  for candidate = 47400, 47499 do
-    held.server = Server.create(candidate)
-    if held.server then held.port = candidate break end
+-- A server of the script on the first free port of the hundred from first, and its port.
+local function serverOnFreePort(first)
+  for candidate = first, first + 99 do
+    local server = Server.create(candidate)
+    if server then return server, candidate end
   end
+end
+
+test('the session is logging in to a server of the script', function()
+  held.server, held.port = serverOnFreePort(47400)
   check(held.server, 'a free port')
   held.server.onAccept = function(self, connection) held.accepted = connection end
   held.server:acceptNext()
@@ -104,10 +109,7 @@ end)
 local steps = {
   { name = 'an outfit window preview is held', fn = function()
     if not held.outfitServer then
-      for candidate = 47500, 47599 do
-        held.outfitServer = Server.create(candidate)
-        if held.outfitServer then held.outfitPort = candidate break end
-      end
+      held.outfitServer, held.outfitPort = serverOnFreePort(47500)
       check(held.outfitServer, 'a free port')
       held.outfitServer.onAccept = function(self, connection)
         local host = Protocol.create()

@@ -25,6 +25,7 @@
 #include "scriptapi/worldobjectsapi.h"
 #include "support/datbuilder.h"
 #include "support/logcapture.h"
+#include "support/luachunk.h"
 #include "support/manualtime.h"
 #include "support/peer.h"
 #include "support/worldfixture.h"
@@ -58,7 +59,14 @@ inline std::string parseFailure(int unread, int last, int prev, const std::strin
            std::to_string(last) + ", prev opcode is " + std::to_string(prev) + "): " + what;
 }
 
-// The g_game callbacks that are recorded; each call becomes one line such as onLoginWait("wait", 5).
+// The dispatcher's line for the final FF of a message read exactly to it, the opcode before it given.
+inline std::string endLineAfter(int opcode)
+{
+    return parseFailure(0, 0xFF, opcode, "unhandled opcode 255");
+}
+
+// The g_game callbacks that are recorded; each call becomes one line such as onLoginWait("wait", 5), a
+// position shown as pos(x,y,z).
 inline const char* const kSessionCallbacks[] = {
     "onGameStart",
     "onGameEnd",
@@ -154,6 +162,7 @@ protected:
             calls = {}
             function describe(v)
               if type(v) == 'string' then return string.format('%q', v) end
+              if type(v) == 'table' and v.x ~= nil then return string.format('pos(%d,%d,%d)', v.x, v.y, v.z) end
               if type(v) == 'table' then
                 local parts = {}
                 for i = 1, #v do parts[i] = describe(v[i]) end
@@ -162,13 +171,15 @@ protected:
               if type(v) == 'userdata' then return v:getClassName() end
               return tostring(v)
             end
+            -- One line in calls for a call of the name with these arguments.
+            function recordCall(name, ...)
+              local parts = {}
+              for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
+              calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
+            end
             for _, name in ipairs({)" +
             names + R"(}) do
-              g_game[name] = function(...)
-                local parts = {}
-                for i = 1, select('#', ...) do parts[i] = describe((select(i, ...))) end
-                calls[#calls + 1] = name .. '(' .. table.concat(parts, ', ') .. ')'
-              end
+              g_game[name] = function(...) recordCall(name, ...) end
             end
         )");
         m_logMark = m_startMark = logHistory().size();
@@ -237,14 +248,37 @@ protected:
                R"( {"xtea": "from-login"})";
     }
     static std::string steps(const std::string& rest) { return R"({"steps": [)" + rest + "]}"; }
-
-    // The bytes, given in hex, parsed as one message by the current protocol.
-    void feed(const std::string& hexText)
+    // The peer's steps that read this many frames.
+    static std::string recvFrames(std::size_t count)
     {
-        InputMessagePtr message(new InputMessage);
-        message->setBuffer(bytesOf(hexText));
+        std::string out;
+        for(std::size_t i = 0; i < count; ++i)
+            out += R"(, {"recv_frame": true})";
+        return out;
+    }
+    // At 860 the game starts with the server's first opcode above 0x32 and the modes request answers it; the
+    // rest of the steps follow.
+    static std::string startedSteps(const std::string& rest)
+    {
+        return steps(loginSteps(860) + R"(, {"frame": "a800"})" + recvFrames(1) + rest);
+    }
+    // The game start's modes request has reached the peer.
+    bool waitStarted(Peer& peer)
+    {
+        return settleUntil([&] { return peer.saw(frameLine("a0 02 00 01")); });
+    }
+    // Logged in at 860 and started by the server's first opcode above 0x32.
+    bool loginStarted(Peer& peer) { return login(peer, 860) && waitStarted(peer); }
+
+    // The bytes parsed as one message by the current protocol.
+    void feedBytes(const std::string& bytes)
+    {
+        const InputMessagePtr message(new InputMessage);
+        message->setBuffer(bytes);
         protocol->parseMessage(message);
     }
+    // The same, the bytes given in hex.
+    void feed(const std::string& hexText) { feedBytes(bytesOf(hexText)); }
 
     // Callbacks recorded since the last take.
     std::vector<std::string> takeCalls()
@@ -262,33 +296,12 @@ protected:
         return out;
     }
 
-    void run(const std::string& code)
-    {
-        try {
-            g_lua.loadBuffer(code, "@test.lua");
-            g_lua.protectedCall(0, 0);
-        } catch(const stdext::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-
+    static void run(const std::string& code) { runChunk(code); }
     // A script expression's value as text.
-    std::string text(const std::string& expression)
-    {
-        run("result = tostring(" + expression + ")");
-        g_lua.getGlobal("result");
-        return g_lua.popString();
-    }
+    static std::string text(const std::string& expression) { return chunkText(expression); }
 
     // Lines logged since the test began (or since the mark was moved) that contain the fragment.
-    int loggedWith(const std::string& fragment)
-    {
-        const std::vector<LoggedLine> lines = logHistory();
-        int count = 0;
-        for(std::size_t i = m_logMark; i < lines.size(); ++i)
-            count += lines[i].message.find(fragment) != std::string::npos;
-        return count;
-    }
+    int loggedWith(const std::string& fragment) const { return loggedSince(m_logMark, fragment); }
     void markLog() { m_logMark = logHistory().size(); }
 
     // Clock time passes in steps of at most 100 ms, each a frame that runs the dispatcher's due events.

@@ -36,6 +36,16 @@ inline std::string lastLogged()
     return lines.empty() ? std::string() : lines.back().message;
 }
 
+// The lines logged from the mark on (an index into the history) that contain the fragment.
+inline int loggedSince(std::size_t mark, const std::string& fragment)
+{
+    const std::vector<LoggedLine> lines = logHistory();
+    int count = 0;
+    for(std::size_t i = mark; i < lines.size(); ++i)
+        count += lines[i].message.find(fragment) != std::string::npos;
+    return count;
+}
+
 // Runs f with standard output captured and returns what it printed.
 template<class F>
 std::string capturedStdout(F&& f)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "scriptapi/creatureapi.h"
 #include "scriptapi/mapapi.h"
 #include "scriptapi/worldobjectsapi.h"
@@ -77,6 +79,15 @@ inline DatBuilder mapDat()
     return dat;
 }
 
+// A tile of the map holding these items, in this order, each put at the end.
+inline TilePtr tileWith(const Position& pos, std::initializer_list<int> ids)
+{
+    const TilePtr& tile = g_map.createTile(pos);
+    for(int id : ids)
+        tile->addThing(Item::create(id), tile->getThings().size());
+    return tile;
+}
+
 class MapTest : public ThingsTest {
 protected:
     void SetUp() override
@@ -129,14 +140,6 @@ protected:
         outfit.setCategory(ThingCategoryEffect);
         outfit.setAuxId(13);
         return outfit;
-    }
-    // A tile of the map holding these items, in this order, each put at the end.
-    static TilePtr tileWith(const Position& pos, std::initializer_list<int> ids)
-    {
-        const TilePtr& tile = g_map.createTile(pos);
-        for(int id : ids)
-            tile->addThing(item(id), tile->getThings().size());
-        return tile;
     }
 };
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 
 #include "core/eventdispatcher.h"
 #include "net/connection.h"
+#include "net/outputmessage.h"
+#include "net/protocol.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -36,6 +40,35 @@ inline std::string hex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
+}
+
+// A port of 127.0.0.1 that nobody listens on: bound, then closed; 0 when no port could be bound.
+inline uint16_t closedPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    close(probe);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+// A frame of the test's own between requests, so the peer's frames split at it: sent past the game's bot-call
+// rule, and no request starts with 0xEE.
+inline void sendMarker(Protocol& protocol, std::size_t n)
+{
+    const OutputMessagePtr marker(new OutputMessage);
+    marker->addU8(0xee);
+    marker->addU16(static_cast<uint16_t>(n));
+    protocol.Protocol::send(marker);
+}
+// The peer's line for that marker.
+inline std::string markerLine(std::size_t n)
+{
+    return "frame " + hex(std::string{'\xee', static_cast<char>(n & 0xff), static_cast<char>(n >> 8)});
 }
 
 // Runs the network handlers and the dispatcher until done() holds or ms have passed; false on timeout.

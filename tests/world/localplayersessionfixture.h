@@ -1,7 +1,6 @@
 // The local player of a logged-in session on the map fixture's tiles: its callbacks, the server's moves, the requests.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,13 +112,6 @@ protected:
     // The server's refusal of a step, turning the player to the direction (8: no turn).
     void refuseStep(Qvc::Direction direction) { parse(0xB5, std::string(1, char(direction))); }
 
-    static TilePtr tileWith(const Position& pos, std::initializer_list<int> ids)
-    {
-        const TilePtr& tile = g_map.createTile(pos);
-        for(int id : ids)
-            tile->addThing(Item::create(id), tile->getThings().size());
-        return tile;
-    }
     // The auto-walk request of n steps east.
     static std::string autoWalkEast(int n) { return hex("\x64" + std::string(1, char(n)) + std::string(n, '\x01')); }
 
